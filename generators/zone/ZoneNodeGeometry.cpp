@@ -166,12 +166,15 @@ void CZoneNode::BuildMeshSkin()
 
     const float fLevelScale = pMesh->GetLevelBase(k);
     const float s = (GetValueBool(eUseActualSize) ? fLevelScale : GetValueFloat(eMeshSize)) * GetSizeScalar();
+    // Positions are stored where they are drawn: the batches and writers take skin positions as they
+    // stand, so a zone mesh keeps the centre as its anchor point without holding positions relative to
+    // it (a collection keeps its own coordinates about the origin).
     if (m_bMeshIsCollection)
         rSkin.SetAnchor(EyeVec3(), true);
     else if (bWind)
         rSkin.SetAnchor(EyeVec3(), false);
     else
-        rSkin.SetAnchor(m_vCentre, true);
+        rSkin.SetAnchor(m_vCentre, false);
     m_fMeshMinZ = FLT_MAX;
     m_fMeshMaxZ = -FLT_MAX;
     const EyeMatrix3& F = m_matStartFrame;
@@ -195,7 +198,7 @@ void CZoneNode::BuildMeshSkin()
             const EyeVec3 p = m.m_vPosition * s;
             m_fMeshMinZ = std::min(m_fMeshMinZ, p.z);
             m_fMeshMaxZ = std::max(m_fMeshMaxZ, p.z);
-            rv.m_vPosition = F.TransformVector(p) + (bWind ? m_vCentre : EyeVec3());
+            rv.m_vPosition = F.TransformVector(p) + m_vCentre;
             rv.m_vNormal = F.TransformVector(m.m_vNormal);
             rv.m_vBinormal = F.TransformVector(m.m_vBinormal);
             rv.m_vTangent = F.TransformVector(m.m_vTangent);

@@ -221,6 +221,14 @@ TEST_F(ZoneTest, ShootsOnTheMeshFollowAdhesionAndSink)
         ASSERT_TRUE(pZone->m_bMeshMode);
         ASSERT_EQ(pZone->m_vTriangles.size(), 2u);
         EXPECT_NEAR(pZone->m_fArea, 4.0f, 1e-3f);
+        {
+            // The skin holds the mesh where it is drawn and exported: the first corner at (-1, -1, 0) of
+            // the zone frame about the centre.
+            const CSkin& rSkin = pZone->m_vMeshSkins.front();
+            const EyeVec3 vExpected =
+                pZone->m_vCentre + pZone->m_matStartFrame.TransformVector(EyeVec3(-1.0f, -1.0f, 0.0f));
+            EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - vExpected).Length(), 1e-4f);
+        }
         const std::vector<CNode*> vLeaves = PlacedShoots();
         ASSERT_GE(vLeaves.size(), 4u);
         const EyeMatrix3& F = pZone->m_matStartFrame;
