@@ -1,0 +1,331 @@
+// A zone in the real main window, tried as a user does: a zone generator on the sapling's trunk with a
+// leaf generator under it puts every leaf inside the zone's disc; a click on the zone in node editing
+// shows its six handles, and each handle the view shows is grabbed and dragged with the mouse: its value
+// follows (an offset handle moves the zone, and the leaves move with it), and Ctrl+Z gives the value back
+// in one step.
+#include "SaplingViewFixture.h"
+
+#include "eye/EyeMultiProperty.h"
+#include "generators/zone/ZoneNode.h"
+#include "model/graph/SplineProperty.h"
+#include "render/Projection.h"
+
+#include <QAction>
+
+#include <set>
+
+namespace
+{
+class ZoneHandlesUserTest : public CSaplingViewFixture
+{
+  protected:
+    static void SetValue(CGenerator* pGenerator, const char* szName, float fValue)
+    {
+        EyeProperty* p = pGenerator->FindProperty(szName);
+        ASSERT_NE(p, nullptr) << szName;
+        if (p->IsSplineProperty())
+            static_cast<CSplineProperty*>(p)->SetValue(fValue);
+        else
+            p->SetReal(fValue);
+    }
+
+    // The material of the first row of a generator's list, or of every row when nMaterial is given.
+    static int32_t ListMaterial(CGenerator* pGenerator, const char* szList, int32_t nMaterial = -100)
+    {
+        auto* pRows = dynamic_cast<EyeMultiProperty*>(pGenerator->FindProperty(szList));
+        if (pRows == nullptr)
+            return -100;
+        int32_t nFound = -100;
+        for (size_t r = 0; r < pRows->GetRowCount(); ++r)
+            for (EyeProperty* pCell : pRows->GetRow(int(r)))
+            {
+                const std::string s = pCell != nullptr ? pCell->GetName() : std::string();
+                if (s.size() < 9 || s.compare(s.size() - 9, 9, ":Material") != 0)
+                    continue;
+                if (nMaterial != -100)
+                    pCell->SetInt(nMaterial);
+                if (nFound == -100)
+                    nFound = pCell->GetInt();
+            }
+        return nFound;
+    }
+
+    CGenerator* AddGenerator(const char* szKind, CGenerator* pParent, const char* szName)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
+        EXPECT_NE(pTemplate, nullptr) << szKind;
+        if (pTemplate == nullptr)
+            return nullptr;
+        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+        if (pGenerator == nullptr || rModel.CreateLink(pParent, pGenerator) == nullptr)
+            return nullptr;
+        pGenerator->SetName(szName);
+        pGenerator->m_bEverBeenLinked = true;
+        return pGenerator;
+    }
+
+    // A zone low on the trunk, turned out of the bark, with leaves in it; computed. Answers the zone.
+    CZoneNode* GrowLeavesInAZone()
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CGenerator* pSaplingLeaves = nullptr;
+        for (CGenerator* p : rModel.m_vGenerators)
+            if (p->GetTemplateNode() != nullptr && p->GetTemplateNode()->GetClassName() == "Leaf Mesh")
+                pSaplingLeaves = p;
+        EXPECT_NE(pSaplingLeaves, nullptr);
+        m_pZones = AddGenerator("Zone", m_pTrunkGenerator, "Zones");
+        if (m_pZones == nullptr || pSaplingLeaves == nullptr)
+            return nullptr;
+        SetValue(m_pZones, "Generation:Frequency", 1.0f);
+        SetValue(m_pZones, "Generation:First", 0.3f);
+        SetValue(m_pZones, "Generation:Last", 0.3f);
+        SetValue(m_pZones, "Placement:Angle", 0.5f);
+        SetValue(m_pZones, "Placement:Radius", 0.8f);
+        SetValue(m_pZones, "Placement:Max distance", 0.5f);
+        SRandomStream nStream = 7;
+        m_pZones->Randomize(&nStream);
+        m_pZones->EyePropertyContainer::Update();
+        m_pLeaves = AddGenerator("Leaf Mesh", m_pZones, "Zone leaves");
+        if (m_pLeaves == nullptr)
+            return nullptr;
+        SetValue(m_pLeaves, "Generation:Frequency", 8.0f);
+        ListMaterial(m_pLeaves, "Leaves:Type", ListMaterial(pSaplingLeaves, "Leaves:Type"));
+        m_pLeaves->EyePropertyContainer::Update();
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        return Zone();
+    }
+
+    CZoneNode* Zone() const
+    {
+        return m_pZones != nullptr && m_pZones->GetNodeCount() > 0
+                   ? dynamic_cast<CZoneNode*>(m_pZones->GetNodes().front())
+                   : nullptr;
+    }
+
+    // The leaves placed, and how many of them lie in the zone's disc.
+    std::pair<size_t, size_t> LeavesInTheZone() const
+    {
+        const CZoneNode* pZone = Zone();
+        size_t nPlaced = 0, nInside = 0;
+        if (pZone == nullptr)
+            return {0, 0};
+        const EyeVec3 vAxis = pZone->m_matStartFrame.GetRow(2);
+        for (const CNode* pLeaf : m_pLeaves->GetNodes())
+        {
+            if (pLeaf == nullptr || !pLeaf->m_bValidPosition || pLeaf->m_bDeleted)
+                continue;
+            ++nPlaced;
+            const EyeVec3 d = pLeaf->m_vecStart - pZone->m_vCentre;
+            if (std::fabs(d.Dot(vAxis)) < 1e-3f && d.Length() <= pZone->m_fRadius + 1e-3f)
+                ++nInside;
+        }
+        return {nPlaced, nInside};
+    }
+
+    static double Value(EyeProperty* p)
+    {
+        return p->IsSplineProperty() ? double(static_cast<CSplineProperty*>(p)->m_fValue) : p->GetReal();
+    }
+
+    QPointF ToWidgetF(const EyeVec3& p)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        const qreal r = m_pView->devicePixelRatioF();
+        return QPointF(x / r, m_pView->height() - y / r);
+    }
+
+    // Points in the middle of a handle's band quads, from the strip's middle outwards, each with the
+    // mouse's way along the band, in widget pixels; none where the view shows it edge-on.
+    std::vector<std::pair<QPoint, QPointF>> GrabPoints(const SManipulator& r)
+    {
+        const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+            r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+        std::vector<QPointF> v;
+        for (const EyeVec3& p : vStrip)
+            v.push_back(ToWidgetF(p));
+        std::vector<std::pair<QPoint, QPointF>> vPoints;
+        if (v.size() < 4)
+            return vPoints;
+        const int nMiddle = int(v.size() / 4) * 2;
+        for (int nStep : {0, -4, 4, -8, 8, -12, 12})
+        {
+            const int k = nMiddle + nStep;
+            if (k < 0 || size_t(k) + 3 >= v.size())
+                continue;
+            const QPointF d1 = v[size_t(k) + 3] - v[size_t(k)], d2 = v[size_t(k) + 2] - v[size_t(k) + 1];
+            if (std::fabs(d1.x() * d2.y() - d1.y() * d2.x()) * 0.5 < 4.0)
+                continue;
+            const QPoint c = ((v[size_t(k)] + v[size_t(k) + 1] + v[size_t(k) + 2]) / 3.0).toPoint();
+            if (!m_pView->rect().adjusted(20, 20, -20, -20).contains(c))
+                continue;
+            QPointF d = v[size_t(k) + 2] - v[size_t(k)];
+            if (r.m_uDragAcross != 0)
+                d = QPointF(-d.y(), d.x());
+            const double fLength = std::hypot(d.x(), d.y());
+            if (fLength > 0.1)
+                vPoints.emplace_back(c, d / fLength);
+        }
+        return vPoints;
+    }
+
+    CGenerator* m_pZones = nullptr;
+    CGenerator* m_pLeaves = nullptr;
+};
+} // namespace
+
+TEST_F(ZoneHandlesUserTest, LeavesStayInTheZoneAndEachHandleDragsWithOneUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CZoneNode* pZone = GrowLeavesInAZone();
+    ASSERT_NE(pZone, nullptr);
+    ASSERT_TRUE(pZone->m_bValidPosition);
+    const auto [nPlaced, nInside] = LeavesInTheZone();
+    ASSERT_GE(nPlaced, 3u) << "the leaf generator under the zone places leaves";
+    EXPECT_EQ(nInside, nPlaced) << "every leaf lies in the zone";
+
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+
+    // The side view that looks along the zone's axis, so that the disc faces the user.
+    const EyeVec3 vAxis = pZone->m_matStartFrame.GetRow(2);
+    m_pTree->Get3dDisplaySystem()->SetProjectionType(
+        std::fabs(vAxis.x) > std::fabs(vAxis.y) ? eProjectionYZPlane : eProjectionXZPlane, nullptr, nullptr);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+
+    // Node editing, a click on the zone's disc where no leaf lies over it: its handles show.
+    m_pTree->SlotNodeEdit();
+    QTest::qWait(100);
+    m_pView->grabFramebuffer();
+    Shot("zone-1");
+    auto ZoneHandlesShown = [&]
+    { return pHandles->GetRecordCount() > 0 && pHandles->GetRecord(0).m_pOwner == Zone(); };
+    bool bSelected = false;
+    for (int k = 0; k < 12 && !bSelected; ++k)
+    {
+        EyeMatrix3 matTurn = pZone->m_matStartFrame;
+        matTurn.RotateZ(30.0f * float(k));
+        const QPoint c = ToWidget(pZone->m_vCentre + matTurn.GetRow(0) * (0.85f * pZone->m_fRadius));
+        bSelected = m_pView->rect().contains(c) && ClickInView(c, ZoneHandlesShown);
+    }
+    ASSERT_TRUE(bSelected) << "a click on the zone selects it; the edit node is "
+                           << (rModel.GetEditNode() != nullptr ? rModel.GetEditNode()->GetClassName()
+                                                               : std::string("none"));
+    Shot("zone-2-selected");
+    ASSERT_EQ(pHandles->GetRecordCount(), size_t(CZoneNode::c_nManipulatorCount));
+
+    // Every handle once: in the side view those it shows broadside, the others in the perspective
+    // view, which sees the zone at a slant.
+    std::set<std::string> setDragged;
+    std::string strSkipped;
+    bool bMovedTheZone = false;
+    for (int nView = 0; nView < 2; ++nView)
+    {
+        if (nView == 1)
+        {
+            m_pTree->Get3dDisplaySystem()->SetProjectionType(eProjectionPerspective, nullptr, nullptr);
+            ASSERT_TRUE(WaitForTree(rModel));
+            m_pView->grabFramebuffer();
+            Shot("zone-3-perspective");
+            strSkipped.clear();
+        }
+        for (size_t i = 0; i < size_t(CZoneNode::c_nManipulatorCount); ++i)
+        {
+            m_pView->grabFramebuffer();
+            ASSERT_TRUE(ZoneHandlesShown());
+            std::vector<std::pair<QPoint, QPointF>> vGrabs;
+            std::string strName, strProperty;
+            {
+                const SManipulator& r = pHandles->GetRecord(i);
+                strName = r.m_strName;
+                const EyeProperty* pBound = rTools.GetHandleProperty(&r);
+                ASSERT_NE(pBound, nullptr) << strName;
+                strProperty = pBound->GetName();
+                vGrabs = GrabPoints(r);
+            }
+            if (setDragged.count(strName) != 0)
+                continue;
+            SCOPED_TRACE(strName);
+            auto Bound = [&]() -> EyeProperty*
+            { return Zone() != nullptr ? Zone()->FindProperty(strProperty) : nullptr; };
+            EyeProperty* pProperty = Bound();
+            ASSERT_NE(pProperty, nullptr);
+            const double dBefore = Value(pProperty);
+            const EyeVec3 vCentreBefore = Zone()->m_vCentre;
+            const QString strUndoBefore = pUndo->text();
+
+            QPoint cGrab;
+            QPointF cWay;
+            bool bHovered = false;
+            for (const auto& [c, d] : vGrabs)
+            {
+                QTest::mouseMove(m_pHandle, InWindow(c));
+                bHovered = QTest::qWaitFor(
+                    [&]
+                    {
+                        m_pView->grabFramebuffer();
+                        return rTools.GetHoveredNodeHandle() == int32_t(i);
+                    },
+                    500);
+                if (bHovered)
+                {
+                    cGrab = c;
+                    cWay = d;
+                    break;
+                }
+            }
+            if (!bHovered)
+            {
+                strSkipped += strName + "; ";
+                continue;
+            }
+            QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+            EXPECT_TRUE(rTools.IsDragging());
+            const QPoint cEnd = cGrab + (cWay * 30.0).toPoint();
+            for (int k = 1; k <= 6; ++k)
+            {
+                QTest::mouseMove(m_pHandle, InWindow(cGrab + (cEnd - cGrab) * k / 6));
+                QTest::qWait(20);
+            }
+            QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+            EXPECT_FALSE(rTools.IsDragging());
+            ASSERT_TRUE(WaitForTree(rModel));
+            pProperty = Bound();
+            ASSERT_NE(pProperty, nullptr);
+            EXPECT_NE(Value(pProperty), dBefore) << "the value follows the mouse";
+            EXPECT_EQ(pUndo->text().toStdString(), std::string("Undo node manipulation"));
+            ASSERT_NE(Zone(), nullptr);
+            if (strName.find("offset") != std::string::npos)
+            {
+                // The zone moved, and its leaves with it.
+                EXPECT_GT((Zone()->m_vCentre - vCentreBefore).Length(), 1e-3f);
+                const auto [nMoved, nMovedInside] = LeavesInTheZone();
+                EXPECT_GE(nMoved, 3u);
+                EXPECT_EQ(nMovedInside, nMoved);
+                bMovedTheZone = true;
+            }
+
+            QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(WaitForTree(rModel));
+            pProperty = Bound();
+            ASSERT_NE(pProperty, nullptr);
+            EXPECT_EQ(Value(pProperty), dBefore) << "one undo gives the value back";
+            EXPECT_EQ(pUndo->text(), strUndoBefore);
+            ASSERT_NE(Zone(), nullptr);
+            EXPECT_LT((Zone()->m_vCentre - vCentreBefore).Length(), 1e-4f) << "and the zone its place";
+            setDragged.insert(strName);
+        }
+    }
+    EXPECT_GE(setDragged.size(), 5u) << "not grabbed: " << strSkipped;
+    EXPECT_TRUE(bMovedTheZone) << "not grabbed: " << strSkipped;
+}
