@@ -5,6 +5,9 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
 #include "generators/zone/ZoneNode.h"
 #include "model/geometry/MeshInfo.h"
 
@@ -296,6 +299,45 @@ TEST_F(ZoneTest, MeshSkinsTravelInTheNodeRecord)
     EXPECT_EQ(cRead.m_vMeshSkins[2].m_uiNumVertices, 3u);
     // -2 stays -2 as the mesh id.
     EXPECT_EQ(cRead.GetMeshId(), -2);
+}
+
+TEST_F(ZoneTest, OnlyIncludedMeshesAreExported)
+{
+    UseTwoTriangleMesh();
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bMeshes, m_bInclude;
+        int m_nLod;
+        size_t m_nBatches;
+    };
+    const SCase aCases[] = {{"an included mesh", true, true, 0, 1},
+                            {"a mesh left out of the model", true, false, 0, 0},
+                            {"a level the zone has no skin for", true, true, 1, 0},
+                            {"an outline", false, true, 0, 0}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SetFlag(m_pZones, "Meshes:Enable", c.m_bMeshes);
+        SetFlag(m_pZones, "Meshes:Include in model", c.m_bInclude);
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        CZoneNode* pZone = Zone();
+        ASSERT_NE(pZone, nullptr);
+        EXPECT_EQ(pZone->m_bHasSkin, c.m_bMeshes && c.m_bInclude);
+        SExportOptions sOptions;
+        sOptions.m_nCurrentLod = c.m_nLod;
+        CExportContext cContext(&Model(), sOptions);
+        pZone->CollectExportBatches(&cContext);
+        ASSERT_EQ(cContext.m_vBatches.size(), c.m_nBatches);
+        if (c.m_nBatches == 0)
+            continue;
+        const SExportBatch& b = cContext.m_vBatches.front();
+        EXPECT_EQ(b.m_eGeometryType, eExportMeshes);
+        EXPECT_EQ(b.m_pNode, pZone);
+        ASSERT_NE(b.m_pSkin, nullptr);
+        EXPECT_EQ(b.m_pSkin->m_uiNumVertices, 6u);
+        EXPECT_EQ(b.m_pSkin->GetTriangleCount(), 2u);
+    }
 }
 
 class ZoneThreadCounts : public ZoneTest
