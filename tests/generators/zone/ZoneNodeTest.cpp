@@ -91,6 +91,8 @@ class ZoneTest : public CTreeDocumentTestBase
         {
             rLevel.m_vVertices[size_t(i)].m_vPosition = aPositions[i];
             rLevel.m_vVertices[size_t(i)].m_vNormal = i < 3 ? EyeVec3(0, 0, 1) : vTilted;
+            // The flat triangle in the left part of the texture, the tilted one in the right.
+            rLevel.m_vVertices[size_t(i)].m_vTexCoords = EyeVec2(i < 3 ? 0.2f : 0.9f, 0.5f);
         }
         rLevel.m_vIndices = {0, 1, 2, 3, 4, 5};
         rMesh.m_fScale = 1.0f;
@@ -299,6 +301,48 @@ TEST_F(ZoneTest, MeshSkinsTravelInTheNodeRecord)
     EXPECT_EQ(cRead.m_vMeshSkins[2].m_uiNumVertices, 3u);
     // -2 stays -2 as the mesh id.
     EXPECT_EQ(cRead.GetMeshId(), -2);
+}
+
+TEST_F(ZoneTest, TextureMasksKeepShootsToTheirPartOfTheMesh)
+{
+    UseTwoTriangleMesh();
+    CAssets* pAssets = Model().GetAssets();
+    SAssetMask& rMask = pAssets->GetMasks()[pAssets->AddMask("Left half", 5)];
+    rMask.m_eType = 1;
+    rMask.m_fMinU = 0.0f;
+    rMask.m_fMaxU = 0.5f;
+    Model().RefreshMaskChoices();
+    m_pLeaves->DropMask(5);
+    SetFlag(m_pZones, "Meshes:Growth:Adapt to masks", true);
+    SetCurve(m_pZones, "Meshes:Growth:Iteration scale", 2.0f);
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bExclusive;
+    };
+    for (const SCase& c :
+         {SCase{"the mask's window", false}, SCase{"outside an exclusive mask's window", true}})
+    {
+        SCOPED_TRACE(c.m_szName);
+        pAssets->GetMasks()[pAssets->GetMaskIndex(5)].m_bExclusive = c.m_bExclusive;
+        Model().RefreshMaskChoices();
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        CZoneNode* pZone = Zone();
+        ASSERT_NE(pZone, nullptr);
+        // An exclusive mask removes no triangle from the list; it turns the test of each point round.
+        EXPECT_EQ(pZone->m_mapMaskedTriangles.size(), 1u);
+        if (!pZone->m_mapMaskedTriangles.empty())
+            EXPECT_EQ(pZone->m_mapMaskedTriangles.begin()->second.m_vTriangles.size(),
+                      c.m_bExclusive ? 2u : 1u);
+        const std::vector<CNode*> vShoots = PlacedShoots();
+        ASSERT_GE(vShoots.size(), 2u);
+        for (CNode* pShoot : vShoots)
+        {
+            const EyeVec3 d = pShoot->m_vecStart - pZone->m_vCentre;
+            const bool bOnTilted = d.Dot(pZone->m_matStartFrame.GetRow(1)) > 1.0f + 1e-3f;
+            EXPECT_EQ(bOnTilted, c.m_bExclusive);
+        }
+    }
 }
 
 TEST_F(ZoneTest, OnlyIncludedMeshesAreExported)
