@@ -2,6 +2,7 @@
 // grow only inside the disc, shoots on a zone mesh under surface adhesion and sink, the same shoots at one
 // and at eight threads, and the zone's node record with its mesh skins.
 
+#include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "assets/Assets.h"
@@ -74,8 +75,8 @@ class ZoneTest : public CTreeDocumentTestBase
         return v;
     }
 
-    // A mesh asset of one triangle in the zone's plane (z = 0) and one tilted 45 degrees about the X axis,
-    // each of area 2, set as the mesh of every zone node; answers its id.
+    // A mesh asset stored in the model file, of one triangle in the zone's plane (z = 0) and one tilted 45
+    // degrees about the X axis, each of area 2, set as the mesh of every zone node; answers its id.
     int32_t UseTwoTriangleMesh()
     {
         CAssets* pAssets = Model().GetAssets();
@@ -95,13 +96,16 @@ class ZoneTest : public CTreeDocumentTestBase
             rLevel.m_vVertices[size_t(i)].m_vTexCoords = EyeVec2(i < 3 ? 0.2f : 0.9f, 0.5f);
         }
         rLevel.m_vIndices = {0, 1, 2, 3, 4, 5};
-        rMesh.m_fScale = 1.0f;
+        // The library prepares the level as it does a loaded one (unitized, with its quads and lightmap
+        // coordinates); the zones use it at its actual size.
+        CAssets::SMesh& rAsset = pAssets->GetMeshes()[nIndex];
+        rAsset.m_bEmbedded = true;
+        pAssets->LoadMeshFile(rAsset, -1);
         const int32_t nId = pAssets->GetMeshes()[nIndex].m_nID;
         Model().RefreshMeshChoices(true, true);
         SetFlag(m_pZones, "Meshes:Enable", true);
         SetFlag(m_pZones, "Meshes:Include in model", true);
-        SetFlag(m_pZones, "Meshes:Use actual size", false);
-        SetCurve(m_pZones, "Meshes:Size", 1.0f);
+        SetFlag(m_pZones, "Meshes:Use actual size", true);
         // Every zone node carries the mesh as its own choice.
         Compute();
         for (CNode* pNode : m_pZones->GetNodes())
@@ -382,6 +386,41 @@ TEST_F(ZoneTest, OnlyIncludedMeshesAreExported)
         EXPECT_EQ(b.m_pSkin->m_uiNumVertices, 6u);
         EXPECT_EQ(b.m_pSkin->GetTriangleCount(), 2u);
     }
+}
+
+// Saved, opened and saved again, a model whose zones carry an embedded mesh gives the same file, with the
+// zones' mesh choice and their mesh skins in it.
+TEST_F(ZoneTest, MeshZonesRoundTripThroughAModelFile)
+{
+    const int32_t nMesh = UseTwoTriangleMesh();
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    const std::string strFirst = Path("zones.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    const std::string strFirstText =
+        BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
+    EXPECT_NE(strFirstText.find("<ZoneMeshSkin"), std::string::npos);
+    EXPECT_NE(strFirstText.find("<AltOffset>" + std::to_string(nMesh) + "</AltOffset>"), std::string::npos);
+
+    CTreeDocument& rCopy = NewDocument();
+    m_pApp->m_pDocument = &rCopy;
+    ASSERT_TRUE(rCopy.Open(strFirst, false));
+    rCopy.m_cTreeModel.MarkAllDirty();
+    EXPECT_TRUE(rCopy.m_cTreeModel.ComputeModel());
+    CGenerator* pZones = FindGeneratorByName(rCopy, "Zones");
+    ASSERT_NE(pZones, nullptr);
+    ASSERT_FALSE(pZones->GetNodes().empty());
+    auto* pZone = dynamic_cast<CZoneNode*>(pZones->GetNodes().front());
+    ASSERT_NE(pZone, nullptr);
+    EXPECT_TRUE(pZone->m_bMeshMode);
+    ASSERT_EQ(pZone->m_vMeshSkins.size(), 1u);
+    EXPECT_EQ(pZone->m_vMeshSkins.front().m_uiNumVertices, 6u);
+    const std::string strSecond = Path("zones-again.gxm");
+    ASSERT_TRUE(rCopy.Save(strSecond, false, false));
+    m_pApp->m_pDocument = m_pDocument.get();
+    EXPECT_EQ(FirstDifference(strFirstText,
+                              BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)))),
+              "");
 }
 
 class ZoneThreadCounts : public ZoneTest
