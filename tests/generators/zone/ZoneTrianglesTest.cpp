@@ -1,0 +1,93 @@
+// The triangle list of a zone mesh: weights from how the triangles face the node's forces and from their
+// areas, highest first, and the share of the list the force influence keeps.
+
+#include "generators/zone/ZoneNode.h"
+#include "model/graph/ForceObject.h"
+
+namespace
+{
+// A force pushing along one fixed direction.
+class CPushForce : public CForceObject
+{
+  public:
+    explicit CPushForce(const EyeVec3& vDirection) : CForceObject(nullptr), m_vDirection(vDirection)
+    {
+        FindProperty("Force:Type")->SetInt(0);
+        FindProperty("Force:Align strength")->SetReal(1.0);
+    }
+    void ApplyForce(int32_t, int32_t, float, const EyeVec3&, const EyeMatrix3&, const EyeVec3&,
+                    const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
+    {
+        rvOut += m_vDirection;
+    }
+    EyeVec3 m_vDirection;
+};
+
+// Three triangles of a zone mesh facing +z (area 2), +x (area 0.5) and -z (area 1), in this order.
+void FillThreeTriangles(CZoneNode& rZone)
+{
+    rZone.m_vMeshSkins.assign(1, CSkin());
+    CSkin& rSkin = rZone.m_vMeshSkins.front();
+    const EyeVec3 aCorners[9] = {{0, 0, 0},  {2, 0, 0},           {0, 2, 0},            // up, area 2
+                                 {5, 0, 0},  {5, 1, 0},           {5, 0, 1},            // +x, area 0.5
+                                 {0, 0, -1}, {0, 1.4142135f, -1}, {1.4142135f, 0, -1}}; // down, area 1
+    rSkin.ResizeVertices(9);
+    rSkin.ResizeTriangleIndices(9);
+    for (uint32_t i = 0; i < 9; ++i)
+    {
+        rSkin.m_pVertices[i] = SSkinVertex();
+        rSkin.m_pVertices[i].m_vPosition = aCorners[i];
+        rSkin.m_pIndices[i] = i;
+    }
+    rSkin.SetAnchor(EyeVec3(), false);
+    rZone.m_matStartFrame.SetIdentity();
+}
+
+std::vector<uint32_t> FirstIndices(const CZoneNode& rZone)
+{
+    std::vector<uint32_t> v;
+    for (const SZoneTriangle& t : rZone.m_vTriangles)
+        v.push_back(t.m_uiFirstIndex);
+    return v;
+}
+} // namespace
+
+TEST(ZoneTriangles, ForcesAndAreasWeighAndThinTheList)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bForce;
+        float m_fInfluence;
+        bool m_bAreas;
+        std::vector<uint32_t> m_vExpected;
+    };
+    const SCase aCases[] = {
+        {"no force keeps every triangle in mesh order", false, 0.5f, false, {0, 3, 6}},
+        {"influence 0 drops the one facing away", true, 0.0f, false, {0, 3}},
+        {"influence 1 keeps only the one facing the force", true, 1.0f, false, {0}},
+        {"halfway keeps half of the others", true, 0.5f, false, {0}},
+        {"areas alone rank by size", false, 0.0f, true, {0, 6, 3}},
+        {"areas with the force", true, 0.0f, true, {0, 3}},
+    };
+    CPushForce cUp(EyeVec3(0, 0, 1));
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        CZoneNode cZone;
+        FillThreeTriangles(cZone);
+        cZone.m_bAllowForces = true;
+        if (c.m_bForce)
+            cZone.AddForceBinding(&cUp, true);
+        cZone.m_aNodeValues[CZoneNode::eForceInfluence].SetFloat(c.m_fInfluence);
+        cZone.m_aNodeValues[CZoneNode::eAreaInfluence].SetBool(c.m_bAreas);
+        cZone.BuildTriangleList();
+        EXPECT_EQ(FirstIndices(cZone), c.m_vExpected);
+        EXPECT_NEAR(cZone.m_fArea, 3.5f, 1e-5f);
+        if (c.m_bAreas && !c.m_bForce)
+        {
+            ASSERT_EQ(cZone.m_vTriangles.size(), 3u);
+            EXPECT_NEAR(cZone.m_vTriangles[1].m_fWeight, 0.5f, 1e-5f);
+        }
+    }
+}
