@@ -1,5 +1,6 @@
-// The triangle list of a zone mesh: weights from how the triangles face the node's forces and from their
-// areas, highest first, and the share of the list the force influence keeps.
+// The outline of a zone (ring and disc) and the triangle list of a zone mesh: weights from how the
+// triangles face the node's forces and from their areas, highest first, and the share of the list the
+// force influence keeps.
 
 #include "generators/zone/ZoneNode.h"
 #include "model/graph/ForceObject.h"
@@ -89,5 +90,47 @@ TEST(ZoneTriangles, ForcesAndAreasWeighAndThinTheList)
             ASSERT_EQ(cZone.m_vTriangles.size(), 3u);
             EXPECT_NEAR(cZone.m_vTriangles[1].m_fWeight, 0.5f, 1e-5f);
         }
+    }
+}
+
+TEST(ZoneOutline, RingAndDiscFollowTheRadius)
+{
+    struct SCase
+    {
+        float m_fRadius;
+        uint32_t m_uiSegments;
+    };
+    for (const SCase& c : {SCase{0.0001f, 256}, SCase{20.0f, 256}, SCase{25.0f, 282}})
+    {
+        SCOPED_TRACE(c.m_fRadius);
+        CZoneNode cZone;
+        cZone.m_fRadius = c.m_fRadius;
+        cZone.m_vCentre = EyeVec3(1, 2, 3);
+        cZone.m_matStartFrame.SetIdentity();
+        cZone.m_matStartFrame.RotateX(90.0f);
+        cZone.BuildOutlineSkins();
+        const uint32_t N = c.m_uiSegments;
+        const CSkin& rRing = cZone.m_cRingSkin;
+        const CSkin& rDisc = cZone.m_cDiscSkin;
+        ASSERT_EQ(rRing.m_uiNumVertices, N + 2);
+        ASSERT_EQ(rRing.m_uiNumIndices, 2 * N + 2);
+        ASSERT_EQ(rDisc.m_uiNumVertices, N + 1);
+        ASSERT_EQ(rDisc.m_uiNumIndices, 3 * (N - 1));
+        // The last pair joins the centre to the first ring vertex, which lies along the frame's X axis.
+        EXPECT_EQ(rRing.m_pIndices[2 * N], N + 1);
+        EXPECT_EQ(rRing.m_pIndices[2 * N + 1], 0u);
+        EXPECT_EQ(rRing.m_pVertices[N + 1].m_vPosition, cZone.m_vCentre);
+        const EyeVec3 vFirst = rRing.m_pVertices[0].m_vPosition - cZone.m_vCentre;
+        EXPECT_NEAR(vFirst.Dot(cZone.m_matStartFrame.GetRow(0)), c.m_fRadius,
+                    1e-4f * std::max(1.0f, c.m_fRadius));
+        // Every ring vertex on the circle in the frame's plane; the fan turns about the closing vertex.
+        for (uint32_t j = 0; j <= N; ++j)
+        {
+            const EyeVec3 d = rRing.m_pVertices[j].m_vPosition - cZone.m_vCentre;
+            EXPECT_NEAR(d.Length(), c.m_fRadius, 1e-4f * std::max(1.0f, c.m_fRadius));
+            EXPECT_NEAR(d.Dot(cZone.m_matStartFrame.GetRow(2)), 0.0f, 1e-4f);
+        }
+        EXPECT_EQ(rDisc.m_pIndices[0], N);
+        EXPECT_EQ(rDisc.m_pIndices[3 * (N - 1) - 1], N - 1);
     }
 }
