@@ -349,6 +349,68 @@ TEST_F(ZoneTest, TextureMasksKeepShootsToTheirPartOfTheMesh)
     }
 }
 
+TEST_F(ZoneTest, TheLevelOfDetailCurvePicksTheMeshLevel)
+{
+    const int32_t nMesh = UseTwoTriangleMesh();
+    // Level 1 holds the flat triangle only, level 2 the tilted one.
+    SMeshInfo* pMesh = Model().GetAssets()->GetMeshInfo(nMesh);
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_EQ(pMesh->m_vLods.size(), 3u);
+    const std::vector<SMeshVertex> vAll = pMesh->m_vLods[0].m_vVertices;
+    auto SetLevels = [&](bool bLower)
+    {
+        for (size_t L = 1; L < 3; ++L)
+        {
+            pMesh->m_vLods[L].m_vVertices.clear();
+            pMesh->m_vLods[L].m_vIndices.clear();
+            if (!bLower)
+                continue;
+            pMesh->m_vLods[L].m_vVertices.assign(vAll.begin() + (L == 1 ? 0 : 3),
+                                                 vAll.begin() + (L == 1 ? 3 : 6));
+            pMesh->m_vLods[L].m_vIndices = {0, 1, 2};
+        }
+    };
+    struct SCase
+    {
+        float m_fCurve;
+        bool m_bLowerLevels;
+        uint32_t m_uiVertices;
+        int m_nFirstOfAll; // the level's first vertex among the six, -1 for an empty skin
+    };
+    const SCase aCases[] = {{1.0f, true, 6, 0},
+                            {0.5f, true, 3, 0},
+                            {0.2f, true, 3, 3},
+                            {0.2f, false, 6, 0},
+                            {-0.1f, true, 0, -1}};
+    CSplineProperty* pLod = static_cast<CSplineProperty*>(m_pZones->FindProperty("Meshes:Level of detail"));
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << c.m_fCurve << (c.m_bLowerLevels ? " with" : " without") << " lower levels");
+        SetLevels(c.m_bLowerLevels);
+        EyeBezierSpline& rCurve = pLod->GetProfileSpline();
+        rCurve.Clear();
+        rCurve.AddControlPoint(EyeVec2(0.0f, c.m_fCurve), EyeVec2(1.0f, 0.0f), 0.1f);
+        rCurve.AddControlPoint(EyeVec2(1.0f, c.m_fCurve), EyeVec2(1.0f, 0.0f), 0.1f);
+        pLod->NotifyChanged();
+        m_pZones->EyePropertyContainer::Update();
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        CZoneNode* pZone = Zone();
+        ASSERT_NE(pZone, nullptr);
+        ASSERT_EQ(pZone->m_vMeshSkins.size(), 1u);
+        const CSkin& rSkin = pZone->m_vMeshSkins.front();
+        EXPECT_EQ(rSkin.m_uiNumVertices, c.m_uiVertices);
+        EXPECT_EQ(pZone->m_vTriangles.size(), c.m_uiVertices / 3);
+        if (c.m_nFirstOfAll >= 0 && rSkin.m_uiNumVertices > 0)
+        {
+            const EyeVec3 vExpected =
+                pZone->m_vCentre + pZone->m_matStartFrame.TransformVector(
+                                       vAll[size_t(c.m_nFirstOfAll)].m_vPosition * pMesh->GetLevelBase(0));
+            EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - vExpected).Length(), 1e-3f);
+        }
+    }
+}
+
 TEST_F(ZoneTest, OnlyIncludedMeshesAreExported)
 {
     UseTwoTriangleMesh();
