@@ -266,9 +266,13 @@ TEST_F(ZoneTest, ShootsOnTheMeshFollowAdhesionAndSink)
                 EXPECT_NEAR(vMove.Dot(vAxis), -(c.m_fConstantSink + fSlopePart), 1e-3f);
             }
             if (c.m_fAdhesion == 1.0f && bOnTilted)
+            {
                 EXPECT_NEAR(vLeaves[i]->m_matAttachFrame.GetRow(2).Dot(vTilted), 1.0f, 1e-3f);
+            }
             if (c.m_fAdhesion == 0.0f)
+            {
                 EXPECT_NEAR(vLeaves[i]->m_matAttachFrame.GetRow(2).Dot(vAxis), 1.0f, 1e-4f);
+            }
         }
         EXPECT_GT(nFlat, 0u);
         EXPECT_GT(nTilted, 0u);
