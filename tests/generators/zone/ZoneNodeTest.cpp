@@ -338,10 +338,8 @@ TEST_F(ZoneTest, TextureMasksKeepShootsToTheirPartOfTheMesh)
         CZoneNode* pZone = Zone();
         ASSERT_NE(pZone, nullptr);
         // An exclusive mask removes no triangle from the list; it turns the test of each point round.
-        EXPECT_EQ(pZone->m_mapMaskedTriangles.size(), 1u);
-        if (!pZone->m_mapMaskedTriangles.empty())
-            EXPECT_EQ(pZone->m_mapMaskedTriangles.begin()->second.m_vTriangles.size(),
-                      c.m_bExclusive ? 2u : 1u);
+        ASSERT_EQ(pZone->m_mapMaskedTriangles.size(), 1u);
+        EXPECT_EQ(pZone->m_mapMaskedTriangles.begin()->second.m_vTriangles.size(), c.m_bExclusive ? 2u : 1u);
         const std::vector<CNode*> vShoots = PlacedShoots();
         ASSERT_GE(vShoots.size(), 2u);
         for (CNode* pShoot : vShoots)
