@@ -1,8 +1,10 @@
-// A zone in the real main window, tried as a user does: a zone generator on the sapling's trunk with a
-// leaf generator under it puts every leaf inside the zone's disc; a click on the zone in node editing
+// A zone in the real main window, tried as a user does: a zone generator hung on the sapling's trunk
+// from the generator menu, with a leaf generator hung under it the same way, puts every leaf inside the
+// zone's disc; a click on the zone in node editing
 // shows its six handles, and each handle the view shows is grabbed and dragged with the mouse: its value
 // follows (an offset handle moves the zone, and the leaves move with it), and Ctrl+Z gives the value back
 // in one step.
+#include "GenerationEditorTestAccess.h"
 #include "SaplingViewFixture.h"
 
 #include "eye/EyeMultiProperty.h"
@@ -11,14 +13,99 @@
 #include "render/Projection.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QTimer>
 
 #include <set>
 
 namespace
 {
+QAction* FindZoneMenuPath(QMenu* pMenu, const QStringList& vPath)
+{
+    for (QAction* pAction : pMenu->actions())
+        if (pAction->text() == vPath.front())
+            return vPath.size() == 1            ? pAction
+                   : pAction->menu() != nullptr ? FindZoneMenuPath(pAction->menu(), vPath.mid(1))
+                                                : nullptr;
+    return nullptr;
+}
+
+// While it lives: the first context menu that pops up gets the entry of the path triggered and closes.
+class CZoneMenuChooser
+{
+  public:
+    explicit CZoneMenuChooser(const QStringList& vPath)
+    {
+        m_cTimer.setInterval(20);
+        QObject::connect(&m_cTimer, &QTimer::timeout,
+                         [this, vPath]
+                         {
+                             QMenu* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                             if (pMenu == nullptr || m_bDone)
+                                 return;
+                             m_bDone = true;
+                             QAction* pAction = FindZoneMenuPath(pMenu, vPath);
+                             m_bFound = pAction != nullptr && pAction->isEnabled();
+                             pMenu->close();
+                             if (m_bFound)
+                                 pAction->trigger();
+                         });
+        m_cTimer.start();
+    }
+    bool m_bDone = false;
+    bool m_bFound = false;
+
+  private:
+    QTimer m_cTimer;
+};
+
 class ZoneHandlesUserTest : public CSaplingViewFixture
 {
   protected:
+    // Generators hung from the menu draw their seeds from the time: the test adds them at a fixed one.
+    void SetUp() override
+    {
+        CSaplingViewFixture::SetUp();
+        CGenerator::SetSeedTime(1767225600u);
+    }
+    void TearDown() override
+    {
+        CSaplingViewFixture::TearDown();
+        CGenerator::SetSeedTime(0);
+    }
+
+    // A right click on the generator's icon in the generation editor and the menu path
+    // "Add geometry to selected" > "Default generator" > szEntry: answers the new generator under it.
+    CGenerator* AddFromTheMenu(CGenerator* pParent, const char* szEntry)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CGenerationEditor& rEditor = *m_pWindow->GetGenerationEditor();
+        const size_t nGenerators = rModel.m_vGenerators.size();
+        CZoneMenuChooser cChooser({"Add geometry to selected", "Default generator", szEntry});
+        QOpenGLWidget* pEditorView = rEditor.GetWidget();
+        QWindow* pEditorHandle = pEditorView->window()->windowHandle();
+        const QPoint c = CGenerationEditorTestAccess::InWindow(
+            rEditor, CGenerationEditorTestAccess::IconPoint(rEditor, pParent));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        QTest::mouseMove(pEditorHandle, c);
+        QTest::qWait(50);
+        QTest::mousePress(pEditorHandle, Qt::RightButton, Qt::NoModifier, c);
+        QTest::mouseRelease(pEditorHandle, Qt::RightButton, Qt::NoModifier, c);
+        (void)QTest::qWaitFor([&] { return cChooser.m_bDone; }, 3000);
+        EXPECT_TRUE(cChooser.m_bFound) << szEntry;
+        EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators + 1) << szEntry;
+        std::vector<CGenerator*> vSelected;
+        rModel.GetSelectedGenerators(vSelected);
+        CGenerator* pAdded = vSelected.size() == 1 ? vSelected.front() : nullptr;
+        EXPECT_TRUE(pAdded != nullptr && rModel.GetParent(pAdded) == pParent) << szEntry;
+        if (pAdded == nullptr || rModel.GetParent(pAdded) != pParent)
+            return nullptr;
+        (void)WaitForTree(rModel);
+        return pAdded;
+    }
+
     static void SetValue(CGenerator* pGenerator, const char* szName, float fValue)
     {
         EyeProperty* p = pGenerator->FindProperty(szName);
@@ -29,68 +116,28 @@ class ZoneHandlesUserTest : public CSaplingViewFixture
             p->SetReal(fValue);
     }
 
-    // The material of the first row of a generator's list, or of every row when nMaterial is given.
-    static int32_t ListMaterial(CGenerator* pGenerator, const char* szList, int32_t nMaterial = -100)
-    {
-        auto* pRows = dynamic_cast<EyeMultiProperty*>(pGenerator->FindProperty(szList));
-        if (pRows == nullptr)
-            return -100;
-        int32_t nFound = -100;
-        for (size_t r = 0; r < pRows->GetRowCount(); ++r)
-            for (EyeProperty* pCell : pRows->GetRow(int(r)))
-            {
-                const std::string s = pCell != nullptr ? pCell->GetName() : std::string();
-                if (s.size() < 9 || s.compare(s.size() - 9, 9, ":Material") != 0)
-                    continue;
-                if (nMaterial != -100)
-                    pCell->SetInt(nMaterial);
-                if (nFound == -100)
-                    nFound = pCell->GetInt();
-            }
-        return nFound;
-    }
-
-    CGenerator* AddGenerator(const char* szKind, CGenerator* pParent, const char* szName)
-    {
-        CTreeModel& rModel = m_pTree->m_cTreeModel;
-        CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
-        EXPECT_NE(pTemplate, nullptr) << szKind;
-        if (pTemplate == nullptr)
-            return nullptr;
-        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-        if (pGenerator == nullptr || rModel.CreateLink(pParent, pGenerator) == nullptr)
-            return nullptr;
-        pGenerator->SetName(szName);
-        pGenerator->m_bEverBeenLinked = true;
-        return pGenerator;
-    }
-
     // A zone low on the trunk, turned out of the bark, with leaves in it; computed. Answers the zone.
     CZoneNode* GrowLeavesInAZone()
     {
         CTreeModel& rModel = m_pTree->m_cTreeModel;
-        CGenerator* pSaplingLeaves = nullptr;
-        for (CGenerator* p : rModel.m_vGenerators)
-            if (p->GetTemplateNode() != nullptr && p->GetTemplateNode()->GetClassName() == "Leaf Mesh")
-                pSaplingLeaves = p;
-        EXPECT_NE(pSaplingLeaves, nullptr);
-        m_pZones = AddGenerator("Zone", m_pTrunkGenerator, "Zones");
-        if (m_pZones == nullptr || pSaplingLeaves == nullptr)
+        m_pZones = AddFromTheMenu(m_pTrunkGenerator, "Zone");
+        if (m_pZones == nullptr)
             return nullptr;
+        EXPECT_EQ(m_pZones->GetTemplateNode()->GetClassName(), "Zone");
+        // The zone's values as the property bar sets them.
         SetValue(m_pZones, "Generation:Frequency", 1.0f);
         SetValue(m_pZones, "Generation:First", 0.3f);
         SetValue(m_pZones, "Generation:Last", 0.3f);
         SetValue(m_pZones, "Placement:Angle", 0.5f);
         SetValue(m_pZones, "Placement:Radius", 0.8f);
         SetValue(m_pZones, "Placement:Max distance", 0.5f);
-        SRandomStream nStream = 7;
-        m_pZones->Randomize(&nStream);
         m_pZones->EyePropertyContainer::Update();
-        m_pLeaves = AddGenerator("Leaf Mesh", m_pZones, "Zone leaves");
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pLeaves = AddFromTheMenu(m_pZones, "Leaf mesh");
         if (m_pLeaves == nullptr)
             return nullptr;
         SetValue(m_pLeaves, "Generation:Frequency", 8.0f);
-        ListMaterial(m_pLeaves, "Leaves:Type", ListMaterial(pSaplingLeaves, "Leaves:Type"));
         m_pLeaves->EyePropertyContainer::Update();
         rModel.MarkAllDirty();
         EXPECT_TRUE(WaitForTree(rModel));
