@@ -414,7 +414,7 @@ bool CZoneNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, 
     const CSkin& rSkin = m_vMeshSkins.front();
     float fDistance = 0.0f;
     if (!rSkin.IntersectRayFrom(vOrigin, vDirection, rVertex, rExtra, fDistance, FLT_MAX, 0,
-                                rSkin.m_bAnchorOffset, false, -2.0f))
+                                rSkin.m_bAnchorOffset, false, 1.0f))
         return false;
     return !(fDistance > 20.0f * fAccept);
 }

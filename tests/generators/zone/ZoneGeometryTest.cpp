@@ -134,3 +134,34 @@ TEST(ZoneOutline, RingAndDiscFollowTheRadius)
         EXPECT_EQ(rDisc.m_pIndices[3 * (N - 1) - 1], N - 1);
     }
 }
+
+TEST(ZoneSurface, RaysHitTheMeshWithinTwentyTimesTheirLength)
+{
+    CZoneNode cZone;
+    FillThreeTriangles(cZone);
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bMeshMode;
+        float m_fAccept;
+        bool m_bHit;
+    };
+    const SCase aCases[] = {{"a near hit", true, 1.0f, true},
+                            {"a hit farther than twenty lengths", true, 0.4f, false},
+                            {"an outline has no surface", false, 1.0f, false}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        cZone.m_bMeshMode = c.m_bMeshMode;
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        // Straight down from ten units above the first triangle.
+        const bool bHit = cZone.IntersectRay(EyeVec3(0.5f, 0.5f, 10.0f), EyeVec3(0.0f, 0.0f, -1.0f), sVertex,
+                                             sExtra, c.m_fAccept, -1, 0.0f);
+        EXPECT_EQ(bHit, c.m_bHit);
+        if (bHit)
+        {
+            EXPECT_NEAR(sVertex.m_vPosition.z, 0.0f, 1e-4f);
+        }
+    }
+}
