@@ -184,7 +184,6 @@ class CZoneNode : public CNode
     // The point-on-node query of fin and knot children.
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
                         EyeVec3& rvMotion) override;
-    void SetCulled(bool bCulled) override;
     // The largest and smallest "Meshes:Size" the generator can give; null (with an internal error)
     // for a generator that was never prepared.
     const std::pair<float, float>* GetLodBasis(const CGenerator* pGenerator);

@@ -75,6 +75,18 @@ uint32_t Fraction31(float f)
     return static_cast<uint32_t>(static_cast<double>(f) * 2147483648.0);
 }
 
+// Clears the culled flag of every node below rNode, depth first.
+void ClearCulledBelow(CNode& rNode)
+{
+    for (EyeDisplayObject* pChild : rNode.GetChildren())
+        if (pChild != nullptr && pChild->IsNode())
+        {
+            CNode& rChild = *static_cast<CNode*>(pChild);
+            rChild.SetCulled(false);
+            ClearCulledBelow(rChild);
+        }
+}
+
 CAssets* AssetsOf(const CZoneNode& rNode)
 {
     CTreeModel* pModel = rNode.GetTreeModel();
@@ -104,9 +116,8 @@ void CZoneNode::ComputeNode()
         else
             BuildOutlineSkins();
     }
-    for (EyeDisplayObject* pChild : m_lChildren)
-        if (pChild != nullptr && pChild->IsNode())
-            static_cast<CNode*>(pChild)->SetCulled(false);
+    // Everything below a recomputed zone is shown again until the next cull decides.
+    ClearCulledBelow(*this);
 
     EyeBounds cBox(EyeVec3(FLT_MAX, FLT_MAX, FLT_MAX), EyeVec3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
     if (m_bValidPosition)
@@ -123,14 +134,6 @@ void CZoneNode::ComputeNode()
         }
     }
     SetBoundingBox(cBox);
-}
-
-void CZoneNode::SetCulled(bool bCulled)
-{
-    // The zone itself is never culled; the call goes down to the nodes below it.
-    for (EyeDisplayObject* pChild : m_lChildren)
-        if (pChild != nullptr && pChild->IsNode())
-            static_cast<CNode*>(pChild)->SetCulled(bCulled);
 }
 
 void CZoneNode::ComputeGeometry()

@@ -4,6 +4,8 @@
 
 #include "generators/zone/ZoneNode.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/NodeFactory.h"
+#include "support/HeadlessApp.h"
 
 namespace
 {
@@ -164,4 +166,29 @@ TEST(ZoneSurface, RaysHitTheMeshWithinTwentyTimesTheirLength)
             EXPECT_NEAR(sVertex.m_vPosition.z, 0.0f, 1e-4f);
         }
     }
+}
+
+// A zone is never culled itself, and a zone computed again shows every leaf below it until the next cull.
+TEST(ZoneCulling, ARecomputedZoneClearsTheCullOfItsWholeSubtree)
+{
+    CZoneNode* pZone = new CZoneNode;
+    CNode* pLeaf = CNodeFactory::CreateNode("Leaf Mesh");
+    CNode* pDeeper = CNodeFactory::CreateNode("Leaf Mesh");
+    ASSERT_NE(pLeaf, nullptr);
+    ASSERT_NE(pDeeper, nullptr);
+    pLeaf->LinkTo(pZone, true);
+    pDeeper->LinkTo(pLeaf, true);
+    pZone->SetCulled(true);
+    EXPECT_FALSE(pLeaf->IsCulled()) << "culling the zone leaves its children alone";
+    pLeaf->SetCulled(true);
+    pDeeper->SetCulled(true);
+    {
+        // Without a parent the zone finds no place; it clears the culls all the same.
+        CCapturedOutput cQuiet(false);
+        pZone->ComputeNode();
+    }
+    EXPECT_FALSE(pZone->m_bValidPosition);
+    EXPECT_FALSE(pLeaf->IsCulled());
+    EXPECT_FALSE(pDeeper->IsCulled());
+    pZone->DeleteSubtree(false, true);
 }
