@@ -413,6 +413,47 @@ TEST_F(ZoneTest, TheLevelOfDetailCurvePicksTheMeshLevel)
     }
 }
 
+TEST_F(ZoneTest, SkinsToDrawFollowTheModeAndThePass)
+{
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    CZoneNode* pZone = Zone();
+    ASSERT_NE(pZone, nullptr);
+    auto Skins = [&](int32_t nLod, bool bPass)
+    {
+        std::vector<CSkin*> v;
+        pZone->CollectSkins(nLod, v, bPass);
+        return v;
+    };
+    // An outline: the ring and the disc, the disc alone for the pass that takes hidden nodes.
+    EXPECT_EQ(Skins(0, false), (std::vector<CSkin*>{&pZone->m_cRingSkin, &pZone->m_cDiscSkin}));
+    EXPECT_EQ(Skins(0, true), (std::vector<CSkin*>{&pZone->m_cDiscSkin}));
+    // While the occlusion volume is rendered only meshes that are part of the model count.
+    Model().m_bOcclusionRender = true;
+    EXPECT_TRUE(Skins(0, false).empty());
+    Model().m_bOcclusionRender = false;
+    // A hidden generator's zones give skins only to the pass that takes hidden nodes.
+    m_pZones->SetHidden(true);
+    EXPECT_TRUE(Skins(0, false).empty());
+    EXPECT_EQ(Skins(0, true).size(), 1u);
+    m_pZones->SetHidden(false);
+
+    UseTwoTriangleMesh();
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    pZone = Zone();
+    ASSERT_NE(pZone, nullptr);
+    ASSERT_TRUE(pZone->m_bMeshMode);
+    EXPECT_EQ(Skins(0, false), (std::vector<CSkin*>{&pZone->m_vMeshSkins.front()}));
+    EXPECT_TRUE(Skins(1, false).empty()) << "no skin beyond the zone's levels";
+    Model().m_bOcclusionRender = true;
+    EXPECT_EQ(Skins(0, false).size(), 1u);
+    SetFlag(m_pZones, "Meshes:Include in model", false);
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    pZone = Zone();
+    ASSERT_NE(pZone, nullptr);
+    EXPECT_TRUE(Skins(0, false).empty()) << "a mesh left out of the model casts no occlusion";
+    Model().m_bOcclusionRender = false;
+}
+
 TEST_F(ZoneTest, OnlyIncludedMeshesAreExported)
 {
     UseTwoTriangleMesh();
