@@ -201,7 +201,14 @@ class ZoneHandlesUserTest : public CSaplingViewFixture
         if (v.size() < 4)
             return vPoints;
         const int nMiddle = int(v.size() / 4) * 2;
-        for (int nStep : {0, -4, 4, -8, 8, -12, 12})
+        // From the middle outwards over the whole band: where dials overlap, one end may be free.
+        std::vector<int> vSteps = {0};
+        for (int n = 2; n < int(v.size()) / 2; n += 2)
+        {
+            vSteps.push_back(-n);
+            vSteps.push_back(n);
+        }
+        for (int nStep : vSteps)
         {
             const int k = nMiddle + nStep;
             if (k < 0 || size_t(k) + 3 >= v.size())
@@ -271,19 +278,25 @@ TEST_F(ZoneHandlesUserTest, LeavesStayInTheZoneAndEachHandleDragsWithOneUndo)
     Shot("zone-2-selected");
     ASSERT_EQ(pHandles->GetRecordCount(), size_t(CZoneNode::c_nManipulatorCount));
 
-    // Every handle once: in the side view those it shows broadside, the others in the perspective
-    // view, which sees the zone at a slant.
+    // Every handle once: in each view those it shows broadside and were not dragged yet.
     std::set<std::string> setDragged;
     std::string strSkipped;
     bool bMovedTheZone = false;
-    for (int nView = 0; nView < 2; ++nView)
+    // The views: along the zone's axis, the perspective, the side view across the axis and the view from
+    // above (for a dial lying flat).
+    const int aViews[4] = {-1, eProjectionPerspective,
+                           std::fabs(vAxis.x) > std::fabs(vAxis.y) ? eProjectionXZPlane : eProjectionYZPlane,
+                           eProjectionXYPlane};
+    for (int nView : aViews)
     {
-        if (nView == 1)
+        if (nView >= 0)
         {
-            m_pTree->Get3dDisplaySystem()->SetProjectionType(eProjectionPerspective, nullptr, nullptr);
+            m_pTree->Get3dDisplaySystem()->SetProjectionType(EProjectionKind(nView), nullptr, nullptr);
             ASSERT_TRUE(WaitForTree(rModel));
             m_pView->grabFramebuffer();
-            Shot("zone-3-perspective");
+            Shot(nView == eProjectionPerspective ? "zone-3-perspective"
+                 : nView == eProjectionXYPlane   ? "zone-5-above"
+                                                 : "zone-4-across");
             strSkipped.clear();
         }
         for (size_t i = 0; i < size_t(CZoneNode::c_nManipulatorCount); ++i)
@@ -373,6 +386,6 @@ TEST_F(ZoneHandlesUserTest, LeavesStayInTheZoneAndEachHandleDragsWithOneUndo)
             setDragged.insert(strName);
         }
     }
-    EXPECT_GE(setDragged.size(), 5u) << "not grabbed: " << strSkipped;
+    EXPECT_EQ(setDragged.size(), 6u) << "not grabbed: " << strSkipped;
     EXPECT_TRUE(bMovedTheZone) << "not grabbed: " << strSkipped;
 }
