@@ -115,14 +115,6 @@ void WriteZoneRecord(const SZoneRecordRow& rRow, SPropertyRecord& rRecord)
     rRecord.m_bShowValue = !Has('v');
 }
 
-bool IsSet(const EyeBounds& cBox)
-{
-    for (int i = 0; i < 3; ++i)
-        if (cBox.vMin[i] == FLT_MAX || cBox.vMax[i] == -FLT_MAX || cBox.vMin[i] > cBox.vMax[i])
-            return false;
-    return true;
-}
-
 bool GeneratorFlag(const TGeneratorProperties& vProperties, int32_t nRecord)
 {
     if (static_cast<size_t>(nRecord) >= vProperties.size() ||
