@@ -454,6 +454,41 @@ TEST_F(ZoneTest, SkinsToDrawFollowTheModeAndThePass)
     Model().m_bOcclusionRender = false;
 }
 
+// The geometry kinds a zone's skins go to in its generator's batches: the ring as overlay lines and
+// the disc as the dark overlay, a mesh as zone geometry, or with wind as branch geometry.
+TEST_F(ZoneTest, SkinsUploadIntoTheBatchesOfTheirKind)
+{
+    auto UploadedKinds = [&]()
+    {
+        CZoneNode* pZone = Zone();
+        std::vector<int32_t> vKinds;
+        if (pZone == nullptr)
+            return vKinds;
+        m_pZones->ResizeGeometryBatches(1);
+        for (auto& rRow : m_pZones->m_vGeometryBatches)
+            rRow.resize(1);
+        pZone->m_bShown = true;
+        pZone->m_bGeometryUploaded = false;
+        pZone->UploadGeometry(0, 0, 0, 1, true);
+        EXPECT_TRUE(pZone->m_bGeometryUploaded);
+        for (const auto& rEntry : m_pZones->m_vGeometryBatches[0][0])
+            if (!rEntry.second->IsEmpty())
+                vKinds.push_back(rEntry.first.m_nKind);
+        return vKinds;
+    };
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    EXPECT_EQ(UploadedKinds(), (std::vector<int32_t>{16, 17}));
+    UseTwoTriangleMesh();
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    EXPECT_EQ(UploadedKinds(), (std::vector<int32_t>{15}));
+    SetFlag(m_pZones, "Meshes:Apply wind", true);
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    EXPECT_EQ(UploadedKinds(), (std::vector<int32_t>{0}));
+    // With wind the skin is stored in world coordinates without an anchor.
+    ASSERT_NE(Zone(), nullptr);
+    EXPECT_FALSE(Zone()->m_vMeshSkins.front().m_bAnchorOffset);
+}
+
 TEST_F(ZoneTest, OnlyIncludedMeshesAreExported)
 {
     UseTwoTriangleMesh();
