@@ -1,5 +1,5 @@
 // The zone sample: a bare trunk with three zones on its lower third, each a disc around the bark in which
-// shoots with leaves grow, and two moss patches higher up: zones covered by a small domed mesh stored in
+// shoots with leaves grow, and moss patches higher up: zones covered by a small domed mesh stored in
 // the model file, drawn and exported with the tree, on which leaves lie.
 
 #include "samples/source/MakeZoneSample.h"
@@ -119,7 +119,7 @@ bool BuildZoneSample(CTreeModel& rModel, int32_t nWoodMaterial, int32_t nLeafMat
         return false;
     SetZoneSampleCurve(pLeaves, "Generation:Frequency", 5.0f);
 
-    // Two moss patches higher up: zones covered by the patch mesh, part of the model, with leaves lying
+    // Moss patches higher up: zones covered by the patch mesh, part of the model, with leaves lying
     // on the mesh and stuck to its surface.
     constexpr int32_t c_nPatchMesh = 1;
     CGenerator* pPatches = AddZoneSampleGenerator(rModel, "Zone", pTrunk, "Moss patches");
