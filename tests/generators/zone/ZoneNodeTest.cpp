@@ -162,6 +162,32 @@ TEST_F(ZoneTest, CentreRadiusAndAreaFollowThePlacementValues)
     }
 }
 
+TEST_F(ZoneTest, AlignmentTurnsTheFrameTowardUp)
+{
+    // A leaning trunk: the zones' second axis does not point as high as it could.
+    SetCurve(m_pTrunk, "Spine:Orientation:Start angle", 0.3f);
+    SetCurve(m_pZones, "Placement:Orientation:Up rotation", 0.0f);
+    std::vector<float> vUp;
+    float fHighest = 0.0f;
+    for (float fAlignment : {0.0f, 0.5f, 1.0f})
+    {
+        SCOPED_TRACE(fAlignment);
+        SetCurve(m_pZones, "Placement:Orientation:Alignment", fAlignment);
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        ASSERT_NE(Zone(), nullptr);
+        const EyeMatrix3& F = Zone()->m_matStartFrame;
+        // The highest the second axis can point, square to the third.
+        const float fThirdUp = F.GetRow(2).z;
+        fHighest = std::sqrt(std::max(0.0f, 1.0f - fThirdUp * fThirdUp));
+        vUp.push_back(F.GetRow(1).z);
+    }
+    // Alignment 1 turns the second axis as high as it goes; halfway lies between.
+    EXPECT_LT(vUp[0], fHighest - 0.05f) << "the case shows a turn";
+    EXPECT_NEAR(vUp[2], fHighest, 1e-3f);
+    EXPECT_GT(vUp[1], vUp[0]);
+    EXPECT_LT(vUp[1], vUp[2]);
+}
+
 TEST_F(ZoneTest, HangAndPlaceAtOriginSetTheFrame)
 {
     SetCurve(m_pZones, "Placement:Orientation:Hang", 1.0f);
