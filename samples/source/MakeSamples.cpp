@@ -26,6 +26,7 @@
 #include "samples/source/MakeKnotSample.h"
 #include "samples/source/MakeLeafMesh.h"
 #include "samples/source/MakePalmSample.h"
+#include "samples/source/MakeZoneSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
 
@@ -429,6 +430,13 @@ int main(int argc, char** argv)
                       {
                           AddMaterials(rModel, {c_sStem, c_sLeaf});
                           return BuildPalmSample(rModel, 1, 2, ChooseMaterial);
+                      });
+    // Zones on the lower trunk: shoots with leaves grow only inside them.
+    bAll &= AddSample("ZoneShoots.gxm", 5113,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sStem, c_sLeaf});
+                          return BuildZoneSample(rModel, 1, 2, ChooseMaterial);
                       });
     // A columnar cactus: a thick stem with upturned arms, both covered in fins standing out as spines.
     bAll &= AddSample("Cactus.gxm", 3016,

@@ -1,0 +1,391 @@
+// A zone in the real main window, tried as a user does: a zone generator hung on the sapling's trunk
+// from the generator menu, with a leaf generator hung under it the same way, puts every leaf inside the
+// zone's disc; a click on the zone in node editing
+// shows its six handles, and each handle the view shows is grabbed and dragged with the mouse: its value
+// follows (an offset handle moves the zone, and the leaves move with it), and Ctrl+Z gives the value back
+// in one step.
+#include "GenerationEditorTestAccess.h"
+#include "SaplingViewFixture.h"
+
+#include "eye/EyeMultiProperty.h"
+#include "generators/zone/ZoneNode.h"
+#include "model/graph/SplineProperty.h"
+#include "render/Projection.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+#include <set>
+
+namespace
+{
+QAction* FindZoneMenuPath(QMenu* pMenu, const QStringList& vPath)
+{
+    for (QAction* pAction : pMenu->actions())
+        if (pAction->text() == vPath.front())
+            return vPath.size() == 1            ? pAction
+                   : pAction->menu() != nullptr ? FindZoneMenuPath(pAction->menu(), vPath.mid(1))
+                                                : nullptr;
+    return nullptr;
+}
+
+// While it lives: the first context menu that pops up gets the entry of the path triggered and closes.
+class CZoneMenuChooser
+{
+  public:
+    explicit CZoneMenuChooser(const QStringList& vPath)
+    {
+        m_cTimer.setInterval(20);
+        QObject::connect(&m_cTimer, &QTimer::timeout,
+                         [this, vPath]
+                         {
+                             QMenu* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                             if (pMenu == nullptr || m_bDone)
+                                 return;
+                             m_bDone = true;
+                             QAction* pAction = FindZoneMenuPath(pMenu, vPath);
+                             m_bFound = pAction != nullptr && pAction->isEnabled();
+                             pMenu->close();
+                             if (m_bFound)
+                                 pAction->trigger();
+                         });
+        m_cTimer.start();
+    }
+    bool m_bDone = false;
+    bool m_bFound = false;
+
+  private:
+    QTimer m_cTimer;
+};
+
+class ZoneHandlesUserTest : public CSaplingViewFixture
+{
+  protected:
+    // Generators hung from the menu draw their seeds from the time: the test adds them at a fixed one.
+    void SetUp() override
+    {
+        CSaplingViewFixture::SetUp();
+        CGenerator::SetSeedTime(1767225600u);
+    }
+    void TearDown() override
+    {
+        CSaplingViewFixture::TearDown();
+        CGenerator::SetSeedTime(0);
+    }
+
+    // A right click on the generator's icon in the generation editor and the menu path
+    // "Add geometry to selected" > "Default generator" > szEntry: answers the new generator under it.
+    CGenerator* AddFromTheMenu(CGenerator* pParent, const char* szEntry)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CGenerationEditor& rEditor = *m_pWindow->GetGenerationEditor();
+        const size_t nGenerators = rModel.m_vGenerators.size();
+        CZoneMenuChooser cChooser({"Add geometry to selected", "Default generator", szEntry});
+        QOpenGLWidget* pEditorView = rEditor.GetWidget();
+        QWindow* pEditorHandle = pEditorView->window()->windowHandle();
+        const QPoint c = CGenerationEditorTestAccess::InWindow(
+            rEditor, CGenerationEditorTestAccess::IconPoint(rEditor, pParent));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        QTest::mouseMove(pEditorHandle, c);
+        QTest::qWait(50);
+        QTest::mousePress(pEditorHandle, Qt::RightButton, Qt::NoModifier, c);
+        QTest::mouseRelease(pEditorHandle, Qt::RightButton, Qt::NoModifier, c);
+        (void)QTest::qWaitFor([&] { return cChooser.m_bDone; }, 3000);
+        EXPECT_TRUE(cChooser.m_bFound) << szEntry;
+        EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators + 1) << szEntry;
+        std::vector<CGenerator*> vSelected;
+        rModel.GetSelectedGenerators(vSelected);
+        CGenerator* pAdded = vSelected.size() == 1 ? vSelected.front() : nullptr;
+        EXPECT_TRUE(pAdded != nullptr && rModel.GetParent(pAdded) == pParent) << szEntry;
+        if (pAdded == nullptr || rModel.GetParent(pAdded) != pParent)
+            return nullptr;
+        (void)WaitForTree(rModel);
+        return pAdded;
+    }
+
+    static void SetValue(CGenerator* pGenerator, const char* szName, float fValue)
+    {
+        EyeProperty* p = pGenerator->FindProperty(szName);
+        ASSERT_NE(p, nullptr) << szName;
+        if (p->IsSplineProperty())
+            static_cast<CSplineProperty*>(p)->SetValue(fValue);
+        else
+            p->SetReal(fValue);
+    }
+
+    // A zone low on the trunk, turned out of the bark, with leaves in it; computed. Answers the zone.
+    CZoneNode* GrowLeavesInAZone()
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        m_pZones = AddFromTheMenu(m_pTrunkGenerator, "Zone");
+        if (m_pZones == nullptr)
+            return nullptr;
+        EXPECT_EQ(m_pZones->GetTemplateNode()->GetClassName(), "Zone");
+        // The zone's values as the property bar sets them.
+        SetValue(m_pZones, "Generation:Frequency", 1.0f);
+        SetValue(m_pZones, "Generation:First", 0.3f);
+        SetValue(m_pZones, "Generation:Last", 0.3f);
+        SetValue(m_pZones, "Placement:Angle", 0.5f);
+        SetValue(m_pZones, "Placement:Radius", 0.8f);
+        SetValue(m_pZones, "Placement:Max distance", 0.5f);
+        m_pZones->EyePropertyContainer::Update();
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pLeaves = AddFromTheMenu(m_pZones, "Leaf mesh");
+        if (m_pLeaves == nullptr)
+            return nullptr;
+        SetValue(m_pLeaves, "Generation:Frequency", 8.0f);
+        m_pLeaves->EyePropertyContainer::Update();
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        return Zone();
+    }
+
+    CZoneNode* Zone() const
+    {
+        return m_pZones != nullptr && m_pZones->GetNodeCount() > 0
+                   ? dynamic_cast<CZoneNode*>(m_pZones->GetNodes().front())
+                   : nullptr;
+    }
+
+    // The leaves placed, and how many of them lie in the zone's disc.
+    std::pair<size_t, size_t> LeavesInTheZone() const
+    {
+        const CZoneNode* pZone = Zone();
+        size_t nPlaced = 0, nInside = 0;
+        if (pZone == nullptr)
+            return {0, 0};
+        const EyeVec3 vAxis = pZone->m_matStartFrame.GetRow(2);
+        for (const CNode* pLeaf : m_pLeaves->GetNodes())
+        {
+            if (pLeaf == nullptr || !pLeaf->m_bValidPosition || pLeaf->m_bDeleted)
+                continue;
+            ++nPlaced;
+            const EyeVec3 d = pLeaf->m_vecStart - pZone->m_vCentre;
+            if (std::fabs(d.Dot(vAxis)) < 1e-3f && d.Length() <= pZone->m_fRadius + 1e-3f)
+                ++nInside;
+        }
+        return {nPlaced, nInside};
+    }
+
+    static double Value(EyeProperty* p)
+    {
+        return p->IsSplineProperty() ? double(static_cast<CSplineProperty*>(p)->m_fValue) : p->GetReal();
+    }
+
+    QPointF ToWidgetF(const EyeVec3& p)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        const qreal r = m_pView->devicePixelRatioF();
+        return QPointF(x / r, m_pView->height() - y / r);
+    }
+
+    // Points in the middle of a handle's band quads, from the strip's middle outwards, each with the
+    // mouse's way along the band, in widget pixels; none where the view shows it edge-on.
+    std::vector<std::pair<QPoint, QPointF>> GrabPoints(const SManipulator& r)
+    {
+        const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+            r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+        std::vector<QPointF> v;
+        for (const EyeVec3& p : vStrip)
+            v.push_back(ToWidgetF(p));
+        std::vector<std::pair<QPoint, QPointF>> vPoints;
+        if (v.size() < 4)
+            return vPoints;
+        const int nMiddle = int(v.size() / 4) * 2;
+        // From the middle outwards over the whole band: where dials overlap, one end may be free.
+        std::vector<int> vSteps = {0};
+        for (int n = 2; n < int(v.size()) / 2; n += 2)
+        {
+            vSteps.push_back(-n);
+            vSteps.push_back(n);
+        }
+        for (int nStep : vSteps)
+        {
+            const int k = nMiddle + nStep;
+            if (k < 0 || size_t(k) + 3 >= v.size())
+                continue;
+            const QPointF d1 = v[size_t(k) + 3] - v[size_t(k)], d2 = v[size_t(k) + 2] - v[size_t(k) + 1];
+            if (std::fabs(d1.x() * d2.y() - d1.y() * d2.x()) * 0.5 < 4.0)
+                continue;
+            const QPoint c = ((v[size_t(k)] + v[size_t(k) + 1] + v[size_t(k) + 2]) / 3.0).toPoint();
+            if (!m_pView->rect().adjusted(20, 20, -20, -20).contains(c))
+                continue;
+            QPointF d = v[size_t(k) + 2] - v[size_t(k)];
+            if (r.m_uDragAcross != 0)
+                d = QPointF(-d.y(), d.x());
+            const double fLength = std::hypot(d.x(), d.y());
+            if (fLength > 0.1)
+                vPoints.emplace_back(c, d / fLength);
+        }
+        return vPoints;
+    }
+
+    CGenerator* m_pZones = nullptr;
+    CGenerator* m_pLeaves = nullptr;
+};
+} // namespace
+
+TEST_F(ZoneHandlesUserTest, LeavesStayInTheZoneAndEachHandleDragsWithOneUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CZoneNode* pZone = GrowLeavesInAZone();
+    ASSERT_NE(pZone, nullptr);
+    ASSERT_TRUE(pZone->m_bValidPosition);
+    const auto [nPlaced, nInside] = LeavesInTheZone();
+    ASSERT_GE(nPlaced, 3u) << "the leaf generator under the zone places leaves";
+    EXPECT_EQ(nInside, nPlaced) << "every leaf lies in the zone";
+
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+
+    // The side view that looks along the zone's axis, so that the disc faces the user.
+    const EyeVec3 vAxis = pZone->m_matStartFrame.GetRow(2);
+    m_pTree->Get3dDisplaySystem()->SetProjectionType(
+        std::fabs(vAxis.x) > std::fabs(vAxis.y) ? eProjectionYZPlane : eProjectionXZPlane, nullptr, nullptr);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+
+    // Node editing, a click on the zone's disc where no leaf lies over it: its handles show.
+    m_pTree->SlotNodeEdit();
+    QTest::qWait(100);
+    m_pView->grabFramebuffer();
+    Shot("zone-1");
+    auto ZoneHandlesShown = [&]
+    { return pHandles->GetRecordCount() > 0 && pHandles->GetRecord(0).m_pOwner == Zone(); };
+    bool bSelected = false;
+    for (int k = 0; k < 12 && !bSelected; ++k)
+    {
+        EyeMatrix3 matTurn = pZone->m_matStartFrame;
+        matTurn.RotateZ(30.0f * float(k));
+        const QPoint c = ToWidget(pZone->m_vCentre + matTurn.GetRow(0) * (0.85f * pZone->m_fRadius));
+        bSelected = m_pView->rect().contains(c) && ClickInView(c, ZoneHandlesShown);
+    }
+    ASSERT_TRUE(bSelected) << "a click on the zone selects it; the edit node is "
+                           << (rModel.GetEditNode() != nullptr ? rModel.GetEditNode()->GetClassName()
+                                                               : std::string("none"));
+    Shot("zone-2-selected");
+    ASSERT_EQ(pHandles->GetRecordCount(), size_t(CZoneNode::c_nManipulatorCount));
+
+    // Every handle once: in each view those it shows broadside and were not dragged yet.
+    std::set<std::string> setDragged;
+    std::string strSkipped;
+    bool bMovedTheZone = false;
+    // The views: along the zone's axis, the perspective, the side view across the axis and the view from
+    // above (for a dial lying flat).
+    const int aViews[4] = {-1, eProjectionPerspective,
+                           std::fabs(vAxis.x) > std::fabs(vAxis.y) ? eProjectionXZPlane : eProjectionYZPlane,
+                           eProjectionXYPlane};
+    for (int nView : aViews)
+    {
+        if (nView >= 0)
+        {
+            m_pTree->Get3dDisplaySystem()->SetProjectionType(EProjectionKind(nView), nullptr, nullptr);
+            ASSERT_TRUE(WaitForTree(rModel));
+            m_pView->grabFramebuffer();
+            Shot(nView == eProjectionPerspective ? "zone-3-perspective"
+                 : nView == eProjectionXYPlane   ? "zone-5-above"
+                                                 : "zone-4-across");
+            strSkipped.clear();
+        }
+        for (size_t i = 0; i < size_t(CZoneNode::c_nManipulatorCount); ++i)
+        {
+            m_pView->grabFramebuffer();
+            ASSERT_TRUE(ZoneHandlesShown());
+            std::vector<std::pair<QPoint, QPointF>> vGrabs;
+            std::string strName, strProperty;
+            {
+                const SManipulator& r = pHandles->GetRecord(i);
+                strName = r.m_strName;
+                const EyeProperty* pBound = rTools.GetHandleProperty(&r);
+                ASSERT_NE(pBound, nullptr) << strName;
+                strProperty = pBound->GetName();
+                vGrabs = GrabPoints(r);
+            }
+            if (setDragged.count(strName) != 0)
+                continue;
+            SCOPED_TRACE(strName);
+            auto Bound = [&]() -> EyeProperty*
+            { return Zone() != nullptr ? Zone()->FindProperty(strProperty) : nullptr; };
+            EyeProperty* pProperty = Bound();
+            ASSERT_NE(pProperty, nullptr);
+            const double dBefore = Value(pProperty);
+            const EyeVec3 vCentreBefore = Zone()->m_vCentre;
+            const QString strUndoBefore = pUndo->text();
+
+            QPoint cGrab;
+            QPointF cWay;
+            bool bHovered = false;
+            for (const auto& [c, d] : vGrabs)
+            {
+                QTest::mouseMove(m_pHandle, InWindow(c));
+                bHovered = QTest::qWaitFor(
+                    [&]
+                    {
+                        m_pView->grabFramebuffer();
+                        return rTools.GetHoveredNodeHandle() == int32_t(i);
+                    },
+                    500);
+                if (bHovered)
+                {
+                    cGrab = c;
+                    cWay = d;
+                    break;
+                }
+            }
+            if (!bHovered)
+            {
+                strSkipped += strName + "; ";
+                continue;
+            }
+            QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+            EXPECT_TRUE(rTools.IsDragging());
+            const QPoint cEnd = cGrab + (cWay * 30.0).toPoint();
+            for (int k = 1; k <= 6; ++k)
+            {
+                QTest::mouseMove(m_pHandle, InWindow(cGrab + (cEnd - cGrab) * k / 6));
+                QTest::qWait(20);
+            }
+            QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+            EXPECT_FALSE(rTools.IsDragging());
+            ASSERT_TRUE(WaitForTree(rModel));
+            pProperty = Bound();
+            ASSERT_NE(pProperty, nullptr);
+            EXPECT_NE(Value(pProperty), dBefore) << "the value follows the mouse";
+            EXPECT_EQ(pUndo->text().toStdString(), std::string("Undo node manipulation"));
+            ASSERT_NE(Zone(), nullptr);
+            if (strName.find("offset") != std::string::npos)
+            {
+                // The zone moved, and its leaves with it.
+                EXPECT_GT((Zone()->m_vCentre - vCentreBefore).Length(), 1e-3f);
+                const auto [nMoved, nMovedInside] = LeavesInTheZone();
+                EXPECT_GE(nMoved, 3u);
+                EXPECT_EQ(nMovedInside, nMoved);
+                bMovedTheZone = true;
+            }
+
+            QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(WaitForTree(rModel));
+            pProperty = Bound();
+            ASSERT_NE(pProperty, nullptr);
+            EXPECT_EQ(Value(pProperty), dBefore) << "one undo gives the value back";
+            EXPECT_EQ(pUndo->text(), strUndoBefore);
+            ASSERT_NE(Zone(), nullptr);
+            EXPECT_LT((Zone()->m_vCentre - vCentreBefore).Length(), 1e-4f) << "and the zone its place";
+            setDragged.insert(strName);
+        }
+    }
+    EXPECT_EQ(setDragged.size(), 6u) << "not grabbed: " << strSkipped;
+    EXPECT_TRUE(bMovedTheZone) << "not grabbed: " << strSkipped;
+}

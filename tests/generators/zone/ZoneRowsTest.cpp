@@ -1,0 +1,186 @@
+// The zone generator's rows and answers: which rows show and which can be edited for its switches, the
+// property tabs, the icon choice's switch, its placement-count multiplier and nominal size, and the
+// internal messages of a missing size range and of a handle list too short.
+
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "generators/common/Manipulator.h"
+#include "generators/zone/ZoneNode.h"
+
+namespace
+{
+class ZoneRowsTest : public CTreeDocumentTestBase
+{
+  protected:
+    void SetUp() override
+    {
+        CTreeDocumentTestBase::SetUp();
+        CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+        ASSERT_NE(pTrunk, nullptr);
+        m_pZones = AddGenerator("Zone", pTrunk, "Zones");
+        ASSERT_NE(m_pZones, nullptr);
+        m_pTemplate = dynamic_cast<CZoneNode*>(m_pZones->GetTemplateNode());
+        ASSERT_NE(m_pTemplate, nullptr);
+    }
+
+    void Set(const char* szName, bool bValue) { m_pZones->FindProperty(szName)->SetBool(bValue); }
+    void SetValue(const char* szName, float fValue)
+    {
+        EyeProperty* p = m_pZones->FindProperty(szName);
+        ASSERT_NE(p, nullptr) << szName;
+        ASSERT_TRUE(p->IsSplineProperty()) << szName;
+        static_cast<CSplineProperty*>(p)->SetValue(fValue);
+    }
+    bool Shown(const char* szName)
+    {
+        EyeProperty* p = m_pZones->FindProperty(szName);
+        EXPECT_NE(p, nullptr) << szName;
+        return p != nullptr &&
+               m_pTemplate->IsGeneratorPropertyVisible(p, m_pZones->GetDerivedProperties(), true);
+    }
+    bool Editable(const char* szName)
+    {
+        EyeProperty* p = m_pZones->FindProperty(szName);
+        return p != nullptr && p->m_bEditable;
+    }
+
+    CGenerator* m_pZones = nullptr;
+    CZoneNode* m_pTemplate = nullptr;
+};
+
+TEST_F(ZoneRowsTest, RowsShowAndEditByTheMeshSwitches)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bMeshes, m_bInclude, m_bActualSize, m_bAdapt;
+        // Shown: size, growth, level of detail, ambient occlusion. Editable: size, iteration scale, wind.
+        bool m_bSize, m_bGrowth, m_bLod, m_bAo;
+        bool m_bSizeEditable, m_bIterationEditable, m_bWindEditable;
+    };
+    const SCase aCases[] = {
+        {"outline", false, false, true, false, false, false, false, false, false, false, false},
+        {"meshes left out of the model", true, false, true, false, true, true, true, false, false, false,
+         false},
+        {"meshes in the model at a size of their own", true, true, false, true, true, true, true, true, true,
+         true, true},
+        {"meshes at their actual size", true, true, true, false, true, true, true, true, false, false, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        Set("Meshes:Enable", c.m_bMeshes);
+        Set("Meshes:Include in model", c.m_bInclude);
+        Set("Meshes:Use actual size", c.m_bActualSize);
+        Set("Meshes:Growth:Adapt to masks", c.m_bAdapt);
+        EXPECT_FALSE(Shown("Placement:Distance"));
+        EXPECT_TRUE(Shown("Placement:Radius"));
+        EXPECT_TRUE(Shown("Forces:Align:Style"));
+        EXPECT_EQ(Shown("Meshes:Size"), c.m_bSize);
+        EXPECT_EQ(Shown("Meshes:Meshes"), c.m_bSize);
+        EXPECT_EQ(Shown("Meshes:Growth:Surface Adhesion"), c.m_bGrowth);
+        EXPECT_EQ(Shown("Meshes:Level of detail"), c.m_bLod);
+        EXPECT_EQ(Shown("Ambient Occlusion:Contrast"), c.m_bAo);
+        if (c.m_bMeshes)
+        {
+            Shown("Meshes:Growth:Iteration scale");
+            Shown("Meshes:Apply wind");
+            EXPECT_EQ(Editable("Meshes:Size"), c.m_bSizeEditable);
+            EXPECT_EQ(Editable("Meshes:Growth:Iteration scale"), c.m_bIterationEditable);
+            EXPECT_EQ(Editable("Meshes:Apply wind"), c.m_bWindEditable);
+        }
+    }
+}
+
+TEST_F(ZoneRowsTest, PlacementMultiplierAndNominalSize)
+{
+    struct SCase
+    {
+        float m_fMin, m_fMax;
+        float m_fMultiplier;
+    };
+    const SCase aCases[] = {{0.0f, 2.0f, 3.0f}, {1.0f, 1.5f, 1.5f}, {3.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 1.0f}};
+    CZoneNode cNode;
+    cNode.SetGenerator(m_pZones);
+    for (const SCase& c : aCases)
+    {
+        SetValue("Placement:Min distance", c.m_fMin);
+        SetValue("Placement:Max distance", c.m_fMax);
+        EXPECT_FLOAT_EQ(cNode.GetPlacementMultiplier(), c.m_fMultiplier) << c.m_fMin << " .. " << c.m_fMax;
+    }
+    cNode.SetGenerator(nullptr);
+    SetValue("Placement:Radius", 2.0f);
+    EXPECT_NEAR(m_pTemplate->GetNominalLength(m_pZones), std::sqrt(6.2831855f * 4.0f), 1e-5f);
+    // With meshes and no nodes yet the generator's zones have no size.
+    Set("Meshes:Enable", true);
+    EXPECT_EQ(m_pTemplate->GetNominalLength(m_pZones), 0.0f);
+}
+
+TEST_F(ZoneRowsTest, TabsAndSlotsOfTheKind)
+{
+    std::vector<SPropertyTab> vTabs;
+    m_pTemplate->GetPropertyTabs(vTabs, nullptr);
+    std::vector<std::string> vNames;
+    for (const SPropertyTab& t : vTabs)
+        vNames.push_back(t.m_strTabName);
+    const std::vector<std::string> vCommon = {"Placement", "Skin", "Lighting", "LOD", "Wind"};
+    ASSERT_GE(vNames.size(), vCommon.size());
+    EXPECT_EQ(std::vector<std::string>(vNames.end() - 5, vNames.end()), vCommon);
+
+    // AltOffset: 0 takes the generated mesh, -1 none, -2 stays -2, any other is the mesh.
+    CZoneNode cNode;
+    cNode.SetSecondValueByRow(0, 12);
+    const std::pair<int32_t, int32_t> aOverrides[] = {{0, 12}, {-1, 0}, {-2, -2}, {5, 5}};
+    for (const auto& [nOverride, nMesh] : aOverrides)
+    {
+        cNode.SetSecondValue(0, nOverride);
+        EXPECT_EQ(cNode.IsSecondValueEmpty(0), nOverride == 0);
+        EXPECT_EQ(cNode.GetMaterialSetIndex(0), nMesh) << nOverride;
+    }
+    // Dropped meshes switch meshes on, a mesh set into a row puts them into the model.
+    m_pTemplate->OnGeometryListChanged(m_pZones->GetDerivedProperties());
+    EXPECT_TRUE(m_pZones->FindProperty("Meshes:Enable")->GetBool());
+    m_pTemplate->OnMaterialListChanged(m_pZones->GetDerivedProperties());
+    EXPECT_TRUE(m_pZones->FindProperty("Meshes:Include in model")->GetBool());
+}
+
+TEST_F(ZoneRowsTest, MissingSizeRangeAndShortHandleListsAreReported)
+{
+    {
+        CCapturedOutput cOutput(false);
+        EXPECT_EQ(m_pTemplate->GetLodBasis(m_pZones), nullptr);
+        EXPECT_NE(cOutput.Text().find("]Failed to find LOD basis data for generator 'Zones'."),
+                  std::string::npos)
+            << cOutput.Text();
+    }
+    SetValue("Meshes:Size", 2.0f);
+    m_pTemplate->PrepareGeneratorPass(m_pZones, m_pZones->GetDerivedProperties());
+    const std::pair<float, float>* pRange = m_pTemplate->GetLodBasis(m_pZones);
+    ASSERT_NE(pRange, nullptr);
+    EXPECT_FLOAT_EQ(pRange->first, 2.0f);
+
+    // A list with room for two and for four of the six handles: the first missing one is named.
+    struct SCase
+    {
+        size_t m_nRoom;
+        const char* m_szMessage;
+    };
+    const SCase aCases[] = {{2, "Node manipulator out of bounds [2 of 2]"},
+                            {4, "Node manipulator out of bounds ["}};
+    for (const SCase& c : aCases)
+    {
+        CZoneNode cNode;
+        cNode.m_nFirstManipulator = 0;
+        std::vector<SManipulator> vList(c.m_nRoom);
+        CCapturedOutput cOutput(false);
+        cNode.FillManipulators(vList);
+        EXPECT_NE(cOutput.Text().find(c.m_szMessage), std::string::npos) << cOutput.Text();
+        EXPECT_EQ(vList[0].m_strName, "Out rotation");
+        if (c.m_nRoom == 4)
+        {
+            EXPECT_NE(cOutput.Text().find(", 4]"), std::string::npos) << cOutput.Text();
+            EXPECT_EQ(vList[3].m_strName, "X offset");
+        }
+    }
+}
+} // namespace
