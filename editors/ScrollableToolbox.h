@@ -145,8 +145,9 @@ class CScrollableToolbox : public QAbstractScrollArea
     void ApplyPendingHighlight();
     void Layout(bool bRefresh, QPainter* pMeasure);
     void BuildFocusChain();
-    // How many group headers stay pinned at the bottom of a view of this height (a third of it).
-    int BottomStackCapacity(int nViewportHeight) const;
+    // How many group headers stay pinned at the top, and how many at the bottom, of a view of this
+    // height (a third of it each).
+    int StackCapacity(int nViewportHeight) const;
     const QVector<CScrollableToolboxItem*>& GetItems() const { return m_vItems; }
 
     // A free row of class T from its pool; the pool grows by its size + 8 when all are in use.

@@ -29,6 +29,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -382,8 +384,9 @@ TEST_F(FirstUseUserTest, FileDialogsStartBesideTheModelAndProposeTheTreesName)
         << cAnswerer.m_astrDialogFolders.value(1).toStdString();
 }
 
-// On a first start (no saved layout) at 1280x800, the trunk's first group shows its rows: the group
-// headers pinned around it leave most of the property bar to the open group.
+// On a first start (no saved layout) at 1280x800, the trunk's first group shows its rows, and so does a
+// group far down the list once its header is clicked: the group headers pinned above and below it
+// leave most of the property bar to the open group.
 TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
 {
     OpenWindow();
@@ -400,27 +403,80 @@ TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
     pToolbox->viewport()->repaint();
     QTest::qWait(50);
 
-    // The first group's rows that show whole between the headers pinned above and below it.
+    // The rows of a group, and those of them that show whole between the headers pinned above and
+    // below it.
     const int nRow = g_nToolboxRowHeight;
-    int nRows = 0, nShown = 0;
-    std::vector<CScrollableToolboxItem*> vItems{pToolbox->GetItems().front()};
-    while (!vItems.empty())
+    auto CountRows = [&](CScrollableToolboxItem* pGroup, int& rnRows, int& rnShown)
     {
-        CScrollableToolboxItem* pItem = vItems.back();
-        vItems.pop_back();
-        if (!pItem->m_vChildren.isEmpty())
+        rnRows = rnShown = 0;
+        std::vector<CScrollableToolboxItem*> vItems{pGroup};
+        while (!vItems.empty())
         {
-            vItems.insert(vItems.end(), pItem->m_vChildren.begin(), pItem->m_vChildren.end());
-            continue;
+            CScrollableToolboxItem* pItem = vItems.back();
+            vItems.pop_back();
+            if (!pItem->m_vChildren.isEmpty())
+            {
+                vItems.insert(vItems.end(), pItem->m_vChildren.begin(), pItem->m_vChildren.end());
+                continue;
+            }
+            ++rnRows;
+            const QRect& rc = pItem->m_rcDisplay;
+            if (rc.top() >= pToolbox->m_nStackTop && rc.bottom() <= pToolbox->m_nStackBottom &&
+                pToolbox->viewport()->rect().contains(rc))
+                ++rnShown;
         }
-        ++nRows;
-        const QRect& rc = pItem->m_rcDisplay;
-        if (rc.top() >= pToolbox->m_nStackTop && rc.bottom() <= pToolbox->m_nStackBottom &&
-            pToolbox->viewport()->rect().contains(rc))
-            ++nShown;
-    }
+    };
+    int nRows = 0, nShown = 0;
+    CountRows(pToolbox->GetItems().front(), nRows, nShown);
     EXPECT_GE(pToolbox->m_nStackBottom - pToolbox->m_nStackTop, 8 * nRow)
         << "the open group gets " << pToolbox->m_nStackBottom - pToolbox->m_nStackTop << " of "
         << pToolbox->viewport()->height() << " pixels";
     EXPECT_GE(nShown, std::min(nRows, 8)) << nRows << " rows in the first group";
+
+    // A click on the shown header of the group with the most rows in the last third of the list.
+    // (The bar settles its rows after the selection: wait for the last header's button.)
+    const QVector<CScrollableToolboxItem*>& vGroups = pToolbox->GetItems();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            return qobject_cast<QPushButton*>(
+                       pToolbox->viewport()->childAt(vGroups.last()->m_rcDisplay.center())) != nullptr;
+        },
+        5000));
+    CScrollableToolboxItem* pLate = nullptr;
+    QPushButton* pHeader = nullptr;
+    int nLateRows = 0;
+    for (int n = vGroups.size() * 2 / 3; n < vGroups.size(); ++n)
+    {
+        const QPoint cCentre = vGroups[n]->m_rcDisplay.center();
+        QPushButton* pButton = qobject_cast<QPushButton*>(pToolbox->viewport()->childAt(cCentre));
+        CountRows(vGroups[n], nRows, nShown);
+        if (pButton != nullptr && pButton->text() == vGroups[n]->m_strName &&
+            pToolbox->viewport()->rect().contains(cCentre) && nRows > nLateRows)
+        {
+            pLate = vGroups[n];
+            pHeader = pButton;
+            nLateRows = nRows;
+        }
+    }
+    ASSERT_NE(pLate, nullptr) << "a header of the last third shows";
+    QTest::mouseClick(pHeader, Qt::LeftButton);
+    QScrollBar* pScroll = pToolbox->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pScroll->value() == pToolbox->m_nScrollTarget; }, 5000));
+    pToolbox->viewport()->repaint();
+    QTest::qWait(50);
+    CountRows(pLate, nRows, nShown);
+    EXPECT_GE(pToolbox->m_nStackBottom - pToolbox->m_nStackTop, 8 * nRow)
+        << pLate->m_strName.toStdString() << " gets " << pToolbox->m_nStackBottom - pToolbox->m_nStackTop
+        << " of " << pToolbox->viewport()->height() << " pixels";
+    EXPECT_GE(nShown, std::min(nRows, 8)) << nRows << " rows in " << pLate->m_strName.toStdString();
+    // The headers pinned at the top lie one under the other, each where it shows.
+    int nPinned = 0;
+    for (CScrollableToolboxItem* pGroup : vGroups)
+        if (pGroup->m_rcDisplay.top() >= 0 && pGroup->m_rcDisplay.bottom() < pToolbox->m_nStackTop)
+        {
+            EXPECT_EQ(pGroup->m_rcDisplay.top(), nPinned * nRow) << pGroup->m_strName.toStdString();
+            ++nPinned;
+        }
+    EXPECT_GT(nPinned, 0);
 }
