@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -311,15 +312,32 @@ TEST_F(FirstUseUserTest, TheWheelRolledTowardTheUserZoomsOutUnlessReversed)
     Eye3dCamera::SetNavigationOptions(false, false, false);
 }
 
-// Resting the pointer on a row's name in the property bar shows its whole name and the range its
-// value is kept in (from the property's own bounds).
-TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
+// Resting the pointer on a row's name in the property bar shows its whole name, what the value does
+// (the help of the property's own record) and the range its value is kept in (from the property's own
+// bounds); a typed value outside the range shows as the value kept at once.
+TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
 {
     OpenWindow();
     ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Tips.gxm"), false, false));
     CTreeModel& rModel = Current()->m_cTreeModel;
     ASSERT_NO_FATAL_FAILURE(SelectOnlyTheStem(rModel));
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    CScrollableToolbox* pToolbox = pBar->GetToolbox();
+    // The tool tip the row's name shows.
+    auto TipOf = [&](CScrollableToolboxItem* pRow)
+    {
+        pToolbox->ScrollToItem(pRow, true);
+        QTest::qWait(0);
+        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
+        EXPECT_TRUE(pToolbox->viewport()->rect().contains(cName));
+        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
+        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000))
+            return QString();
+        const QString strTip = QToolTip::text();
+        QToolTip::hideText();
+        return strTip;
+    };
 
     // A number row and a curve row whose values are bounded on both sides.
     ASSERT_FALSE(pBar->GetRows().empty());
@@ -342,23 +360,53 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
                  pProperty->GetClamp(fMin, fMax) == 3)
             apRows[0] = pRow;
     }
-    CScrollableToolbox* pToolbox = pBar->GetToolbox();
     for (CScrollableToolboxItem* pRow : apRows)
     {
         ASSERT_NE(pRow, nullptr);
-        pToolbox->ScrollToItem(pRow, true);
-        QTest::qWait(0);
-        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
-        ASSERT_TRUE(pToolbox->viewport()->rect().contains(cName));
-        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
-        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
-        const QString strTip = QToolTip::text();
+        const QString strTip = TipOf(pRow);
         EyeProperty* pProperty = pRow->GetProperty();
         EXPECT_TRUE(strTip.startsWith(QString::fromStdString(pProperty->GetLabel()))) << strTip.toStdString();
         EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
-        QToolTip::hideText();
     }
+
+    // The rows a new user meets first on a trunk tell what they do, with the unit where there is one.
+    struct SCase
+    {
+        const char* szRow;
+        const char* szMeaning;
+        const char* szRange;
+    };
+    const SCase aCases[] = {
+        {"Generation:Classic:Frequency", "How many children each parent gets", "at least 0"},
+        {"Generation:Classic:Orientation:Sweep", "part of a full turn", ""},
+        {"Generation:Shared:Boundaries:First", "from its base (0) to its tip (1)", ""},
+        {"Spine:Orientation:Start angle", "0.5 square to it", "from 0 to 1"},
+        {"Spine:Length:Absolute", "in the model's units", "at least 0"},
+        {"Skin:Radius:Absolute", "in the model's units", "at least 0"},
+    };
+    for (const SCase& c : aCases)
+    {
+        auto it = pBar->GetRows().find(c.szRow);
+        ASSERT_NE(it, pBar->GetRows().end()) << c.szRow;
+        const QString strTip = TipOf(it->second);
+        EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
+        EXPECT_TRUE(strTip.contains(c.szRange)) << c.szRow << ": " << strTip.toStdString();
+    }
+
+    // "Start angle" typed as 60 (degrees, as a new user may think): the field shows the 1 it was kept
+    // at as soon as Return is pressed, and the tip has said why.
+    CScrollableToolboxItem* pStart = pBar->GetRows().at("Spine:Orientation:Start angle");
+    pToolbox->ScrollToItem(pStart, true);
+    QTest::qWait(0);
+    QDoubleSpinBox* pField = qobject_cast<QDoubleSpinBox*>(pStart->GetFocusWidget());
+    ASSERT_NE(pField, nullptr);
+    pField->setFocus();
+    pField->selectAll();
+    QTest::keyClicks(pField, "60");
+    QTest::keyClick(pField, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(pField->value(), 1.0);
+    EXPECT_EQ(pField->text(), QString("1"));
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pStart->GetProperty())->m_fValue, 1.0f);
 }
 
 // The first export and save dialogs: an export starts beside the model and proposes its name; the save
