@@ -163,6 +163,9 @@ void CScrollableToolboxItem::Measure(const QFontMetrics& cMetrics, int nDepth)
         m_nMeasuredWidth = m_nValueTextSpace + m_pToolbox->m_nIndent * nDepth + m_nNameWidth;
     }
     m_pToolbox->m_nLabelWidth = std::max(m_pToolbox->m_nLabelWidth, m_nMeasuredWidth);
+    if (m_vChildren.isEmpty())
+        m_pToolbox->m_nNameColumnWidth =
+            std::max(m_pToolbox->m_nNameColumnWidth, m_nMeasuredWidth - m_nValueTextSpace);
     m_pToolbox->m_nValueTextWidth = std::max(m_pToolbox->m_nValueTextWidth, m_nValueTextSpace);
     for (CScrollableToolboxItem* pChild : m_vChildren)
         pChild->Measure(cMetrics, nDepth + 1);
@@ -409,6 +412,7 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
         m_nLabelWidth = 0;
         m_nLabelRight = 0;
         m_nValueTextWidth = 0;
+        m_nNameColumnWidth = 0;
         m_nMaxIndent = 0;
         const QFontMetrics cMetrics = pMeasure->fontMetrics();
         for (CScrollableToolboxItem* pItem : m_vItems)
@@ -417,7 +421,11 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
         {
             const int w = static_cast<int>(viewport()->width() * 0.35);
             m_nLabelWidth = std::min(m_nLabelWidth, w);
-            m_nLabelRight = m_nLabelWidth - std::min(m_nValueTextWidth, w / 2);
+            // The names keep their room before the value texts beside them (several objects'
+            // "<multi>" is cut short rather than the names); a name wider than the column is cut
+            // and shows whole in its tool tip.
+            const int nNames = std::min(m_nNameColumnWidth + ScaledSize(6), m_nLabelWidth - ScaledSize(30));
+            m_nLabelRight = std::max(m_nLabelWidth - std::min(m_nValueTextWidth, w / 2), nNames);
         }
     }
 

@@ -219,6 +219,8 @@ class CScrollableToolbox : public QAbstractScrollArea
     int m_nLabelWidth = 0;
     int m_nLabelRight = 0;
     int m_nValueTextWidth = 0;
+    // The widest name with its indent, without its value text.
+    int m_nNameColumnWidth = 0;
     int m_nIndent = 10;
     int m_nMaxIndent = 0;
     bool m_bNodeEditMode = false;
