@@ -280,6 +280,9 @@ TEST_F(FirstUseUserTest, TheWheelRolledTowardTheUserZoomsOutUnlessReversed)
         },
         30000));
     EXPECT_NE(Console().find("first frame "), std::string::npos) << Console();
+    // ... and what of it went to building shader programs and uploading textures.
+    EXPECT_NE(Console().find(" shader programs "), std::string::npos) << Console();
+    EXPECT_NE(Console().find(" textures "), std::string::npos) << Console();
     Eye3dCamera* pCamera = Current()->Get3dDisplaySystem()->GetProjection(2)->GetCamera();
     ASSERT_NE(pCamera, nullptr);
     auto Distance = [&]
