@@ -11,7 +11,7 @@ namespace
 // Branch-like kinds: the spine, the segments and the skin.
 const SPropertyHelp c_aSpineHelp[] = {
     {"Spine:Length:Absolute",
-     "The length of each branch, in the model's units; the relative parts add to it."},
+     "The length of each branch, in the model's units; the relative lengths below add to it."},
     {"Spine:Length:+ % of parent",
      "Adds this fraction of the parent's length to the branch's length (0.5 adds half the parent)."},
     {"Spine:Length:+ % of radius", "Adds this many times the parent's radius to the branch's length."},
