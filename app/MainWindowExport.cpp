@@ -307,7 +307,8 @@ void MainWindow::SlotGameExport()
         cStarted.start();
         bExported = pManager->ExportGame(
             vModels, CombinedExportNames(strTarget, vOwnNames, cDialog.UsesSequentialNames()), sOptions,
-            cTarget.absolutePath(), "." + cTarget.suffix(), cDialog.GetAtlasName(), mapAdjustments);
+            cTarget.absolutePath(), "." + cTarget.suffix(), cDialog.GetAtlasName(), mapAdjustments,
+            strTarget);
     }
     else
     {

@@ -5,6 +5,7 @@
 
 #include "assets/Assets.h"
 #include "assets/TextureFiltering.h"
+#include "eye/RenderCosts.h"
 
 #include "assets/TextureStreamer.h"
 #include "eye/ConstantBuffer.h"
@@ -495,6 +496,7 @@ void ContinueMipChainToOneTexel(int nLast, int nWidth, int nHeight)
 
 void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest& rRequest)
 {
+    const CRenderCostTimer cCost(false);
     const int k = std::clamp(rRequest.m_nKind, 0, int(eTexCount) - 1);
     SMaterialMap& rA = rMaterial.m_aMaps[c_aanCombinedMaps[k][0]];
     SMaterialMap& rB = rMaterial.m_aMaps[c_aanCombinedMaps[k][1]];

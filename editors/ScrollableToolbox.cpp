@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 int g_nToolboxRowHeight = 20;
 int g_nToolboxShadowHeight = 20;
@@ -162,6 +163,9 @@ void CScrollableToolboxItem::Measure(const QFontMetrics& cMetrics, int nDepth)
         m_nMeasuredWidth = m_nValueTextSpace + m_pToolbox->m_nIndent * nDepth + m_nNameWidth;
     }
     m_pToolbox->m_nLabelWidth = std::max(m_pToolbox->m_nLabelWidth, m_nMeasuredWidth);
+    if (m_vChildren.isEmpty())
+        m_pToolbox->m_nNameColumnWidth =
+            std::max(m_pToolbox->m_nNameColumnWidth, m_nMeasuredWidth - m_nValueTextSpace);
     m_pToolbox->m_nValueTextWidth = std::max(m_pToolbox->m_nValueTextWidth, m_nValueTextSpace);
     for (CScrollableToolboxItem* pChild : m_vChildren)
         pChild->Measure(cMetrics, nDepth + 1);
@@ -408,6 +412,7 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
         m_nLabelWidth = 0;
         m_nLabelRight = 0;
         m_nValueTextWidth = 0;
+        m_nNameColumnWidth = 0;
         m_nMaxIndent = 0;
         const QFontMetrics cMetrics = pMeasure->fontMetrics();
         for (CScrollableToolboxItem* pItem : m_vItems)
@@ -416,7 +421,11 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
         {
             const int w = static_cast<int>(viewport()->width() * 0.35);
             m_nLabelWidth = std::min(m_nLabelWidth, w);
-            m_nLabelRight = m_nLabelWidth - std::min(m_nValueTextWidth, w / 2);
+            // The names keep their room before the value texts beside them (several objects'
+            // "<multi>" is cut short rather than the names); a name wider than the column is cut
+            // and shows whole in its tool tip.
+            const int nNames = std::min(m_nNameColumnWidth + ScaledSize(6), m_nLabelWidth - ScaledSize(30));
+            m_nLabelRight = std::max(m_nLabelWidth - std::min(m_nValueTextWidth, w / 2), nNames);
         }
     }
 
@@ -436,7 +445,8 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
         nMaximum = std::max(0, B - H);
     else
     {
-        const int S = g * (GetGroupStacking() ? m_vItems.size() : 1);
+        const int S =
+            g * (GetGroupStacking() ? std::min(static_cast<int>(m_vItems.size()), StackCapacity(H)) : 1);
         const int t = g / 2 - 2 + B - S - L;
         nMaximum = std::max(t, B - g - H);
     }
@@ -454,14 +464,27 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
     m_nStackBottom = rcViewport.bottom();
     if (GetGroupStacking())
     {
-        CScrollableToolboxItem* pLastTop = nullptr;
+        // The headers of the groups scrolled past stack at the top, at most a third of the view of
+        // them (the ones nearest the open group); the earlier ones leave the view with their groups.
+        const int nTopCapacity = StackCapacity(rcViewport.height());
+        std::vector<CScrollableToolboxItem*> vTop;
         for (CScrollableToolboxItem* pItem : m_vItems)
-            if (!pItem->m_vChildren.isEmpty() && pItem->m_rcDisplay.top() < m_nStackTop)
-            {
-                pItem->m_rcDisplay.moveTop(m_nStackTop);
-                m_nStackTop += g;
-                pLastTop = pItem;
-            }
+            if (!pItem->m_vChildren.isEmpty() &&
+                pItem->m_rcDisplay.top() <
+                    rcViewport.top() + g * std::min(static_cast<int>(vTop.size()), nTopCapacity))
+                vTop.push_back(pItem);
+        const size_t uiFirstPinned =
+            vTop.size() > static_cast<size_t>(nTopCapacity) ? vTop.size() - nTopCapacity : 0;
+        for (size_t n = 0; n < uiFirstPinned; ++n)
+            if (vTop[n]->m_rcDisplay.bottom() >= rcViewport.top())
+                vTop[n]->m_rcDisplay.moveBottom(rcViewport.top() - 1);
+        CScrollableToolboxItem* pLastTop = nullptr;
+        for (size_t n = uiFirstPinned; n < vTop.size(); ++n)
+        {
+            vTop[n]->m_rcDisplay.moveTop(m_nStackTop);
+            m_nStackTop += g;
+            pLastTop = vTop[n];
+        }
         m_nStackTop = std::max(m_nStackTop, g);
         if (pLastTop != nullptr)
         {
@@ -479,7 +502,7 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
         }
         // The headers pinned at the bottom take at most a third of the view, so that the open group
         // keeps most of it even when the object has many groups; the others scroll into view.
-        int nBottomLeft = BottomStackCapacity(rcViewport.height());
+        int nBottomLeft = StackCapacity(rcViewport.height());
         CScrollableToolboxItem* pBottomGroup = nullptr;
         for (int n = m_vItems.size() - 1; n >= 0; --n)
         {
@@ -535,7 +558,7 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
     BuildFocusChain();
 }
 
-int CScrollableToolbox::BottomStackCapacity(int nViewportHeight) const
+int CScrollableToolbox::StackCapacity(int nViewportHeight) const
 {
     return std::max(1, nViewportHeight / 3 / std::max(1, g_nToolboxRowHeight));
 }
@@ -646,7 +669,7 @@ void CScrollableToolbox::ScrollToItem(CScrollableToolboxItem* pItem, bool bImmed
             pTop = pTop->m_pParent;
         const int nTopIndex = m_vItems.indexOf(pTop);
         const int nAbove = nIndex >= 0 ? nIndex : (nTopIndex >= 0 ? nTopIndex + 1 : N);
-        const int k = GetGroupStacking() ? g * nAbove : 0;
+        const int k = GetGroupStacking() ? g * std::min(nAbove, StackCapacity(viewport()->height())) : 0;
         nTarget = P + L.top() - k;
         if (m_bRevealOnClick != 0)
         {
@@ -658,7 +681,7 @@ void CScrollableToolbox::ScrollToItem(CScrollableToolboxItem* pItem, bool bImmed
             else
             {
                 const int nAfter = nIndex >= 0 ? N - 1 - nIndex : (nTopIndex >= 0 ? N - 1 - nTopIndex : N);
-                const int H2 = H + 7 - g * std::min(nAfter, BottomStackCapacity(viewport()->height()));
+                const int H2 = H + 7 - g * std::min(nAfter, StackCapacity(viewport()->height()));
                 if (L.bottom() > H2 && L.bottom() - H2 > L.height() / 2)
                     nTarget = std::min(nTarget, P + L.bottom() - H2);
             }

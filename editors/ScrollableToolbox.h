@@ -145,8 +145,9 @@ class CScrollableToolbox : public QAbstractScrollArea
     void ApplyPendingHighlight();
     void Layout(bool bRefresh, QPainter* pMeasure);
     void BuildFocusChain();
-    // How many group headers stay pinned at the bottom of a view of this height (a third of it).
-    int BottomStackCapacity(int nViewportHeight) const;
+    // How many group headers stay pinned at the top, and how many at the bottom, of a view of this
+    // height (a third of it each).
+    int StackCapacity(int nViewportHeight) const;
     const QVector<CScrollableToolboxItem*>& GetItems() const { return m_vItems; }
 
     // A free row of class T from its pool; the pool grows by its size + 8 when all are in use.
@@ -218,6 +219,8 @@ class CScrollableToolbox : public QAbstractScrollArea
     int m_nLabelWidth = 0;
     int m_nLabelRight = 0;
     int m_nValueTextWidth = 0;
+    // The widest name with its indent, without its value text.
+    int m_nNameColumnWidth = 0;
     int m_nIndent = 10;
     int m_nMaxIndent = 0;
     bool m_bNodeEditMode = false;

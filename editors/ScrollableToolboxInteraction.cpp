@@ -83,6 +83,9 @@ QString PropertyRowTip(EyeProperty* pProperty)
         return QString();
     const QString strLabel = QString::fromStdString(pProperty->GetLabel());
     QString strTip = strLabel.isEmpty() ? QString::fromStdString(pProperty->GetName()) : strLabel;
+    // The property's own help says what the value does; the range follows.
+    if (const std::string strHelp = pProperty->GetHelp(); !strHelp.empty())
+        strTip += "\n" + QString::fromStdString(strHelp);
     auto Number = [](float f) { return QString::number(static_cast<double>(f), 'g', 6); };
     auto Range = [&](const char* pWhat, float fMin, float fMax)
     {

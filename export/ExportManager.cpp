@@ -147,20 +147,46 @@ void CExportManager::ResetAnimatedTimeline(CTreeModel* pModel, const SExportOpti
 
 bool CExportManager::ConfirmReplacedFiles(const QString& strPath)
 {
-    if (!m_fnOverwriteQuestion || IsBatchRun() || m_pContext == nullptr)
+    if (m_pContext == nullptr)
         return true;
-    const std::string strTarget = strPath.toStdString();
-    CTreeGeometryExporter* pExporter =
-        m_pContext->m_sOptions.m_bGame ? FindGameExporter(strTarget) : FindExporter(strTarget);
-    if (pExporter == nullptr || !pExporter->WritesMaterialFile())
+    return ConfirmReplacedFiles({{m_pContext, strPath}}, strPath);
+}
+
+bool CExportManager::ConfirmReplacedFiles(const std::vector<std::pair<CExportContext*, QString>>& vTargets,
+                                          const QString& strNamed)
+{
+    if (!m_fnOverwriteQuestion || IsBatchRun())
         return true;
-    const QString strNamed = QFileInfo(strPath).absoluteFilePath();
+    const QString strNamedPath = QFileInfo(strNamed).absoluteFilePath();
     QStringList astrExisting;
-    for (const std::string& strFile : PlannedTextureFiles(*m_pContext, strTarget))
+    const auto AddExisting = [&](const QString& strFile)
     {
-        const QFileInfo cFile(QString::fromStdString(strFile));
-        if (cFile.exists() && cFile.absoluteFilePath() != strNamed)
-            astrExisting << cFile.absoluteFilePath();
+        const QFileInfo cFile(strFile);
+        const QString strAbsolute = cFile.absoluteFilePath();
+        if (cFile.exists() && strAbsolute != strNamedPath && !astrExisting.contains(strAbsolute))
+            astrExisting << strAbsolute;
+    };
+    for (const auto& [pContext, strPath] : vTargets)
+    {
+        if (pContext == nullptr)
+            continue;
+        const std::string strTarget = strPath.toStdString();
+        CTreeGeometryExporter* pExporter =
+            pContext->m_sOptions.m_bGame ? FindGameExporter(strTarget) : FindExporter(strTarget);
+        if (pExporter == nullptr)
+            continue;
+        // The other trees' files of a combined export are named by the export, not by the user.
+        AddExisting(strPath);
+        // Over a target the user chose to replace, its own material files (named after it) go with it.
+        const QFileInfo cTarget(strPath);
+        const bool bReplacesTarget = cTarget.exists() && cTarget.absoluteFilePath() == strNamedPath;
+        for (const std::string& strFile : pExporter->CompanionFiles(*pContext, strTarget))
+        {
+            const QFileInfo cFile(QString::fromStdString(strFile));
+            if (!bReplacesTarget || cFile.absolutePath() != cTarget.absolutePath() ||
+                cFile.completeBaseName() != cTarget.completeBaseName())
+                AddExisting(cFile.filePath());
+        }
     }
     return astrExisting.isEmpty() || m_fnOverwriteQuestion(astrExisting);
 }
@@ -229,7 +255,8 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
 bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
                                 const std::vector<std::string>& vNames, const SExportOptions& sOptions,
                                 const QString& strFolder, const QString& strExtension,
-                                const std::string& strAtlasName, TAtlasAdjustments& rAdjustments)
+                                const std::string& strAtlasName, TAtlasAdjustments& rAdjustments,
+                                const QString& strNamed)
 {
     const bool bCursor = BeginExportProgress(true);
 
@@ -243,6 +270,24 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
         vPaths.push_back(strFolder + "/" + QString::fromStdString(vNames[i]) + strExtension);
         if (vModels[i] != nullptr)
             vModels[i]->CollectExportData(*pContext);
+    }
+
+    // Files of the trees beside the one the user named, and their companions, are replaced only when
+    // the user agrees; a refusal writes nothing.
+    std::vector<std::pair<CExportContext*, QString>> vTargets;
+    for (size_t i = 0; i < uiTrees; ++i)
+        vTargets.emplace_back(vContexts[i], vPaths[i]);
+    if (!ConfirmReplacedFiles(vTargets, strNamed))
+    {
+        if (bCursor)
+            QApplication::restoreOverrideCursor();
+        if (!m_pProgressDialog.isNull())
+            m_pProgressDialog->close();
+        for (size_t i = 0; i < uiTrees; ++i)
+            delete vContexts[i];
+        m_pContext = nullptr;
+        RequestRedraw();
+        return false;
     }
 
     PrepareExportLightmapUVs(*this, vContexts, sOptions);

@@ -41,16 +41,23 @@ class CExportManager
     bool ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
                     TAtlasAdjustments& rAdjustments);
     // Exports several trees together (one file each: folder/name + extension) with one shared
-    // material numbering. Answers whether every file was written.
+    // material numbering. Answers whether every file was written. strNamed is the file the user chose:
+    // any other existing file the trees would be written over (or their material files) is replaced
+    // only after the overwrite question.
     bool ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
                     const SExportOptions& sOptions, const QString& strFolder, const QString& strExtension,
-                    const std::string& strAtlasName, TAtlasAdjustments& rAdjustments);
+                    const std::string& strAtlasName, TAtlasAdjustments& rAdjustments,
+                    const QString& strNamed = QString());
     // Hands the next ExportTree the textures begun for it early (null: none): its material file takes
     // them over, and whatever it does not take is removed before the export answers.
     void SetTexturePrefetch(std::unique_ptr<CTexturePrefetch> pPrefetch);
     // Whether the export of the running context to strPath may go on: the overwrite question, asked
     // when files beside the target that the user did not name would be replaced.
     bool ConfirmReplacedFiles(const QString& strPath);
+    // The same for several targets (a combined game export), each with its context: every existing
+    // target or companion file but strNamed, in one question.
+    bool ConfirmReplacedFiles(const std::vector<std::pair<CExportContext*, QString>>& vTargets,
+                              const QString& strNamed);
     // Writes the running context's file; a failure is reported (in batch runs on the standard output,
     // never in a box that waits for a click). Answers the exporter's result.
     bool run();

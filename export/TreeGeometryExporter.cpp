@@ -1,5 +1,7 @@
 #include "export/TreeGeometryExporter.h"
 
+#include "export/materials/MaterialFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -94,4 +96,24 @@ bool IsPlannedExportFormat(const std::string& strPath, bool bGame)
     static const std::vector<std::string> s_vGame = {"fbx", "gx", "gx09", "gxsdk", "obj", "usd", "xml"};
     const std::vector<std::string>& vKnown = bGame ? s_vGame : s_vMesh;
     return std::find(vKnown.begin(), vKnown.end(), LowerCaseExtension(strPath)) != vKnown.end();
+}
+
+std::vector<std::string> CTreeGeometryExporter::CompanionFiles(CExportContext& rContext,
+                                                               const std::string& strPath)
+{
+    std::vector<std::string> vFiles;
+    if (!WritesMaterialFile())
+        return vFiles;
+    vFiles.push_back(BesideTarget(strPath, ".gxmat"));
+    for (std::string& strTexture : PlannedTextureFiles(rContext, strPath))
+        vFiles.push_back(std::move(strTexture));
+    return vFiles;
+}
+
+std::string CTreeGeometryExporter::BesideTarget(const std::string& strPath, const char* szExtension)
+{
+    const size_t uiSlash = strPath.find_last_of("/\\");
+    const size_t uiDot = strPath.rfind('.');
+    const bool bExtension = uiDot != std::string::npos && (uiSlash == std::string::npos || uiDot > uiSlash);
+    return (bExtension ? strPath.substr(0, uiDot) : strPath) + szExtension;
 }

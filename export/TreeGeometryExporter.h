@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CExportContext;
 class CExportMeshDialog;
@@ -35,11 +36,18 @@ class CTreeGeometryExporter
     // True: the export writes the material file's map textures beside the target (named as
     // PlannedTextureFiles names them), so an interactive export asks before replacing any of them.
     virtual bool WritesMaterialFile() { return false; }
+    // The files beside strPath that an export to it writes besides strPath itself, as far as they are
+    // known before it runs (material files and the textures they name), so that an interactive export
+    // asks before it replaces any of them. The default: with a material file, the ".gxmat" beside the
+    // target and the planned textures.
+    virtual std::vector<std::string> CompanionFiles(CExportContext& rContext, const std::string& strPath);
     // Stores path and context, writes the file or files and answers success.
     virtual bool Export(CExportContext* pContext, const std::string& strPath) = 0;
 
   protected:
     ~CTreeGeometryExporter() = default;
+    // strPath with the extension of its file name replaced by szExtension (".mtl").
+    static std::string BesideTarget(const std::string& strPath, const char* szExtension);
 
     std::string m_strFilename;
     CExportContext* m_pContext = nullptr;

@@ -69,6 +69,7 @@ EyeProperty::~EyeProperty()
     delete m_pChoices;
     delete m_pLabel;
     delete m_pString;
+    delete m_pHelp;
 }
 
 bool EyeProperty::SetName(const std::string& strName)
@@ -309,6 +310,19 @@ void EyeProperty::SetLabel(const std::string& strLabel)
     *m_pLabel = strLabel;
 }
 
+void EyeProperty::SetHelp(const std::string& strHelp)
+{
+    if (strHelp.empty())
+    {
+        delete m_pHelp;
+        m_pHelp = nullptr;
+        return;
+    }
+    if (m_pHelp == nullptr)
+        m_pHelp = new std::string;
+    *m_pHelp = strHelp;
+}
+
 void EyeProperty::SetUserData(void* pUserData, int32_t nUserTag)
 {
     m_pUserData = pUserData;
@@ -369,6 +383,8 @@ void EyeProperty::Assign(const EyeProperty& other)
             *m_pLabel = strLabel;
         }
     }
+    if (other.m_pHelp != nullptr)
+        SetHelp(*other.m_pHelp);
 }
 
 std::string EyeProperty::GetTypeName(int32_t eType)

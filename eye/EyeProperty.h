@@ -140,6 +140,10 @@ class EyeProperty : public EyeBase
     // Ignored for an empty text.
     void SetLabel(const std::string& strLabel);
     bool HasLabel() const { return m_pLabel != nullptr; }
+    // What the value means, in a sentence or two (with its unit where it has one), for the row's tool
+    // tip; empty when none was given. An empty text clears it.
+    void SetHelp(const std::string& strHelp);
+    std::string GetHelp() const { return m_pHelp != nullptr ? *m_pHelp : std::string(); }
     void SetUserData(void* pUserData, int32_t nUserTag);
 
     // The name as GetName answers it, without a copy (valid until the name changes).
@@ -153,7 +157,7 @@ class EyeProperty : public EyeBase
     const EyePropertyValue& GetValue() const { return m_uValue; }
     // Integer to Real and Real to Integer only.
     void ChangeType(int32_t eType);
-    // Copies type, container, value, the modified and editable bits, the choices and the label.
+    // Copies type, container, value, the modified and editable bits, the choices, the label and the help.
     void Assign(const EyeProperty& other);
 
     static std::string GetTypeName(int32_t eType);
@@ -202,4 +206,5 @@ class EyeProperty : public EyeBase
     int32_t m_eType;
     std::string* m_pLabel = nullptr;
     std::string* m_pString = nullptr;
+    std::string* m_pHelp = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "eye/ShaderProgram.h"
+#include "eye/RenderCosts.h"
 
 #include "eye/EyeSysApp.h"
 #include "eye/ShaderCache.h"
@@ -90,6 +91,7 @@ std::string VendorLine()
 // Program from a stored binary; true with out and entry filled.
 bool LoadFromBinary(SShaderProgram& rOut, SCachedShader& rEntry)
 {
+    const CRenderCostTimer cCost(true);
     const GLuint uiProgram = glCreateProgram();
     BindShaderAttributes(uiProgram);
     glProgramBinary(uiProgram, rEntry.m_uiFormat, rEntry.m_vBinary.data(), GLsizei(rEntry.m_vBinary.size()));
@@ -118,6 +120,7 @@ int BuildProgram(SShaderProgram& rOut, SCachedShader& rEntry, const QDateTime& c
                  const std::string& strVertex, const std::string& strFragment, const char* szLinkFormat,
                  const std::string& strFileName, bool bReportErrors)
 {
+    const CRenderCostTimer cCost(true);
     unsigned uiVertex = 0;
     int nResult = CompileShader(uiVertex, true, strVertex, bReportErrors);
     if (nResult != eShaderSuccess)

@@ -1,6 +1,7 @@
 // The OpenGL view of a display system: GL set-up, painting, size and mouse input.
 #include "render/DisplaySystemWidget.h"
 #include "eye/QtGuiLayer.h"
+#include "eye/RenderCosts.h"
 
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeMouseState.h"
@@ -138,17 +139,26 @@ void CDisplaySystemWidget::paintGL()
             glDisable(GL_SCISSOR_TEST);
         }
         const auto tStart = std::chrono::steady_clock::now();
+        const SRenderCosts sBefore = RenderCosts();
         m_pDisplaySystem->Render();
         if (!m_bFirstFrameReported)
         {
             m_bFirstFrameReported = true;
             if (CTreeWindow* pTreeWindow = dynamic_cast<CTreeWindow*>(m_pDisplaySystem))
             {
+                // What the first frame spent on building shader programs and uploading textures.
                 const auto tEnd = std::chrono::steady_clock::now();
+                const SRenderCosts& rAfter = RenderCosts();
                 EyePrintf(
-                    g_pSysApp, "View of '%s' ready after %.2f s (view set-up %.2f s, first frame %.2f s).\n",
+                    g_pSysApp,
+                    "View of '%s' ready after %.2f s (view set-up %.2f s, first frame %.2f s: %d shader "
+                    "programs %.2f s, %d textures %.2f s).\n",
                     pTreeWindow->GetName().c_str(), std::chrono::duration<double>(tEnd - m_tCreated).count(),
-                    m_dSetUpSeconds, std::chrono::duration<double>(tEnd - tStart).count());
+                    m_dSetUpSeconds, std::chrono::duration<double>(tEnd - tStart).count(),
+                    rAfter.m_nPrograms - sBefore.m_nPrograms,
+                    rAfter.m_dProgramSeconds - sBefore.m_dProgramSeconds,
+                    rAfter.m_nTextures - sBefore.m_nTextures,
+                    rAfter.m_dTextureSeconds - sBefore.m_dTextureSeconds);
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include "generators/batched_leaf/BatchedLeafNode.h"
 
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 
 #include <cfloat>
@@ -146,7 +147,9 @@ void CBatchedLeafNode::BuildPropertyRecords()
     if (!rSchema.m_vRecords.empty())
         return;
     rSchema.m_vSeedNames.assign({"Random Seeds:Leaves"});
-    WriteKindRecords(c_aBatchedRecordRows, std::size(c_aBatchedRecordRows), c_nRecordCount, rSchema.m_vRecords);
+    WriteKindRecords(c_aBatchedRecordRows, std::size(c_aBatchedRecordRows), c_nRecordCount,
+                     rSchema.m_vRecords);
     rSchema.m_vOrder.assign(std::begin(c_anBatchedPropertyOrder), std::end(c_anBatchedPropertyOrder));
+    AddKindHelpTexts("BatchedLeafNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "BatchedLeafNode", GetName());
 }

@@ -4,6 +4,7 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 
 #include <cfloat>
@@ -404,8 +405,8 @@ bool HasOption(const SRecordRow& rRow, char cOption)
 
 void WriteRecord(const SRecordRow& rRow, SPropertyRecord& rRecord)
 {
-    WriteKindRecordBase(rRow.m_szName, rRow.m_cType, rRow.m_fDefault, rRow.m_fVariance, rRow.m_fMin, rRow.m_fMax,
-                        rRow.m_nSeedGroup, rRow.m_nParentPreset, rRow.m_nProfilePreset, rRecord);
+    WriteKindRecordBase(rRow.m_szName, rRow.m_cType, rRow.m_fDefault, rRow.m_fVariance, rRow.m_fMin,
+                        rRow.m_fMax, rRow.m_nSeedGroup, rRow.m_nParentPreset, rRow.m_nProfilePreset, rRecord);
     if (rRow.m_szLabel != nullptr)
         rRecord.m_strLabel = rRow.m_szLabel;
     rRecord.m_bRecomputeNode = HasOption(rRow, 'c');
@@ -497,5 +498,6 @@ void CBranchNode::BuildPropertyRecords()
                                  "Random Seeds:Vertex colors", "Random Seeds:Welding"});
     FillKindRecords(rSchema.m_vRecords);
     rSchema.m_vOrder.assign(std::begin(c_anPropertyOrder), std::end(c_anPropertyOrder));
+    AddKindHelpTexts("BranchNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "BranchNode", GetName());
 }

@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
@@ -294,6 +295,7 @@ void CFrondNode::BuildPropertyRecords()
     rSchema.m_vOrder.clear();
     for (const SKindRecordRow& rRow : c_aFrondRecordRows)
         rSchema.m_vOrder.push_back(rRow.m_nIndex);
+    AddKindHelpTexts("FrondNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "FrondNode", GetName());
 }
 

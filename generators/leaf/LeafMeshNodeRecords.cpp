@@ -1,6 +1,7 @@
 // The property schema of the leaf-mesh kind: 112 records, the three seed names and the creation order.
 // Rows are listed in property-bar order; each names its record position.
 
+#include "generators/common/KindHelpTexts.h"
 #include "generators/leaf/LeafMeshNode.h"
 
 #include "eye/EyeBezierSpline.h"
@@ -588,6 +589,7 @@ void CLeafMeshNode::BuildPropertyRecords()
     for (const SLeafRecordRow& rRow : c_aLeafRecordRows)
         WriteLeafRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
     LeafKindOrder().assign(std::begin(c_anLeafPropertyOrder), std::end(c_anLeafPropertyOrder));
+    AddKindHelpTexts("LeafMeshNode", vRecords);
     if (vRecords.size() != static_cast<size_t>(c_nRecordCount) || LeafKindOrder().size() != vRecords.size())
     {
         EyePrintf(

@@ -3,6 +3,7 @@
 
 #include "generators/leaf/LeafNode.h"
 
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 
 #include <cfloat>
@@ -205,10 +206,12 @@ void CLeafNode::BuildPropertyRecords()
     SKindSchema& rSchema = LeafSchema();
     if (!rSchema.m_vRecords.empty())
         return;
-    rSchema.m_vSeedNames.assign({"Random Seeds:Placement", "Random Seeds:Skin", "Random Seeds:Level of detail"});
+    rSchema.m_vSeedNames.assign(
+        {"Random Seeds:Placement", "Random Seeds:Skin", "Random Seeds:Level of detail"});
     WriteKindRecords(c_aLeafKindRows, std::size(c_aLeafKindRows), c_nRecordCount, rSchema.m_vRecords);
     rSchema.m_vOrder.clear();
     for (const SKindRecordRow& rRow : c_aLeafKindRows)
         rSchema.m_vOrder.push_back(rRow.m_nIndex);
+    AddKindHelpTexts("LeafNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "LeafNode", GetName());
 }

@@ -4,6 +4,7 @@
 
 #include "generators/spine/SpineNode.h"
 
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 
 #include <cfloat>
@@ -297,8 +298,8 @@ bool HasLetter(const char* szLetters, char cLetter)
 
 void WriteSpineRecord(const SSpineRecordRow& rRow, SPropertyRecord& rRecord)
 {
-    WriteKindRecordBase(rRow.m_szName, rRow.m_cType, rRow.m_fValue, rRow.m_fVariance, rRow.m_fMin, rRow.m_fMax,
-                        rRow.m_nSeed, rRow.m_nParentPreset, rRow.m_nProfilePreset, rRecord);
+    WriteKindRecordBase(rRow.m_szName, rRow.m_cType, rRow.m_fValue, rRow.m_fVariance, rRow.m_fMin,
+                        rRow.m_fMax, rRow.m_nSeed, rRow.m_nParentPreset, rRow.m_nProfilePreset, rRecord);
     if (rRecord.m_bParentCurves || rRecord.m_bProfileCurve)
     {
         rRecord.m_bShowValue = HasLetter(rRow.m_szCurveOptions, 'V');
@@ -383,5 +384,6 @@ void CSpineNode::BuildPropertyRecords()
     for (const SSpineChoiceRow& rRow : c_aSpineChoiceRows)
         vRecords[static_cast<size_t>(rRow.m_nIndex)].m_vChoiceNames.assign(rRow.m_vNames.begin(),
                                                                            rRow.m_vNames.end());
+    AddKindHelpTexts("SpineNode", vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "SpineNode", GetName());
 }

@@ -165,6 +165,7 @@ CGenerator::CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode)
 
     CreateModeProperties();
     CreateSharedProperties();
+    AddGenerationHelp();
     CreateTemplateProperties();
 
     m_pModeProperty->SetInt(eModeClassic);
@@ -546,6 +547,8 @@ void CGenerator::CreateTemplateProperties()
         m_vDerivedProperties[static_cast<size_t>(r)] = pProperty;
         if (pProperty != nullptr && !record.m_strLabel.empty())
             pProperty->SetLabel(record.m_strLabel);
+        if (pProperty != nullptr)
+            pProperty->SetHelp(record.m_strHelp);
     }
     if (!bSeedsCreated)
         CreateSeedGroup(false);

@@ -130,6 +130,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Construction steps ------------------------------------------------------------------------
     void CreateModeProperties();
     void CreateSharedProperties();
+    // Gives the generation modes' and the shared properties their help texts (GenerationHelp.cpp).
+    void AddGenerationHelp();
     void CreateTemplateProperties();
     void SetSharedDefaults();
     void ApplyRecordDefaults();

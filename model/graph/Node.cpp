@@ -561,6 +561,7 @@ EyeProperty* CNode::CreateRecordProperty(SEditableValue& rValue, const SProperty
         pProperty->SetUserData(&rValue, rRecord.m_eType);
         if (!rRecord.m_strLabel.empty())
             pProperty->SetLabel(rRecord.m_strLabel);
+        pProperty->SetHelp(rRecord.m_strHelp);
     }
     return pProperty;
 }

@@ -297,9 +297,9 @@ void BuildRecordIndexMap(const TPropertyRecords& vRecords, TPropertyRecordMap& r
         rMap[vRecords[i].m_strName] = static_cast<int32_t>(i);
 }
 
-void GetEditedSeasonMaterial(const SEditableValue& rValue, CNode* pNode, int32_t nRecord, const TNodeEdits& vEdits,
-                             int32_t nMeshOverride, int32_t& rnMaterial, int32_t& rnMesh, bool bQuiet,
-                             int32_t* pnUvArea)
+void GetEditedSeasonMaterial(const SEditableValue& rValue, CNode* pNode, int32_t nRecord,
+                             const TNodeEdits& vEdits, int32_t nMeshOverride, int32_t& rnMaterial,
+                             int32_t& rnMesh, bool bQuiet, int32_t* pnUvArea)
 {
     if (pNode != nullptr && pNode->GetGenerator() != nullptr)
         GetSeasonMaterialForNode(pNode->GetGenerator(), pNode, nRecord, rnMaterial, rnMesh, bQuiet, pnUvArea);
@@ -310,4 +310,12 @@ void GetEditedSeasonMaterial(const SEditableValue& rValue, CNode* pNode, int32_t
             rnMaterial = nEdit == -1 ? 0 : nEdit;
     }
     rnMesh = ResolveIntOverride(rnMesh, nMeshOverride);
+}
+
+void AddRecordHelp(TPropertyRecords& vRecords, const SPropertyHelp* pHelp, size_t nCount)
+{
+    for (size_t n = 0; n < nCount; ++n)
+        for (SPropertyRecord& rRecord : vRecords)
+            if (rRecord.m_strName == pHelp[n].m_szName)
+                rRecord.m_strHelp = pHelp[n].m_szHelp;
 }

@@ -94,9 +94,9 @@ int32_t ResolveIntOverride(int32_t nOwn, int32_t nCode);
 // (GetSeasonMaterialForNode), then the node's own choices: the value's edit, when not 0, replaces the
 // material (-1: none, 0); a mesh override code, when not 0, replaces the mesh (-2 stays, -1: 0).
 // Without a generator the outputs keep what they held before the edits are applied.
-void GetEditedSeasonMaterial(const SEditableValue& rValue, CNode* pNode, int32_t nRecord, const TNodeEdits& vEdits,
-                             int32_t nMeshOverride, int32_t& rnMaterial, int32_t& rnMesh, bool bQuiet = false,
-                             int32_t* pnUvArea = nullptr);
+void GetEditedSeasonMaterial(const SEditableValue& rValue, CNode* pNode, int32_t nRecord,
+                             const TNodeEdits& vEdits, int32_t nMeshOverride, int32_t& rnMaterial,
+                             int32_t& rnMesh, bool bQuiet = false, int32_t* pnUvArea = nullptr);
 
 // One generator property a node kind declares. New records have the values below; a record list is
 // copied member by member, so a generator's copy is independent of the kind's list.
@@ -106,6 +106,9 @@ struct SPropertyRecord
     std::vector<int32_t> m_vChoiceValues;
     std::string m_strName;
     std::string m_strLabel;
+    // What the value means and its unit, for the property bar's tool tip (empty: the tip names the
+    // range only).
+    std::string m_strHelp;
     uint32_t m_uDefaultValue = 0;    // an integer for Integer records, else a float
     uint32_t m_uDefaultVariance = 0; // same typing
     int32_t m_eType = 4;             // EyeProperty type number
@@ -169,6 +172,16 @@ struct SPropertyRecord
 using TPropertyRecords = std::vector<SPropertyRecord>;
 // Record name to record position; a later record with the same name wins.
 using TPropertyRecordMap = std::map<std::string, int32_t>;
+
+// One help text of a property or record, by its name.
+struct SPropertyHelp
+{
+    const char* m_szName;
+    const char* m_szHelp;
+};
+
+// Gives each record named in the table its help text; names without a record are skipped.
+void AddRecordHelp(TPropertyRecords& vRecords, const SPropertyHelp* pHelp, size_t nCount);
 
 // Rebuilds a record-name map from a record list.
 void BuildRecordIndexMap(const TPropertyRecords& vRecords, TPropertyRecordMap& rMap);

@@ -54,6 +54,12 @@ void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
         }
 }
 
+void SetInt(CGenerator* pGenerator, const std::string& strName, int32_t nValue)
+{
+    if (EyeProperty* pProperty = pGenerator != nullptr ? pGenerator->FindProperty(strName) : nullptr)
+        pProperty->SetInt(nValue);
+}
+
 // Branches along their parent, as a template is added under a trunk or a branch: how many per parent
 // between a quarter of the way up and near its tip, the angle they leave it at (0 along the parent, 0.5
 // square to it), their length and radius relative to the parent's, and the least radius they keep
@@ -114,19 +120,35 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
                                                                  {"Decal", "Decal"}};
     const QString strGenerators = QDir(strFolder).filePath("Generators");
     for (const auto& [strKind, strFile] : vKinds)
-        bAll &=
-            WriteTemplate(strGenerators, strFile + ".gxt",
-                          strKind == "Branch" ? QString("Side branches along the selected trunk or branch.")
-                                              : "A " + QString::fromStdString(strKind) +
-                                                    " generator with its default settings.",
-                          fnUse,
-                          [&, strKind = strKind](CTreeModel& rModel, CGenerator* pTree)
-                          {
-                              CGenerator* pGenerator = Add(rModel, strKind, pTree, std::string());
-                              if (strKind == "Branch")
-                                  ShapeSideBranches(pGenerator, 8.0f, 0.3f, 0.4f, 0.5f, 0.02f);
-                              return pGenerator != nullptr;
-                          });
+        bAll &= WriteTemplate(
+            strGenerators, strFile + ".gxt",
+            strKind == "Branch" ? QString("Side branches along the selected trunk or branch.")
+            : strKind == "Cap"
+                ? QString("Side branches broken off along the selected trunk or branch, their "
+                          "open ends closed by caps.")
+                : "A " + QString::fromStdString(strKind) + " generator with its default settings.",
+            fnUse,
+            [&, strKind = strKind](CTreeModel& rModel, CGenerator* pTree)
+            {
+                // A cap closes the open end of a branch: the trunk or branch it is added to
+                // tapers to a point, so the template brings broken side branches to close.
+                CGenerator* pParent = pTree;
+                if (strKind == "Cap")
+                {
+                    pParent = Add(rModel, "Branch", pTree, "Broken branches");
+                    ShapeSideBranches(pParent, 6.0f, 0.3f, 0.4f, 0.5f, 0.03f);
+                    SetCurve(pParent, "Spine:Break:Chance", 1.0f);
+                    if (pParent == nullptr)
+                        return false;
+                }
+                CGenerator* pGenerator = Add(rModel, strKind, pParent, std::string());
+                // One cap on the end of each break ("Breaks only").
+                if (strKind == "Cap")
+                    SetInt(pGenerator, "Generation:Shared:Extend parent", 6);
+                if (strKind == "Branch")
+                    ShapeSideBranches(pGenerator, 8.0f, 0.3f, 0.4f, 0.5f, 0.02f);
+                return pGenerator != nullptr;
+            });
 
     const QString strTrees = QDir(strFolder).filePath("Trees");
     bAll &= WriteTemplate(strTrees, "_Branches_with_leaves.gxt",

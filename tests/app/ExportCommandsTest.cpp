@@ -1082,3 +1082,74 @@ TEST_F(ExportCommandsTest, ReplacingTexturesBesideTheTargetAsksFirst)
     for (const QString& strTexture : astrTextures)
         EXPECT_NE(ReadBytes(Path(strTexture)), QByteArray("the user's own"));
 }
+
+// The material files an export writes beside its target (".gxmat", the OBJ library ".mtl", a game
+// format's ".gxgmat") are the user's when they were there before: the export asks before replacing
+// them, and No writes nothing. Exported again over the same target, its own material files go with it.
+TEST_F(ExportCommandsTest, ReplacingMaterialFilesBesideTheTargetAsksFirst)
+{
+    OpenSapling();
+    struct SCase
+    {
+        const char* szAction;
+        const char* szFilterKey;
+        const char* szFilter;
+        const char* szTarget;
+        const char* szUsersFile;
+    };
+    const SCase aCases[] = {
+        {"actionExport", "ExportMeshDialog/Filter", "Wavefront OBJ (*.obj)", "own.obj", "own.mtl"},
+        {"actionExport", "ExportMeshDialog/Filter", "Autodesk FBX (*.fbx)", "scene.fbx", "scene.gxmat"},
+        {"actionGameExport", "ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)", "game.obj",
+         "game.gxgmat"},
+        {"actionGameExport", "ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)", "engine.obj",
+         "engine.mtl"},
+    };
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "&No";
+    for (const SCase& c : aCases)
+    {
+        {
+            QFile cFile(Path(c.szUsersFile));
+            ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cFile.write("the user's own");
+        }
+        const QStringList astrBefore = Files();
+        QSettings().setValue(c.szFilterKey, c.szFilter);
+        cAnswerer.m_strFile = Path(c.szTarget);
+        cAnswerer.m_astrBoxes.clear();
+        FindExportAction(*m_pWindow, c.szAction)->trigger();
+        ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1) << c.szTarget;
+        EXPECT_TRUE(cAnswerer.m_astrBoxes[0].contains(Path(c.szUsersFile)))
+            << c.szTarget << ": " << cAnswerer.m_astrBoxes[0].toStdString();
+        EXPECT_EQ(Files(), astrBefore) << c.szTarget << ": No writes nothing";
+        EXPECT_EQ(ReadBytes(Path(c.szUsersFile)), QByteArray("the user's own")) << c.szTarget;
+    }
+
+    // Yes replaces them; the same export once more (over the target the user chose) asks about the
+    // textures it writes again, not about the target's own material files.
+    cAnswerer.m_strButton = "&Yes";
+    QSettings().setValue("ExportMeshDialog/Filter", "Wavefront OBJ (*.obj)");
+    cAnswerer.m_strFile = Path("own.obj");
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(Path("own.obj")));
+    EXPECT_NE(ReadBytes(Path("own.mtl")), QByteArray("the user's own"));
+    cAnswerer.m_astrBoxes.clear();
+    // (The file dialog asks whether to replace the chosen file from inside the first answerer's
+    // reply: a second answerer agrees.)
+    CModalAnswerer cInner;
+    cInner.m_strFile = Path("own.obj");
+    cInner.m_strButton = "&Yes";
+    {
+        QFile cFile(Path("own.obj"));
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cFile.write("to be replaced");
+    }
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    EXPECT_NE(ReadBytes(Path("own.obj")), QByteArray("to be replaced"));
+    for (const QString& strBox : cAnswerer.m_astrBoxes + cInner.m_astrBoxes)
+    {
+        EXPECT_FALSE(strBox.contains(Path("own.mtl"))) << strBox.toStdString();
+        EXPECT_FALSE(strBox.contains(Path("own.gxmat"))) << strBox.toStdString();
+    }
+}

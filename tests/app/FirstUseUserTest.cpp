@@ -23,12 +23,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -277,6 +280,9 @@ TEST_F(FirstUseUserTest, TheWheelRolledTowardTheUserZoomsOutUnlessReversed)
         },
         30000));
     EXPECT_NE(Console().find("first frame "), std::string::npos) << Console();
+    // ... and what of it went to building shader programs and uploading textures.
+    EXPECT_NE(Console().find(" shader programs "), std::string::npos) << Console();
+    EXPECT_NE(Console().find(" textures "), std::string::npos) << Console();
     Eye3dCamera* pCamera = Current()->Get3dDisplaySystem()->GetProjection(2)->GetCamera();
     ASSERT_NE(pCamera, nullptr);
     auto Distance = [&]
@@ -309,15 +315,32 @@ TEST_F(FirstUseUserTest, TheWheelRolledTowardTheUserZoomsOutUnlessReversed)
     Eye3dCamera::SetNavigationOptions(false, false, false);
 }
 
-// Resting the pointer on a row's name in the property bar shows its whole name and the range its
-// value is kept in (from the property's own bounds).
-TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
+// Resting the pointer on a row's name in the property bar shows its whole name, what the value does
+// (the help of the property's own record) and the range its value is kept in (from the property's own
+// bounds); a typed value outside the range shows as the value kept at once.
+TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
 {
     OpenWindow();
     ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Tips.gxm"), false, false));
     CTreeModel& rModel = Current()->m_cTreeModel;
     ASSERT_NO_FATAL_FAILURE(SelectOnlyTheStem(rModel));
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    CScrollableToolbox* pToolbox = pBar->GetToolbox();
+    // The tool tip the row's name shows.
+    auto TipOf = [&](CScrollableToolboxItem* pRow)
+    {
+        pToolbox->ScrollToItem(pRow, true);
+        QTest::qWait(0);
+        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
+        EXPECT_TRUE(pToolbox->viewport()->rect().contains(cName));
+        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
+        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000))
+            return QString();
+        const QString strTip = QToolTip::text();
+        QToolTip::hideText();
+        return strTip;
+    };
 
     // A number row and a curve row whose values are bounded on both sides.
     ASSERT_FALSE(pBar->GetRows().empty());
@@ -340,23 +363,53 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
                  pProperty->GetClamp(fMin, fMax) == 3)
             apRows[0] = pRow;
     }
-    CScrollableToolbox* pToolbox = pBar->GetToolbox();
     for (CScrollableToolboxItem* pRow : apRows)
     {
         ASSERT_NE(pRow, nullptr);
-        pToolbox->ScrollToItem(pRow, true);
-        QTest::qWait(0);
-        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
-        ASSERT_TRUE(pToolbox->viewport()->rect().contains(cName));
-        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
-        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
-        const QString strTip = QToolTip::text();
+        const QString strTip = TipOf(pRow);
         EyeProperty* pProperty = pRow->GetProperty();
         EXPECT_TRUE(strTip.startsWith(QString::fromStdString(pProperty->GetLabel()))) << strTip.toStdString();
         EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
-        QToolTip::hideText();
     }
+
+    // The rows a new user meets first on a trunk tell what they do, with the unit where there is one.
+    struct SCase
+    {
+        const char* szRow;
+        const char* szMeaning;
+        const char* szRange;
+    };
+    const SCase aCases[] = {
+        {"Generation:Classic:Frequency", "How many children each parent gets", "at least 0"},
+        {"Generation:Classic:Orientation:Sweep", "part of a full turn", ""},
+        {"Generation:Shared:Boundaries:First", "from its base (0) to its tip (1)", ""},
+        {"Spine:Orientation:Start angle", "0.5 square to it", "from 0 to 1"},
+        {"Spine:Length:Absolute", "in the model's units", "at least 0"},
+        {"Skin:Radius:Absolute", "in the model's units", "at least 0"},
+    };
+    for (const SCase& c : aCases)
+    {
+        auto it = pBar->GetRows().find(c.szRow);
+        ASSERT_NE(it, pBar->GetRows().end()) << c.szRow;
+        const QString strTip = TipOf(it->second);
+        EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
+        EXPECT_TRUE(strTip.contains(c.szRange)) << c.szRow << ": " << strTip.toStdString();
+    }
+
+    // "Start angle" typed as 60 (degrees, as a new user may think): the field shows the 1 it was kept
+    // at as soon as Return is pressed, and the tip has said why.
+    CScrollableToolboxItem* pStart = pBar->GetRows().at("Spine:Orientation:Start angle");
+    pToolbox->ScrollToItem(pStart, true);
+    QTest::qWait(0);
+    QDoubleSpinBox* pField = qobject_cast<QDoubleSpinBox*>(pStart->GetFocusWidget());
+    ASSERT_NE(pField, nullptr);
+    pField->setFocus();
+    pField->selectAll();
+    QTest::keyClicks(pField, "60");
+    QTest::keyClick(pField, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(pField->value(), 1.0);
+    EXPECT_EQ(pField->text(), QString("1"));
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pStart->GetProperty())->m_fValue, 1.0f);
 }
 
 // The first export and save dialogs: an export starts beside the model and proposes its name; the save
@@ -382,8 +435,9 @@ TEST_F(FirstUseUserTest, FileDialogsStartBesideTheModelAndProposeTheTreesName)
         << cAnswerer.m_astrDialogFolders.value(1).toStdString();
 }
 
-// On a first start (no saved layout) at 1280x800, the trunk's first group shows its rows: the group
-// headers pinned around it leave most of the property bar to the open group.
+// On a first start (no saved layout) at 1280x800, the trunk's first group shows its rows, and so does a
+// group far down the list once its header is clicked: the group headers pinned above and below it
+// leave most of the property bar to the open group.
 TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
 {
     OpenWindow();
@@ -400,27 +454,80 @@ TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
     pToolbox->viewport()->repaint();
     QTest::qWait(50);
 
-    // The first group's rows that show whole between the headers pinned above and below it.
+    // The rows of a group, and those of them that show whole between the headers pinned above and
+    // below it.
     const int nRow = g_nToolboxRowHeight;
-    int nRows = 0, nShown = 0;
-    std::vector<CScrollableToolboxItem*> vItems{pToolbox->GetItems().front()};
-    while (!vItems.empty())
+    auto CountRows = [&](CScrollableToolboxItem* pGroup, int& rnRows, int& rnShown)
     {
-        CScrollableToolboxItem* pItem = vItems.back();
-        vItems.pop_back();
-        if (!pItem->m_vChildren.isEmpty())
+        rnRows = rnShown = 0;
+        std::vector<CScrollableToolboxItem*> vItems{pGroup};
+        while (!vItems.empty())
         {
-            vItems.insert(vItems.end(), pItem->m_vChildren.begin(), pItem->m_vChildren.end());
-            continue;
+            CScrollableToolboxItem* pItem = vItems.back();
+            vItems.pop_back();
+            if (!pItem->m_vChildren.isEmpty())
+            {
+                vItems.insert(vItems.end(), pItem->m_vChildren.begin(), pItem->m_vChildren.end());
+                continue;
+            }
+            ++rnRows;
+            const QRect& rc = pItem->m_rcDisplay;
+            if (rc.top() >= pToolbox->m_nStackTop && rc.bottom() <= pToolbox->m_nStackBottom &&
+                pToolbox->viewport()->rect().contains(rc))
+                ++rnShown;
         }
-        ++nRows;
-        const QRect& rc = pItem->m_rcDisplay;
-        if (rc.top() >= pToolbox->m_nStackTop && rc.bottom() <= pToolbox->m_nStackBottom &&
-            pToolbox->viewport()->rect().contains(rc))
-            ++nShown;
-    }
+    };
+    int nRows = 0, nShown = 0;
+    CountRows(pToolbox->GetItems().front(), nRows, nShown);
     EXPECT_GE(pToolbox->m_nStackBottom - pToolbox->m_nStackTop, 8 * nRow)
         << "the open group gets " << pToolbox->m_nStackBottom - pToolbox->m_nStackTop << " of "
         << pToolbox->viewport()->height() << " pixels";
     EXPECT_GE(nShown, std::min(nRows, 8)) << nRows << " rows in the first group";
+
+    // A click on the shown header of the group with the most rows in the last third of the list.
+    // (The bar settles its rows after the selection: wait for the last header's button.)
+    const QVector<CScrollableToolboxItem*>& vGroups = pToolbox->GetItems();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            return qobject_cast<QPushButton*>(
+                       pToolbox->viewport()->childAt(vGroups.last()->m_rcDisplay.center())) != nullptr;
+        },
+        5000));
+    CScrollableToolboxItem* pLate = nullptr;
+    QPushButton* pHeader = nullptr;
+    int nLateRows = 0;
+    for (int n = vGroups.size() * 2 / 3; n < vGroups.size(); ++n)
+    {
+        const QPoint cCentre = vGroups[n]->m_rcDisplay.center();
+        QPushButton* pButton = qobject_cast<QPushButton*>(pToolbox->viewport()->childAt(cCentre));
+        CountRows(vGroups[n], nRows, nShown);
+        if (pButton != nullptr && pButton->text() == vGroups[n]->m_strName &&
+            pToolbox->viewport()->rect().contains(cCentre) && nRows > nLateRows)
+        {
+            pLate = vGroups[n];
+            pHeader = pButton;
+            nLateRows = nRows;
+        }
+    }
+    ASSERT_NE(pLate, nullptr) << "a header of the last third shows";
+    QTest::mouseClick(pHeader, Qt::LeftButton);
+    QScrollBar* pScroll = pToolbox->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pScroll->value() == pToolbox->m_nScrollTarget; }, 5000));
+    pToolbox->viewport()->repaint();
+    QTest::qWait(50);
+    CountRows(pLate, nRows, nShown);
+    EXPECT_GE(pToolbox->m_nStackBottom - pToolbox->m_nStackTop, 8 * nRow)
+        << pLate->m_strName.toStdString() << " gets " << pToolbox->m_nStackBottom - pToolbox->m_nStackTop
+        << " of " << pToolbox->viewport()->height() << " pixels";
+    EXPECT_GE(nShown, std::min(nRows, 8)) << nRows << " rows in " << pLate->m_strName.toStdString();
+    // The headers pinned at the top lie one under the other, each where it shows.
+    int nPinned = 0;
+    for (CScrollableToolboxItem* pGroup : vGroups)
+        if (pGroup->m_rcDisplay.top() >= 0 && pGroup->m_rcDisplay.bottom() < pToolbox->m_nStackTop)
+        {
+            EXPECT_EQ(pGroup->m_rcDisplay.top(), nPinned * nRow) << pGroup->m_strName.toStdString();
+            ++nPinned;
+        }
+    EXPECT_GT(nPinned, 0);
 }

@@ -680,3 +680,38 @@ TEST_F(PropertyBarTest, RowsLetGoOfCollectionSwitchesMadeAnew)
             EXPECT_EQ(rEntry.m_pProperty->GetBool(), rEntry.m_nCollectionId == 2) << rEntry.m_nCollectionId;
     }
 }
+
+// Nodes of several generators edited at once show "<multi>" beside each name: the names keep the room
+// they need, and the value text beside them is what gets cut short.
+TEST_F(PropertyBarTest, NamesBesideMultiValueTextsAreNotCutShort)
+{
+    CBarObject acObjects[2];
+    uint32_t auValues[2] = {0, 0};
+    const char* aszNames[] = {"Generation:Classic:Frequency", "Generation:Classic:Steps:Per step frequency",
+                              "Generation:Classic:Orientation:Start angle", "Spine:Length:Absolute"};
+    for (int n = 0; n < 2; ++n)
+        for (const char* szName : aszNames)
+            acObjects[n].Add(szName, EyeProperty::eReal)->SetUserData(&auValues[n], EyeProperty::eReal);
+    m_pBar->resize(520, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pBar.get()));
+    for (size_t nObjects = 1; nObjects <= 2; ++nObjects)
+    {
+        m_pBar->SetObjects(nObjects == 1 ? std::vector<EyePropertyContainer*>{&acObjects[0]}
+                                         : std::vector<EyePropertyContainer*>{&acObjects[0], &acObjects[1]},
+                           false);
+        CScrollableToolbox* pToolbox = m_pBar->GetToolbox();
+        pToolbox->viewport()->repaint();
+        const QFontMetrics cMetrics = pToolbox->viewport()->fontMetrics();
+        for (const char* szName : aszNames)
+        {
+            CScrollableToolboxItem* pRow = Row(szName);
+            ASSERT_NE(pRow, nullptr) << szName;
+            EXPECT_EQ(pRow->m_strValueText.isEmpty(), false) << szName;
+            QRect rcName = pRow->m_rcDisplay;
+            rcName.setRight(pToolbox->m_nLabelRight);
+            EXPECT_EQ(CScrollableToolbox::ElideToWidth(cMetrics, pRow->m_strName, rcName), pRow->m_strName)
+                << szName << " beside the value text of " << nObjects
+                << " object(s): " << pRow->m_strValueText.toStdString();
+        }
+    }
+}

@@ -98,6 +98,8 @@ class CTreeGeometryCGFExporter : public CTreeGeometryExporter
     // references, bones, hierarchy grouping or vertex packing.
     bool SetupGameDialog(CExportMeshDialogGame& rDialog) override;
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
+    // The engine's material file (".mtl") beside the chunk file.
+    std::vector<std::string> CompanionFiles(CExportContext& rContext, const std::string& strPath) override;
     int GetWindMode() override { return 3; }
     bool UsesEngineGrouping() override { return false; }
     bool Export(CExportContext* pContext, const std::string& strPath) override;

@@ -57,6 +57,14 @@ std::string TextureReference(const std::string& strFolder, const std::string& st
 }
 } // namespace
 
+std::vector<std::string> CTreeGeometryCGFExporter::CompanionFiles(CExportContext&, const std::string& strPath)
+{
+    const size_t uiSlash = strPath.find_last_of("/\\");
+    const std::string strFolder =
+        uiSlash == std::string::npos ? std::string() : strPath.substr(0, uiSlash + 1);
+    return {strFolder + BillboardBaseName(strPath) + ".mtl"};
+}
+
 bool CTreeGeometryCGFExporter::WriteMaterials()
 {
     CExportContext& rContext = *m_pContext;

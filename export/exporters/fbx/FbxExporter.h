@@ -122,6 +122,11 @@ class CTreeGeometryFBXGameExporter : public CTreeGeometryFBXExporter
     bool IsGame() override { return true; }
     std::string GetDescription() override { return "  Autodesk FBX"; }
     bool SetupGameDialog(CExportMeshDialogGame& rDialog) override;
+    // The game material file.
+    std::vector<std::string> CompanionFiles(CExportContext&, const std::string& strPath) override
+    {
+        return {BesideTarget(strPath, ".gxgmat")};
+    }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
   protected:

@@ -27,6 +27,15 @@ class CTreeGeometryOBJExporter : public CTreeGeometryExporter
     bool WritesVertexOcclusion() override { return false; }
     bool UsesEngineGrouping() override { return false; }
     bool WritesMaterialFile() override { return !IsGame(); }
+    // The material file and its textures, the MTL library and, for games, the game material file.
+    std::vector<std::string> CompanionFiles(CExportContext& rContext, const std::string& strPath) override
+    {
+        std::vector<std::string> vFiles = CTreeGeometryExporter::CompanionFiles(rContext, strPath);
+        vFiles.push_back(BesideTarget(strPath, ".mtl"));
+        if (IsGame())
+            vFiles.push_back(BesideTarget(strPath, ".gxgmat"));
+        return vFiles;
+    }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
     // The MTL library (after the material file): false when either file cannot be written.

@@ -209,6 +209,11 @@ class CTreeGeometryUSDGameExporter : public CTreeGeometryUSDExporter
     bool IsGame() override { return true; }
     std::string GetDescription() override { return " Universal Scene Description"; }
     bool SetupGameDialog(CExportMeshDialogGame& rDialog) override;
+    // The game material file.
+    std::vector<std::string> CompanionFiles(CExportContext&, const std::string& strPath) override
+    {
+        return {BesideTarget(strPath, ".gxgmat")};
+    }
     bool ExportStage() override;
     bool ExportMaterials(const std::string& strRoot) override;
 

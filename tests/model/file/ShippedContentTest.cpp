@@ -126,8 +126,9 @@ TEST(ShippedContent, TemplatesAddedToTheSaplingGrowOutwardWithTheirLeaves)
         {"Generators/Fin.gxt", true, false, "Fin"},
         {"Generators/Knot.gxt", true, false, "Knot"},
         {"Generators/Card.gxt", true, false, "Card"},
-        // Not here: "Cap" and "Decal" grow nothing with their default settings under the sapling's
-        // stem yet.
+        // The cap template brings the broken branches whose ends it closes.
+        {"Generators/Cap.gxt", true, true, "Cap"},
+        // Not here: "Decal", whose kind has no placement or geometry yet.
         {"Trees/_Branches_with_leaves.gxt", true, true, "Leaf Mesh"},
         {"Trees/Fronds_on_branches.gxt", true, true, "Frond"},
         {"Trees/Conifer_whorls.gxt", false, true, "BatchedLeaf"},
