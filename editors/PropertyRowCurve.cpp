@@ -491,6 +491,7 @@ void CGxiSpline::SlotThumbWheelMoved(int nValue)
     // An integer-valued curve moves by the whole steps the move crossed, any other by a hundredth per
     // pixel.
     const TBeforeChange fnRecord = Recorder("property change");
+    bool bChanged = false;
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (!pProperty->IsSplineProperty())
@@ -499,8 +500,12 @@ void CGxiSpline::SlotThumbWheelMoved(int nValue)
         const float fValue = pCurve->m_bIntegerValued
                                  ? std::round(pCurve->m_fValue) + static_cast<float>(m_pwThumbWheel->m_nSteps)
                                  : pCurve->m_fValue + static_cast<float>(nValue) / 100.0f;
-        StoreValue(pCurve, fValue, false, fnRecord);
+        bChanged |= StoreValue(pCurve, fValue, false, fnRecord);
     }
+    // A wheel held against the end of the range changes nothing: neither the model nor the view hears
+    // of it.
+    if (!bChanged)
+        return;
     NotifyModel();
     m_bUpdating = true;
     if (CSplineProperty* pFirst = FirstCurve(); pFirst != nullptr && m_pwSpinBox != nullptr)

@@ -5,8 +5,8 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
-#include "model/graph/GrovixBaseObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GrovixBaseObject.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/DragSpinBox.h"
@@ -178,7 +178,8 @@ void CGxiNumber::LoadValues()
         const std::string& strName = pFirst->GetName();
         if (strName.find(":Material") != std::string::npos)
             m_pwCombo->addItem(c_szImportMaterial, c_nImportMaterial);
-        else if (strName.find(":Geometry") != std::string::npos && strName.find("Generation:") == std::string::npos)
+        else if (strName.find(":Geometry") != std::string::npos &&
+                 strName.find("Generation:") == std::string::npos)
             m_pwCombo->addItem(c_szImportMesh, c_nImportMesh);
         m_pwCombo->setCurrentIndex(nIndex);
         bHighlight = IsNodeValue(pFirst) && nIndex != 0;
@@ -307,17 +308,23 @@ void CGxiNumber::SlotThumbWheelMoved(int nValue)
     // An Integer moves by the whole steps the move crossed, a Real by a hundredth per pixel.
     const TBeforeChange fnRecord = Recorder("property change");
     const int nSteps = m_pwThumbWheel->m_nSteps;
+    bool bChanged = false;
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (pProperty->GetType() == EyeProperty::eInteger)
         {
             if (nSteps != 0)
-                StoreValue(pProperty, static_cast<double>(pProperty->GetInt()) + nSteps, fnRecord);
+                bChanged |=
+                    StoreValue(pProperty, static_cast<double>(pProperty->GetInt()) + nSteps, fnRecord);
             pProperty->GetInt();
         }
         else if (pProperty->GetType() == EyeProperty::eReal)
-            StoreValue(pProperty, pProperty->GetReal() + nValue / 100.0, fnRecord);
+            bChanged |= StoreValue(pProperty, pProperty->GetReal() + nValue / 100.0, fnRecord);
     }
+    // A wheel held against the end of the range changes nothing: the model, the view and the bar are
+    // left as they are (each frame of a large tree takes long without a graphics card).
+    if (!bChanged)
+        return;
     NotifyModel();
     m_bUpdating = true;
     if (EyeProperty* pFirst = GetProperty(); pFirst != nullptr && m_pwSpinBox != nullptr)
@@ -369,8 +376,9 @@ CAssets* AssetsOf(EyeProperty* pProperty)
     if (pGenerator == nullptr)
         if (auto* pNode = dynamic_cast<CNode*>(pContainer))
             pGenerator = pNode->GetGenerator();
-    return pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr ? pGenerator->GetTreeModel()->GetAssets()
-                                                                          : nullptr;
+    return pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr
+               ? pGenerator->GetTreeModel()->GetAssets()
+               : nullptr;
 }
 } // namespace
 
@@ -380,7 +388,8 @@ int32_t CGxiNumber::ImportAsset(bool bMaterial)
     if (pAssets == nullptr)
         return -1;
     const QString strFile =
-        bMaterial ? ChooseImportFile(m_pToolbox, "Import Material", QString::fromStdString(CAssets::GetImageFileFilter()))
+        bMaterial ? ChooseImportFile(m_pToolbox, "Import Material",
+                                     QString::fromStdString(CAssets::GetImageFileFilter()))
                   : ChooseImportFile(m_pToolbox, "Import Mesh", "Meshes (*.obj *.xml *.gxh);;All files (*)");
     if (strFile.isEmpty())
         return -1;

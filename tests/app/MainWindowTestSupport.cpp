@@ -2,7 +2,10 @@
 #include "app/Application.h"
 #include "model/tree/MessageTable.h"
 #include "render/DirectoryView.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/OpenDialog.h"
+#include "render/TreeWindow.h"
 #include "support/DisplayInputShield.h"
 #include "support/HeadlessApp.h"
 #include <QAbstractButton>
@@ -12,10 +15,30 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
 #include <omp.h>
+
+namespace
+{
+// The first time a tree window's sub-window comes to the front, its material textures are set to plain
+// (not anisotropic) filtering.
+void FilterTexturesPlainly(QMdiSubWindow* pSubWindow)
+{
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    CDisplaySystemWidget* pView = pGroup != nullptr ? pGroup->GetView() : nullptr;
+    auto* pTreeWindow = pView != nullptr ? dynamic_cast<CTreeWindow*>(pView->GetDisplaySystem()) : nullptr;
+    if (pTreeWindow == nullptr || pView->property("grovixTestFiltering").toBool())
+        return;
+    pView->setProperty("grovixTestFiltering", true);
+    if (EyeProperty* pFiltering = pTreeWindow->FindProperty("General Rendering:Anisotropic filtering"))
+        pFiltering->SetInt(0);
+}
+} // namespace
 
 std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive)
 {
@@ -24,6 +47,10 @@ std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive)
     // The virtual display renders in software, where a multisampled tree window takes minutes to draw
     // a textured tree: the tests' tree windows draw single-sampled unless a test chooses samples itself.
     pWindow->GetPreferences().m_nSamples = 0;
+    // Anisotropic filtering in software reads every texel of a pixel's footprint: a leafy sample's
+    // frame takes fifteen times as long with it. A test that looks at it sets the level itself.
+    if (QMdiArea* pArea = pWindow->GetMdiArea())
+        QObject::connect(pArea, &QMdiArea::subWindowActivated, pArea, &FilterTexturesPlainly);
     return pWindow;
 }
 

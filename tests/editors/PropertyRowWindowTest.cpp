@@ -6,20 +6,24 @@
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
 #include "editors/PropertyRowCurve.h"
+#include "model/graph/Generator.h"
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/SplineProperty.h"
-#include "widgets/ThumbWheel.h"
-#include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
 #include "widgets/DragSpinBox.h"
+#include "widgets/ThumbWheel.h"
 
 #include "tests/app/MainWindowTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -51,6 +55,26 @@ std::string DescribeRows(MainWindow& rWindow)
     }
     return strText;
 }
+
+// Counts the frames a widget paints while it is installed.
+class CPaintCounter : public QObject
+{
+  public:
+    explicit CPaintCounter(QWidget* pWidget) : m_pWidget(pWidget) { m_pWidget->installEventFilter(this); }
+    ~CPaintCounter() override { m_pWidget->removeEventFilter(this); }
+    int m_nPaints = 0;
+
+  protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pObject == m_pWidget && pEvent->type() == QEvent::Paint)
+            ++m_nPaints;
+        return false;
+    }
+
+  private:
+    QWidget* m_pWidget;
+};
 } // namespace
 
 class PropertyRowWindowTest : public MainWindowFixture
@@ -219,8 +243,8 @@ bool FitsCase(const SWidgetCase& c, EyeProperty* pProperty)
         if (!pCurve->m_bUseValue)
             return false;
         return c.m_eGesture == EGesture::eSlider ? bSlider
-                                                  : !bSlider && pCurve->m_fValue < pCurve->m_fValueMax &&
-                                                        pCurve->m_fValueMax - pCurve->m_fValue < 100.0f;
+                                                 : !bSlider && pCurve->m_fValue < pCurve->m_fValueMax &&
+                                                       pCurve->m_fValueMax - pCurve->m_fValue < 100.0f;
     }
     if (c.m_eGesture == EGesture::eSlider)
         return pProperty->GetType() == EyeProperty::eReal && bSlider;
@@ -337,13 +361,15 @@ TEST_F(PropertyRowWindowTest, EveryValueWidgetIsOneStepPerGestureClampsAndRecord
                     if (it == pBar->GetRows().end())
                         return false;
                     if (auto* pNumber = dynamic_cast<CGxiNumber*>(it->second))
-                        pWidget = c.m_eGesture == EGesture::eWheel    ? static_cast<QWidget*>(pNumber->m_pwThumbWheel)
-                                  : c.m_eGesture == EGesture::eSlider ? static_cast<QWidget*>(pNumber->m_pwSlider)
-                                                                      : pNumber->m_pwRandomize;
+                        pWidget =
+                            c.m_eGesture == EGesture::eWheel ? static_cast<QWidget*>(pNumber->m_pwThumbWheel)
+                            : c.m_eGesture == EGesture::eSlider ? static_cast<QWidget*>(pNumber->m_pwSlider)
+                                                                : pNumber->m_pwRandomize;
                     else if (auto* pCurve = dynamic_cast<CGxiSpline*>(it->second))
-                        pWidget = c.m_eGesture == EGesture::eWheel    ? static_cast<QWidget*>(pCurve->m_pwThumbWheel)
-                                  : c.m_eGesture == EGesture::eSlider ? static_cast<QWidget*>(pCurve->m_pwSlider)
-                                                                      : pCurve->m_pwRandomize;
+                        pWidget =
+                            c.m_eGesture == EGesture::eWheel ? static_cast<QWidget*>(pCurve->m_pwThumbWheel)
+                            : c.m_eGesture == EGesture::eSlider ? static_cast<QWidget*>(pCurve->m_pwSlider)
+                                                                : pCurve->m_pwRandomize;
                     return pWidget != nullptr && pWidget->isVisible();
                 },
                 20000);
@@ -411,7 +437,8 @@ TEST_F(PropertyRowWindowTest, EveryValueWidgetIsOneStepPerGestureClampsAndRecord
         const double dAfter = StoredValue(Property());
         EXPECT_NE(dAfter, dBefore);
         EXPECT_EQ(pTreeWindow->m_vUndo.size(), nStepsBefore + 1) << "one step for the whole gesture";
-        EXPECT_EQ(pTreeWindow->GetUndoName(), c.m_eGesture == EGesture::eRandomize ? "randomize" : "property change");
+        EXPECT_EQ(pTreeWindow->GetUndoName(),
+                  c.m_eGesture == EGesture::eRandomize ? "randomize" : "property change");
         if (c.m_eGesture == EGesture::eWheel)
         {
             EXPECT_EQ(dAfter, MaximumOf(Property())) << "the drag stops at the maximum";
@@ -424,11 +451,18 @@ TEST_F(PropertyRowWindowTest, EveryValueWidgetIsOneStepPerGestureClampsAndRecord
         else
         {
             // The same gesture again leaves the stored value (at the maximum, or where the slider
-            // already is): no step.
+            // already is): no step, and the settled tree is not drawn again.
+            ASSERT_TRUE(WaitForTree(rModel));
+            auto* pGroup = dynamic_cast<CDisplaySystemGroupWidget*>(
+                m_pWindow->GetMdiArea()->currentSubWindow()->widget());
+            ASSERT_NE(pGroup, nullptr);
+            CPaintCounter cFrames(pGroup->GetView());
             Gesture(1);
             ASSERT_NE(Property(), nullptr);
             EXPECT_EQ(StoredValue(Property()), dAfter);
-            EXPECT_EQ(pTreeWindow->m_vUndo.size(), nStepsBefore + 1) << "a gesture without a change records nothing";
+            EXPECT_EQ(pTreeWindow->m_vUndo.size(), nStepsBefore + 1)
+                << "a gesture without a change records nothing";
+            EXPECT_EQ(cFrames.m_nPaints, 0) << "a gesture without a change draws no frame";
         }
 
         ASSERT_TRUE(WaitForTree(rModel));

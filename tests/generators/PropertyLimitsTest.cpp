@@ -198,9 +198,9 @@ std::string SkinFault(const CSkin& rSkin)
         const SSkinVertex& rVertex = rSkin.m_pVertices[v];
         if (!Finite(rVertex.m_vPosition) || !Finite(rVertex.m_vNormal))
         {
-            cOut << "vertex " << v << " of " << rSkin.m_uiNumVertices << " at (" << rVertex.m_vPosition.x << ", "
-                 << rVertex.m_vPosition.y << ", " << rVertex.m_vPosition.z << ") normal (" << rVertex.m_vNormal.x
-                 << ", " << rVertex.m_vNormal.y << ", " << rVertex.m_vNormal.z << ")";
+            cOut << "vertex " << v << " of " << rSkin.m_uiNumVertices << " at (" << rVertex.m_vPosition.x
+                 << ", " << rVertex.m_vPosition.y << ", " << rVertex.m_vPosition.z << ") normal ("
+                 << rVertex.m_vNormal.x << ", " << rVertex.m_vNormal.y << ", " << rVertex.m_vNormal.z << ")";
             return cOut.str();
         }
     }
@@ -224,9 +224,16 @@ std::string SkinFault(const CSkin& rSkin)
     return {};
 }
 
+// Whether the compute kept the node: nodes it left out (rejected, deleted, hidden, or still to compute)
+// are not drawn or exported.
+bool IsKept(const CNode* pNode)
+{
+    return !(pNode->m_bRejected || pNode->m_bDeleted || !pNode->m_bShown || pNode->m_bNeedsCompute);
+}
+
 // The first fault of the computed model, named by generator, node, level and skin; empty when there is
-// none. Nodes the compute left out (rejected, deleted, hidden, or still to compute) are not drawn or
-// exported and are not asked.
+// none. Nodes the compute left out are not asked. A node's bounds take in the bounds of every node below
+// it: they are asked of the kept nodes with no kept node above them, which covers every kept node once.
 std::string ModelFault(CTreeModel& rModel)
 {
     for (CGenerator* pGenerator : rModel.m_vGenerators)
@@ -235,7 +242,7 @@ std::string ModelFault(CTreeModel& rModel)
         for (size_t n = 0; n < vNodes.size(); ++n)
         {
             CNode* pNode = vNodes[n];
-            if (pNode->m_bRejected || pNode->m_bDeleted || !pNode->m_bShown || pNode->m_bNeedsCompute)
+            if (!IsKept(pNode))
                 continue;
             for (int32_t nLod = 0; nLod < 8; ++nLod)
                 for (int32_t nSkin = 0; nSkin < 8; ++nSkin)
@@ -243,6 +250,12 @@ std::string ModelFault(CTreeModel& rModel)
                         if (std::string strFault = SkinFault(*pSkin); !strFault.empty())
                             return pGenerator->GetName() + " node " + std::to_string(n) + " level " +
                                    std::to_string(nLod) + " skin " + std::to_string(nSkin) + ": " + strFault;
+            bool bKeptAbove = false;
+            for (const CNode* pAbove = pNode->GetParentNode(); pAbove != nullptr && !bKeptAbove;
+                 pAbove = pAbove->GetParentNode())
+                bKeptAbove = IsKept(pAbove);
+            if (bKeptAbove)
+                continue;
             EyeBounds cBox;
             pNode->ExtendBounds(cBox);
             if (cBox.IsValid() && !(Finite(cBox.vMin) && Finite(cBox.vMax)))
@@ -259,7 +272,6 @@ std::string FieldName(EField eField)
 {
     return eField == EField::eCurveValue ? " (value)" : eField == EField::eCurveVariance ? " (variance)" : "";
 }
-
 
 // The skin's vertex count, the positions, normals and texture coordinates of its vertices, and its
 // indices.
@@ -306,8 +318,8 @@ TNodeWords GeneratorWords(CGenerator& rGenerator)
     for (CNode* pNode : rGenerator.GetNodes())
     {
         std::vector<uint32_t>& rWords = vNodes.emplace_back();
-        const uint32_t auFlags[] = {pNode->m_uiSeedId, pNode->m_bRejected ? 1u : 0u, pNode->m_bShown ? 1u : 0u,
-                                    pNode->m_bValidPosition ? 1u : 0u};
+        const uint32_t auFlags[] = {pNode->m_uiSeedId, pNode->m_bRejected ? 1u : 0u,
+                                    pNode->m_bShown ? 1u : 0u, pNode->m_bValidPosition ? 1u : 0u};
         TestSupport::AppendWords(rWords, auFlags, std::size(auFlags));
         if (!pNode->m_bValidPosition)
             continue;
@@ -430,7 +442,8 @@ TEST_P(PropertyLimitsTest, EveryNumericRowAtItsEndsComputesFiniteGeometry)
             CGenerator* pOwner = FindGenerator(rModel, strGenerator);
             ASSERT_NE(pOwner, nullptr);
             EXPECT_TRUE(GeneratorWords(*pOwner) == SavedWords(rModel, vSaved, pOwner))
-                << GetParam().m_szSample << " " << strGenerator << " " << rRow.m_strName << FieldName(rRow.m_eField)
+                << GetParam().m_szSample << " " << strGenerator << " " << rRow.m_strName
+                << FieldName(rRow.m_eField)
                 << " put back: other nodes, placements or skins than the saved ones";
         }
     }
@@ -486,8 +499,8 @@ TEST(PropertyLimits, RowsAtTheirEndsGiveFiniteGeometryAndTheSavedValueGivesTheSa
 {
     for (const SLimitCase& c : c_aLimitCases)
     {
-        SCOPED_TRACE(std::string(c.m_szSample) + " " + c.m_szGenerator + " " + c.m_szRow + FieldName(c.m_eField) +
-                     " = " + std::to_string(c.m_dValue));
+        SCOPED_TRACE(std::string(c.m_szSample) + " " + c.m_szGenerator + " " + c.m_szRow +
+                     FieldName(c.m_eField) + " = " + std::to_string(c.m_dValue));
         CSampleReadApp cApp;
         CTreeDocument cDocument;
         cApp.OpenAndComputeSample(cDocument, c.m_szSample);
@@ -573,46 +586,48 @@ void ComputeToTheEnd(CTreeModel& rModel)
 TEST(PropertyLimits, RowsPutBackGiveTheSavedTree)
 {
     for (const bool bTimeSliced : {false, true})
-    for (const SPutBackCase& c : c_aPutBackCases)
-    {
-        std::string strCase = std::string(bTimeSliced ? "time-sliced " : "") + c.m_szSample;
-        for (const SRowWrite& w : c.m_vWrites)
-            strCase += std::string(" ") + w.m_szGenerator + " " + w.m_szRow + FieldName(w.m_eField) + " = " +
-                       std::to_string(w.m_dValue);
-        SCOPED_TRACE(strCase);
-        CTimeSlicedReadApp cApp;
-        CTreeDocument cDocument;
-        cApp.OpenAndComputeSample(cDocument, c.m_szSample);
-        CTreeModel& rModel = cDocument.m_cTreeModel;
-        const TTreeWords vSaved = TreeWords(rModel);
-        cApp.m_bTimeSliced = bTimeSliced;
-
-        struct SWritten
+        for (const SPutBackCase& c : c_aPutBackCases)
         {
-            const SRowWrite* m_pWrite;
-            SSavedRow m_sSaved;
-        };
-        std::vector<SWritten> vWritten;
-        for (const SRowWrite& w : c.m_vWrites)
-        {
-            CGenerator* pGenerator = FindGenerator(rModel, w.m_szGenerator);
-            ASSERT_NE(pGenerator, nullptr);
-            EyeProperty* pProperty = pGenerator->FindProperty(w.m_szRow);
-            ASSERT_NE(pProperty, nullptr);
-            const bool bFirst = std::none_of(vWritten.begin(), vWritten.end(), [&](const SWritten& r)
-                                             { return std::string(r.m_pWrite->m_szRow) == w.m_szRow; });
-            if (bFirst)
-                vWritten.push_back({&w, SaveRow(pProperty, w.m_eField)});
-            WriteAsRow(pProperty, w.m_eField, w.m_dValue);
-            ComputeToTheEnd(rModel);
-        }
-        EXPECT_NE(ChangedGenerators(vSaved, TreeWords(rModel)), "") << "the values change nothing";
+            std::string strCase = std::string(bTimeSliced ? "time-sliced " : "") + c.m_szSample;
+            for (const SRowWrite& w : c.m_vWrites)
+                strCase += std::string(" ") + w.m_szGenerator + " " + w.m_szRow + FieldName(w.m_eField) +
+                           " = " + std::to_string(w.m_dValue);
+            SCOPED_TRACE(strCase);
+            CTimeSlicedReadApp cApp;
+            CTreeDocument cDocument;
+            cApp.OpenAndComputeSample(cDocument, c.m_szSample);
+            CTreeModel& rModel = cDocument.m_cTreeModel;
+            const TTreeWords vSaved = TreeWords(rModel);
+            cApp.m_bTimeSliced = bTimeSliced;
 
-        for (auto it = vWritten.rbegin(); it != vWritten.rend(); ++it)
-            PutBack(FindGenerator(rModel, it->m_pWrite->m_szGenerator)->FindProperty(it->m_pWrite->m_szRow),
+            struct SWritten
+            {
+                const SRowWrite* m_pWrite;
+                SSavedRow m_sSaved;
+            };
+            std::vector<SWritten> vWritten;
+            for (const SRowWrite& w : c.m_vWrites)
+            {
+                CGenerator* pGenerator = FindGenerator(rModel, w.m_szGenerator);
+                ASSERT_NE(pGenerator, nullptr);
+                EyeProperty* pProperty = pGenerator->FindProperty(w.m_szRow);
+                ASSERT_NE(pProperty, nullptr);
+                const bool bFirst = std::none_of(vWritten.begin(), vWritten.end(),
+                                                 [&](const SWritten& r)
+                                                 { return std::string(r.m_pWrite->m_szRow) == w.m_szRow; });
+                if (bFirst)
+                    vWritten.push_back({&w, SaveRow(pProperty, w.m_eField)});
+                WriteAsRow(pProperty, w.m_eField, w.m_dValue);
+                ComputeToTheEnd(rModel);
+            }
+            EXPECT_NE(ChangedGenerators(vSaved, TreeWords(rModel)), "") << "the values change nothing";
+
+            for (auto it = vWritten.rbegin(); it != vWritten.rend(); ++it)
+                PutBack(
+                    FindGenerator(rModel, it->m_pWrite->m_szGenerator)->FindProperty(it->m_pWrite->m_szRow),
                     it->m_pWrite->m_eField, it->m_sSaved);
-        ComputeToTheEnd(rModel);
-        EXPECT_EQ(ChangedGenerators(vSaved, TreeWords(rModel)), "");
-    }
+            ComputeToTheEnd(rModel);
+            EXPECT_EQ(ChangedGenerators(vSaved, TreeWords(rModel)), "");
+        }
 }
 } // namespace PropertyLimits
