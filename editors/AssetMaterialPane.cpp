@@ -1319,10 +1319,18 @@ void CAssetMaterialPane::MapEdited(bool bSaveForUndo, bool bForceReload)
         const bool bFound = std::any_of(
             std::begin(c_asSiblings), std::end(c_asSiblings),
             [&](const auto& r) { return TrySiblingMap(strFile, r.first, *pMaterial, r.second, false); });
-        if (bFound && QMessageBox::question(GetApplicationMainWindow(), QString(),
+        // The question belongs to the edit in the map editor, which stays open behind it.
+        const bool bHides = m_pMapDialog->m_bHideOnDeactivate;
+        m_pMapDialog->m_bHideOnDeactivate = false;
+        const bool bUse =
+            bFound && QMessageBox::question(GetApplicationMainWindow(), QString(),
                                             "Maps for other material slots detected.\n\nUse them?",
                                             QMessageBox::Yes | QMessageBox::No,
-                                            QMessageBox::NoButton) == QMessageBox::Yes)
+                                            QMessageBox::NoButton) == QMessageBox::Yes;
+        m_pMapDialog->m_bHideOnDeactivate = bHides;
+        if (bFound && m_pMapDialog->isVisible())
+            m_pMapDialog->activateWindow();
+        if (bUse)
         {
             for (const auto& [szSuffix, nMap] : c_asSiblings)
                 TrySiblingMap(strFile, szSuffix, *pMaterial, nMap, true);

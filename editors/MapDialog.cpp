@@ -483,6 +483,11 @@ void CMapDialog::SliderPressed()
 
 void CMapDialog::SliderMoved(int)
 {
+    // A move without a drag (arrow keys, the wheel, a click beside the handle) is an edit of its own;
+    // the moves of a drag belong to the step its press asked for.
+    auto* pSlider = qobject_cast<QSlider*>(sender());
+    if (!m_bLoading && pSlider != nullptr && !pSlider->isSliderDown())
+        m_bPendingUndo = true;
     ScheduleEmit();
 }
 

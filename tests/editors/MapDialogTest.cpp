@@ -162,6 +162,12 @@ TEST_F(MapDialogTest, ABurstOfChangesIsReportedOnceAndADragAsksForOneUndoStep)
     pBrightness->setSliderDown(false);
     EXPECT_EQ(TakeReports(), (TReports{{false, false}}));
     EXPECT_NEAR(Stored().m_fTexBrightness, 0.25f, 1e-6f);
+    // A move without a drag, by the keyboard, asks for a step of its own.
+    pBrightness->setFocus();
+    QTest::keyClick(pBrightness, Qt::Key_Right);
+    WaitForReport();
+    EXPECT_EQ(TakeReports(), (TReports{{true, false}}));
+    EXPECT_GT(Stored().m_fTexBrightness, 0.25f);
 
     // A check box, a reset button and the file: each asks for its step; the file reloads the map.
     m_pDialog->m_pInvert->click();
