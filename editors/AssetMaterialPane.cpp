@@ -497,6 +497,8 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
         m_pwPreview = new COpenGLPreview(m_pContents);
         m_pwPreview->setObjectName("m_pwPreview");
         m_pwPreview->setMinimumSize(10, 0);
+        // As every resize keeps it: a fifth of the dock, the rest for the settings and the map tiles.
+        m_pwPreview->setMaximumHeight(height() / 5);
         if (auto* pMain = qobject_cast<QVBoxLayout*>(m_pContents->layout()))
             pMain->insertWidget(2, m_pwPreview);
         // The map tiles' thumbnails are GL widgets too.

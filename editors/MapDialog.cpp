@@ -82,7 +82,11 @@ CMapDialog::CMapDialog(QWidget* pParent) : CClickAwayDialog(pParent)
         connect(pCheck, &QCheckBox::clicked, this, &CMapDialog::Checkbox);
     connect(m_pChannel, qOverload<int>(&QComboBox::currentIndexChanged), this, &CMapDialog::Combobox);
     connect(m_pCopyPaste, &QToolButton::pressed, this, &CMapDialog::CopyPaste);
-    m_pCopyPaste->setIcon(QIcon(AssetDataFolder() + "Asset Bars/copy_paste.png"));
+    const QIcon cIcon(AssetDataFolder() + "Asset Bars/copy_paste.png");
+    if (!cIcon.availableSizes().isEmpty())
+        m_pCopyPaste->setIcon(cIcon);
+    else
+        m_pCopyPaste->setText("...");
 }
 
 CMapDialog::~CMapDialog() = default;

@@ -336,11 +336,16 @@ TEST_F(MaterialMapEditorUserTest, ColourPickerOpeningsAreOneStepEachAndTheThumbn
     EXPECT_EQ(Assets().GetMaterial(nId)->m_vPreview, vKept);
 }
 
-// Each tile's thumbnail shows its own map, the four after Subsurface% included.
+// Each tile's thumbnail shows its own map, the four after Subsurface% included; the material preview
+// leaves the tiles their room from the first model on.
 TEST_F(MaterialMapEditorUserTest, EachTileShowsItsOwnMap)
 {
     Open(m_strModel);
     NameCombo()->setCurrentIndex(0);
+    QApplication::processEvents();
+    auto* pMaterialPreview = Child<COpenGLPreview>("m_pwPreview");
+    ASSERT_NE(pMaterialPreview, nullptr);
+    EXPECT_LE(pMaterialPreview->height(), m_pPane->height() / 5);
     // Maps without files, each a grey of its own: the thumbnail is the map's value.
     for (int k = 0; k < CAssets::eMapCount; ++k)
     {
