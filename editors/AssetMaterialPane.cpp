@@ -19,6 +19,7 @@
 #include "widgets/ClickAwayDialog.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
+#include "widgets/MiniColorDialog.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
@@ -485,9 +486,19 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
     // The UV area editor never writes into a library the pane no longer shows.
     if (m_pUVDialog != nullptr && (pModel != nullptr ? pModel->GetAssets() : nullptr) != m_pAssets)
         m_pUVDialog->Unbind();
-    // Nor does the map editor.
-    if (m_pMapDialog != nullptr && (pModel != nullptr ? pModel->GetAssets() : nullptr) != m_pAssets)
-        m_pMapDialog->Retarget(nullptr);
+    // Nor do the map editor and the colour picker: another tree's library closes them.
+    if ((pModel != nullptr ? pModel->GetAssets() : nullptr) != m_pAssets)
+    {
+        QWidget* pMain = GetApplicationMainWindow();
+        if (pMain != nullptr && (m_pVariationEdited != nullptr || m_nEditedMap != -1))
+        {
+            pMain->activateWindow();
+            if (auto* pPicker = pMain->findChild<CMiniColorDialog*>("MiniColorSelector"); pPicker != nullptr)
+                pPicker->hide();
+        }
+        if (m_pMapDialog != nullptr)
+            m_pMapDialog->Retarget(nullptr);
+    }
     m_pModel = pModel;
     m_pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     // The preview is made with the first model: a GL widget that appears in the window lays the docks

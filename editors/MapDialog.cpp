@@ -301,6 +301,12 @@ QString CMapDialog::MapGroupTitle(float fTexSizeX, float fTexSizeY, float fHeldX
 void CMapDialog::EditMap(CAssets::SMaterial* pMaterial, int nIndex, QObject* pReceiver, const char* szSlot,
                          const QPoint& ptTopRight)
 {
+    // A report still due belongs to the map shown so far.
+    if (IsEmitPending())
+    {
+        m_pEmitTimer->stop();
+        EmitNow(m_bPendingUndo, m_bPendingReload);
+    }
     m_pMaterial = pMaterial;
     m_nMapIndex = std::clamp(nIndex, 0, CAssets::eMapCount - 1);
     m_pPreview->SetMap(nullptr, COpenGLPreview::MapIndexOfSlot(m_nMapIndex), false);
@@ -330,7 +336,7 @@ void CMapDialog::EditMap(CAssets::SMaterial* pMaterial, int nIndex, QObject* pRe
     const EyeVec2& vHeld = m_pMaterial->m_avTextureSizes[nHeld];
     m_pMapLabel->setTitle(MapGroupTitle(rMap.m_fTexSizeX, rMap.m_fTexSizeY, vHeld.x, vHeld.y));
     if (pReceiver != nullptr && szSlot != nullptr)
-        connect(this, SIGNAL(MapEdited(bool, bool)), pReceiver, szSlot);
+        connect(this, SIGNAL(MapEdited(bool, bool)), pReceiver, szSlot, Qt::UniqueConnection);
     if (rMap.m_strTexFilename.empty())
         Browse();
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -368,5 +369,40 @@ TEST_F(MaterialMapEditorUserTest, EachTileShowsItsOwnMap)
         const float fExpected = 0.05f + 0.08f * float(k);
         EXPECT_NEAR(qGray(c) / 255.0f, fExpected, 0.03f);
     }
+}
+} // namespace
+
+namespace
+{
+// Another tree made current closes the map editor and the colour picker, which never write into the
+// library of the tree that came to the front.
+TEST_F(MaterialMapEditorUserTest, AnotherTreeClosesTheMaterialEditors)
+{
+    Open(m_strModel);
+    NameCombo()->setCurrentIndex(0);
+    CMapDialog* pDialog = OpenMapEditor(CAssets::eMapColor);
+    ASSERT_NE(pDialog, nullptr);
+    QTest::mouseClick(m_pPane->findChild<CColorButton*>("m_pVariation1"), Qt::LeftButton);
+    CMiniColorDialog* pPicker = Picker();
+    ASSERT_NE(pPicker, nullptr);
+
+    ASSERT_TRUE(QDir().mkpath(m_cDir.filePath("second")));
+    const QString strSecond = CopySampleInto(m_cDir.filePath("second"), "Broadleaf.gxm");
+    ASSERT_FALSE(strSecond.isEmpty());
+    CAssets* pFirst = &Assets();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSecond, false, false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_pPane->GetAssets() != nullptr && m_pPane->GetAssets() != pFirst; }, 5000));
+    EXPECT_FALSE(pDialog->isVisible());
+    EXPECT_FALSE(pPicker->isVisible());
+    const CAssets::SMaterial sBefore = Material();
+    const uint64_t nState = UndoState();
+    pDialog->Slider(CMapDialog::eBrightness)->setValue(5000);
+    pDialog->ScheduleEmit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pDialog->IsEmitPending(); }, 5000));
+    EndStep();
+    EXPECT_EQ(Material().m_aMaps[CAssets::eMapColor].m_fTexBrightness,
+              sBefore.m_aMaps[CAssets::eMapColor].m_fTexBrightness);
+    EXPECT_EQ(UndoState(), nState);
 }
 } // namespace
