@@ -11,12 +11,16 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -300,5 +304,27 @@ TEST_F(MapDialogTest, AdjustmentsAreCopiedPastedAndResetWithTheirOwnReport)
     // The same channel again: no reload.
     m_pDialog->PasteAdjustments();
     EXPECT_EQ(TakeReports(), (TReports{{true, false}}));
+
+    // The menu of the adjustments button, opened by a press, offers the three entries.
+    QStringList astrEntries;
+    std::function<void()> fnPoll = [&]
+    {
+        QMenu* pMenu = m_pDialog->findChild<QMenu*>();
+        if (pMenu == nullptr || !pMenu->isVisible())
+        {
+            QTimer::singleShot(10, fnPoll);
+            return;
+        }
+        for (QAction* pAction : pMenu->actions())
+            if (!pAction->isSeparator())
+                astrEntries << pAction->text() + (pAction->isEnabled() ? "" : " (off)");
+        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier,
+                          pMenu->actionGeometry(pMenu->actions().last()).center());
+    };
+    QTimer::singleShot(0, fnPoll);
+    QTest::mousePress(m_pDialog->m_pCopyPaste, Qt::LeftButton);
+    EXPECT_EQ(astrEntries, QStringList({"Copy adjustments", "Paste adjustments", "Reset adjustments"}));
+    EXPECT_EQ(TakeReports(), (TReports{{true, true}})) << "Reset sets the Metallic map's channel back to Red";
+    EXPECT_EQ(Stored().m_nTexSource, 1);
 }
 } // namespace
