@@ -401,6 +401,7 @@ void CAssetMaterialPane::CreateMapRow(int nSlot, const char* szLabel, bool bColo
     pButton->SetAcceptFileDrops(true);
     connect(pButton, &COpenGLPushButton::FileDropped, this, &CAssetMaterialPane::TextureFileDropped);
     connect(pButton, &QPushButton::clicked, this, &CAssetMaterialPane::MapImageButton);
+    pButton->Preview()->installEventFilter(this);
     pButton->setToolTip(QString("The %1 map: click to edit its file and adjustments, or drop an image file.")
                             .arg(QString::fromStdString(GetMaterialMapName(nSlot))));
     pLayout->addWidget(pButton, 1);
@@ -459,6 +460,23 @@ void CAssetMaterialPane::LayoutMapTiles()
     m_pMaps->setMinimumHeight((nLastRow + 1) * ch - 4);
 }
 
+bool CAssetMaterialPane::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() != QEvent::Paint || m_pShownMaterial == nullptr || Current() == m_pShownMaterial)
+        return QDockWidget::eventFilter(pWatched, pEvent);
+    // The previews hold the record's address, which the library's list no longer has.
+    CAssets::SMaterial* pMaterial = Current();
+    m_pShownMaterial = pMaterial;
+    for (int k = 0; k < CAssets::eMapCount; ++k)
+        if (m_apMapButtons[k] != nullptr && m_apMapButtons[k]->isEnabled())
+            m_apMapButtons[k]->ShowMap(pMaterial, COpenGLPreview::MapIndexOfSlot(k));
+    if (m_pwPreview != nullptr)
+        m_pwPreview->SetMaterial(pMaterial);
+    if (m_pMapDialog != nullptr)
+        m_pMapDialog->Retarget(pMaterial);
+    return QDockWidget::eventFilter(pWatched, pEvent);
+}
+
 void CAssetMaterialPane::resizeEvent(QResizeEvent* pEvent)
 {
     QDockWidget::resizeEvent(pEvent);
@@ -507,6 +525,7 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
     {
         m_pwPreview = new COpenGLPreview(m_pContents);
         m_pwPreview->setObjectName("m_pwPreview");
+        m_pwPreview->installEventFilter(this);
         m_pwPreview->setMinimumSize(10, 0);
         // As every resize keeps it: a fifth of the dock, the rest for the settings and the map tiles.
         m_pwPreview->setMaximumHeight(height() / 5);
@@ -606,12 +625,16 @@ void CAssetMaterialPane::RefreshControls()
         m_pAtlas->setCurrentIndex(rMaterial.m_nAtlas);
         m_pAtlasName->setText(QString::fromStdString(rMaterial.m_strAtlasName));
         // The season curve, edited through the pane's curve property.
-        m_pSeasonCurve->SetProfileCurve(rMaterial.m_cSeasonCurve);
+        m_pSeasonCurve->EnsureProfileCurve();
+        m_pSeasonCurve->GetProfileSpline() = rMaterial.m_cSeasonCurve;
         m_pwSeason->SetProperties({m_pSeasonCurve}, true, false);
+        // What the refresh wrote into the curve property is no edit.
+        Update();
         m_pwSeason->setEnabled(true);
         // An open map editor follows the record (undo may have rebuilt the list).
         if (m_pMapDialog != nullptr)
             m_pMapDialog->Retarget(&rMaterial);
+        m_pShownMaterial = &rMaterial;
     }
     else
     {
@@ -627,6 +650,7 @@ void CAssetMaterialPane::RefreshControls()
         m_nCurrentMaterial = -1;
         if (m_pMapDialog != nullptr)
             m_pMapDialog->Retarget(nullptr);
+        m_pShownMaterial = nullptr;
     }
     LayoutMapTiles();
     m_bUpdating = false;
@@ -1282,6 +1306,7 @@ void CAssetMaterialPane::MapImageButton()
     {
         m_pMapDialog = new CMapDialog(this);
         m_pMapDialog->setObjectName("MapEditor");
+        m_pMapDialog->m_pPreview->installEventFilter(this);
     }
     CAssets::SMaterial* pMaterial = Current();
     m_strFileAtDialogOpen = pMaterial->m_aMaps[CAssets::eMapColor].m_strTexFilename;

@@ -165,6 +165,9 @@ class CAssetMaterialPane : public QDockWidget, public EyePropertyContainer
     void LoadUVs();
 
   protected:
+    // Before a preview of the pane paints, it is pointed at the current material's record again: the
+    // library may have moved its records (a material added elsewhere) since the last refresh.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
 
@@ -267,6 +270,8 @@ class CAssetMaterialPane : public QDockWidget, public EyePropertyContainer
     CSplineButton* m_pwSeason = nullptr;
     CSplineProperty* m_pSeasonCurve = nullptr;
     CMapDialog* m_pMapDialog = nullptr;
+    // The record the previews were last given; compared with the current one before they paint.
+    CAssets::SMaterial* m_pShownMaterial = nullptr;
     // The Color map's file when the map editor was last opened: a new Color file starts the search
     // for the material's other maps beside it.
     std::string m_strFileAtDialogOpen;

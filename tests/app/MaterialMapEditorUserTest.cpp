@@ -369,6 +369,18 @@ TEST_F(MaterialMapEditorUserTest, EachTileShowsItsOwnMap)
         const float fExpected = 0.05f + 0.08f * float(k);
         EXPECT_NEAR(qGray(c) / 255.0f, fExpected, 0.03f);
     }
+
+    // Materials added to the library behind the pane's back move its records: the thumbnails and the
+    // preview paint the current record, never the address it had.
+    const int32_t nId = Material().m_nID;
+    for (int i = 0; i < 64; ++i)
+        Assets().AddMaterial("Extra", -1);
+    ASSERT_EQ(Material().m_nID, nId);
+    COpenGLPreview* pAO = Tile(CAssets::eMapAO)->findChild<COpenGLPushButton*>("MapTexture")->Preview();
+    const QImage cImage = pAO->grabFramebuffer();
+    EXPECT_NEAR(qGray(cImage.pixel(cImage.width() / 2, cImage.height() / 2)) / 255.0f,
+                0.05f + 0.08f * float(CAssets::eMapAO), 0.03f);
+    pMaterialPreview->grabFramebuffer();
 }
 } // namespace
 
