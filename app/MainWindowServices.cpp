@@ -7,6 +7,7 @@
 #include "app/PathHelpers.h"
 #include "app/TextFormat.h"
 #include "assets/FbxSceneLoader.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/AssetMaterialSetPane.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/PropertyBar.h"
@@ -572,6 +573,9 @@ void MainWindow::AddUndo(EyeBase* pObject, const std::string& strActionName, boo
     // Batch runs record nothing: there is no active tree window then.
     // The curve properties of the material set pane stand for the asset library the pane edits.
     if (auto* pPane = dynamic_cast<CAssetMaterialSetPane*>(pObject); pPane != nullptr)
+        pObject = pPane->GetAssets();
+    // So does the material pane's season curve.
+    if (auto* pPane = dynamic_cast<CAssetMaterialPane*>(pObject); pPane != nullptr)
         pObject = pPane->GetAssets();
     if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
         pTreeWindow->AddUndo(dynamic_cast<EyePropertyContainer*>(pObject), strActionName, bCreated);

@@ -3,6 +3,9 @@
 #include "editors/AssetMaterialPane.h"
 
 #include "editors/AssetPaneCommon.h"
+#include "editors/CurveEditorDialog.h"
+#include "editors/CurveThumbnailButton.h"
+#include "editors/MapDialog.h"
 #include "editors/OpenGLPreview.h"
 #include "editors/UVMeshDialog.h"
 #include "eye/EyeBezierSpline.h"
@@ -10,21 +13,27 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/EyeXMLStreamWriter.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/AssetDrop.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/ClickAwayDialog.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
+#include "widgets/MiniColorDialog.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -84,11 +93,33 @@ QColor ToColor(const EyeVec3& v)
 
 CAssetMaterialPane::CAssetMaterialPane(QWidget* pParent) : QDockWidget(pParent)
 {
+    SetName("Material");
     BuildForm();
+    m_pSeasonCurve = AddSplineProperty(this, "SeasonCurve");
+    m_pSeasonCurve->SetCurveOptions(false, true);
     RefreshControls();
 }
 
-CAssetMaterialPane::~CAssetMaterialPane() = default;
+CAssetMaterialPane::~CAssetMaterialPane()
+{
+    // An open curve editor lets go of the season curve before the container deletes it.
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (auto* pDialog = qobject_cast<CSplineEditorDialog*>(pWidget))
+            if (pDialog->GetProperties().count(m_pSeasonCurve) != 0)
+                pDialog->hide();
+}
+
+EyeGuid CAssetMaterialPane::GetClassGuid() const
+{
+    static const unsigned char c_aBytes[16] = {0x63, 0x7b, 0x1f, 0xe3, 0x99, 0xe7, 0x05, 0x41,
+                                               0x9a, 0xee, 0xee, 0x7f, 0x8e, 0xd4, 0x22, 0x0e};
+    return EyeGuid::FromBytes(c_aBytes);
+}
+
+std::string CAssetMaterialPane::GetClassName() const
+{
+    return "MaterialPane";
+}
 
 void CAssetMaterialPane::BuildForm()
 {
@@ -150,6 +181,13 @@ void CAssetMaterialPane::BuildForm()
     QLabel* pTwoSidedLabel = RowLabel("Two-sided", "label", pMainGroup);
     pTwoSidedLabel->setToolTip("Face culling.");
     pMainForm->addRow(pTwoSidedLabel, m_pwTwoSided);
+    m_pwSeason = new CSplineButton(pMainGroup);
+    m_pwSeason->setObjectName("CurveButton");
+    m_pwSeason->setMinimumSize(60, 22);
+    m_pwSeason->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_pwSeason->setToolTip("How strongly the material shows through the seasons (0 to 1 over the year); "
+                           "click to edit the curve.");
+    pMainForm->addRow(RowLabel("Season", "label_4", pMainGroup), m_pwSeason);
     pLeft->addWidget(pMainGroup, 1);
 
     auto* pVariationGroup = new QGroupBox("Variations", pSettings);
@@ -164,6 +202,8 @@ void CAssetMaterialPane::BuildForm()
         pSwatches->addWidget(m_apVariations[i]);
         connect(m_apVariations[i], &CColorButton::pasteColor, this,
                 &CAssetMaterialPane::VariationColorChanged);
+        connect(m_apVariations[i], &CColorButton::clicked, this, &CAssetMaterialPane::VariationColorClicked);
+        m_apVariations[i]->setToolTip("A colour the material's instances vary towards; click to choose it.");
     }
     pVariationForm->addRow(pSwatches);
     m_pVariationAmount = new QSlider(Qt::Horizontal, pVariationGroup);
@@ -321,6 +361,7 @@ void CAssetMaterialPane::BuildForm()
     connect(m_pAddMeshButton, &QPushButton::clicked, this, &CAssetMaterialPane::AddMesh);
     connect(m_pUnwrapAction, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CAssetMaterialPane::UnwrapActionChanged);
+    connect(m_pwSeason, &QPushButton::clicked, this, &CAssetMaterialPane::SlotSeasonCurve);
 }
 
 void CAssetMaterialPane::CreateMapRow(int nSlot, const char* szLabel, bool bColor)
@@ -335,6 +376,7 @@ void CAssetMaterialPane::CreateMapRow(int nSlot, const char* szLabel, bool bColo
         pColor->setObjectName("MapColor");
         connect(pColor, &CColorButton::pasteColor, this, &CAssetMaterialPane::ColorChanged);
         connect(pColor, &CColorButton::colorChanged, this, &CAssetMaterialPane::ColorChanged);
+        connect(pColor, &CColorButton::clicked, this, &CAssetMaterialPane::MapColorButton);
         m_apMapColors[nSlot] = pColor;
         m_apMapValues[nSlot] = pColor;
     }
@@ -358,6 +400,10 @@ void CAssetMaterialPane::CreateMapRow(int nSlot, const char* szLabel, bool bColo
     pButton->setObjectName("MapTexture");
     pButton->SetAcceptFileDrops(true);
     connect(pButton, &COpenGLPushButton::FileDropped, this, &CAssetMaterialPane::TextureFileDropped);
+    connect(pButton, &QPushButton::clicked, this, &CAssetMaterialPane::MapImageButton);
+    pButton->Preview()->installEventFilter(this);
+    pButton->setToolTip(QString("The %1 map: click to edit its file and adjustments, or drop an image file.")
+                            .arg(QString::fromStdString(GetMaterialMapName(nSlot))));
     pLayout->addWidget(pButton, 1);
     auto* pEnabled = new QToolButton(pTile);
     pEnabled->setObjectName("MapEnabled");
@@ -414,6 +460,23 @@ void CAssetMaterialPane::LayoutMapTiles()
     m_pMaps->setMinimumHeight((nLastRow + 1) * ch - 4);
 }
 
+bool CAssetMaterialPane::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() != QEvent::Paint || m_pShownMaterial == nullptr || Current() == m_pShownMaterial)
+        return QDockWidget::eventFilter(pWatched, pEvent);
+    // The previews hold the record's address, which the library's list no longer has.
+    CAssets::SMaterial* pMaterial = Current();
+    m_pShownMaterial = pMaterial;
+    for (int k = 0; k < CAssets::eMapCount; ++k)
+        if (m_apMapButtons[k] != nullptr && m_apMapButtons[k]->isEnabled())
+            m_apMapButtons[k]->ShowMap(pMaterial, COpenGLPreview::MapIndexOfSlot(k));
+    if (m_pwPreview != nullptr)
+        m_pwPreview->SetMaterial(pMaterial);
+    if (m_pMapDialog != nullptr)
+        m_pMapDialog->Retarget(pMaterial);
+    return QDockWidget::eventFilter(pWatched, pEvent);
+}
+
 void CAssetMaterialPane::resizeEvent(QResizeEvent* pEvent)
 {
     QDockWidget::resizeEvent(pEvent);
@@ -441,6 +504,19 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
     // The UV area editor never writes into a library the pane no longer shows.
     if (m_pUVDialog != nullptr && (pModel != nullptr ? pModel->GetAssets() : nullptr) != m_pAssets)
         m_pUVDialog->Unbind();
+    // Nor do the map editor and the colour picker: another tree's library closes them.
+    if ((pModel != nullptr ? pModel->GetAssets() : nullptr) != m_pAssets)
+    {
+        QWidget* pMain = GetApplicationMainWindow();
+        if (pMain != nullptr && (m_pVariationEdited != nullptr || m_nEditedMap != -1))
+        {
+            pMain->activateWindow();
+            if (auto* pPicker = pMain->findChild<CMiniColorDialog*>("MiniColorSelector"); pPicker != nullptr)
+                pPicker->hide();
+        }
+        if (m_pMapDialog != nullptr)
+            m_pMapDialog->Retarget(nullptr);
+    }
     m_pModel = pModel;
     m_pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     // The preview is made with the first model: a GL widget that appears in the window lays the docks
@@ -449,7 +525,10 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
     {
         m_pwPreview = new COpenGLPreview(m_pContents);
         m_pwPreview->setObjectName("m_pwPreview");
+        m_pwPreview->installEventFilter(this);
         m_pwPreview->setMinimumSize(10, 0);
+        // As every resize keeps it: a fifth of the dock, the rest for the settings and the map tiles.
+        m_pwPreview->setMaximumHeight(height() / 5);
         if (auto* pMain = qobject_cast<QVBoxLayout*>(m_pContents->layout()))
             pMain->insertWidget(2, m_pwPreview);
         // The map tiles' thumbnails are GL widgets too.
@@ -513,7 +592,7 @@ void CAssetMaterialPane::RefreshControls()
                 m_apMapNumbers[k]->setValue(rMap.m_vColor[0]);
             const bool bEnabled = (rMap.m_uiFlags & CAssets::c_uiTexEnabled) != 0;
             m_apMapButtons[k]->setEnabled(bEnabled);
-            m_apMapButtons[k]->ShowMap(&rMaterial, k);
+            m_apMapButtons[k]->ShowMap(&rMaterial, COpenGLPreview::MapIndexOfSlot(k));
             m_apMapEnabled[k]->setChecked(bEnabled);
         }
         m_pwTwoSided->setChecked(rMaterial.m_bTwoSided);
@@ -545,6 +624,17 @@ void CAssetMaterialPane::RefreshControls()
         m_pUnwrapAction->setCurrentIndex(rMaterial.m_nUnwrapAction);
         m_pAtlas->setCurrentIndex(rMaterial.m_nAtlas);
         m_pAtlasName->setText(QString::fromStdString(rMaterial.m_strAtlasName));
+        // The season curve, edited through the pane's curve property.
+        m_pSeasonCurve->EnsureProfileCurve();
+        m_pSeasonCurve->GetProfileSpline() = rMaterial.m_cSeasonCurve;
+        m_pwSeason->SetProperties({m_pSeasonCurve}, true, false);
+        // What the refresh wrote into the curve property is no edit.
+        Update();
+        m_pwSeason->setEnabled(true);
+        // An open map editor follows the record (undo may have rebuilt the list).
+        if (m_pMapDialog != nullptr)
+            m_pMapDialog->Retarget(&rMaterial);
+        m_pShownMaterial = &rMaterial;
     }
     else
     {
@@ -558,6 +648,9 @@ void CAssetMaterialPane::RefreshControls()
         if (m_pwPreview != nullptr)
             m_pwPreview->SetMaterial(nullptr);
         m_nCurrentMaterial = -1;
+        if (m_pMapDialog != nullptr)
+            m_pMapDialog->Retarget(nullptr);
+        m_pShownMaterial = nullptr;
     }
     LayoutMapTiles();
     m_bUpdating = false;
@@ -669,6 +762,26 @@ void CAssetMaterialPane::RepaintPreviews()
     for (COpenGLPushButton* pButton : m_apMapButtons)
         if (pButton != nullptr && pButton->isVisible())
             pButton->UpdatePreview();
+    if (m_pMapDialog != nullptr && m_pMapDialog->isVisible())
+        m_pMapDialog->UpdatePreview();
+}
+
+void CAssetMaterialPane::RenderPreviewImage()
+{
+    CAssets::SMaterial* pMaterial = Current();
+    if (pMaterial == nullptr || m_pwPreview == nullptr || !m_pwPreview->isVisible() ||
+        pMaterial->m_auiTextures[CAssets::eTexColorOpacity] == 0)
+        return;
+    const QPixmap cThumbnail = m_pwPreview->GrabThumbnail();
+    if (cThumbnail.isNull())
+        return;
+    QByteArray aBytes;
+    QBuffer cBuffer(&aBytes);
+    cBuffer.open(QIODevice::WriteOnly);
+    if (!cThumbnail.save(&cBuffer, "PNG", 10))
+        return;
+    pMaterial->m_vPreview.assign(aBytes.begin(), aBytes.end());
+    SAssetPaneHost::RefreshMaterialSetPane();
 }
 
 void CAssetMaterialPane::NameComboChange(int iCurrentIndex)
@@ -1019,6 +1132,7 @@ void CAssetMaterialPane::TwoSidedToggled(bool bState)
     Current()->m_bTwoSided = bState;
     RefreshControls();
     RepaintPreviews();
+    RenderPreviewImage();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }
@@ -1034,22 +1148,65 @@ void CAssetMaterialPane::VariationAmountChange(int)
         g_pSysApp->RequestRedraw();
 }
 
-void CAssetMaterialPane::VariationColorChanged(QColor cColor)
+void CAssetMaterialPane::VariationColorClicked()
 {
     auto* pButton = qobject_cast<CColorButton*>(sender());
     if (!CanEdit() || pButton == nullptr)
         return;
+    m_pVariationEdited = pButton;
+    if (QWidget* pMain = GetApplicationMainWindow())
+        QMetaObject::invokeMethod(pMain, "ShowMiniColorDialog", Qt::DirectConnection,
+                                  Q_ARG(QString, QString()), Q_ARG(QColor, pButton->GetColor()),
+                                  Q_ARG(QObject*, this),
+                                  Q_ARG(const char*, SLOT(VariationColorChanged(QColor))),
+                                  Q_ARG(QPoint, pButton->mapToGlobal(pButton->rect().bottomLeft())));
+    // The picker's first change records the step; its later ones belong to it.
+    m_bUndoPending = true;
+}
+
+void CAssetMaterialPane::VariationColorChanged(QColor cColor)
+{
+    if (!CanEdit())
+        return;
+    auto* pSender = qobject_cast<CColorButton*>(sender());
+    CColorButton* pButton = pSender != nullptr ? pSender : m_pVariationEdited;
     const int nSlot = int(std::find(std::begin(m_apVariations), std::end(m_apVariations), pButton) -
                           std::begin(m_apVariations));
-    if (nSlot >= 3)
+    if (pButton == nullptr || nSlot >= 3)
         return;
-    // A pasted colour is an edit of its own.
-    RecordUndo("variation change");
     pButton->SetColor(cColor);
+    // A colour pasted onto a button is an edit of its own.
+    if (pSender != nullptr || m_bUndoPending)
+    {
+        RecordUndo("variation change");
+        m_bUndoPending = false;
+    }
     Current()->m_avVariationColors[nSlot] =
         EyeVec3(float(cColor.redF()), float(cColor.greenF()), float(cColor.blueF()));
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::SlotSeasonCurve()
+{
+    if (!CanEdit())
+        return;
+    m_pwSeason->setDown(false);
+    OpenSplineEditor({m_pSeasonCurve}, 2, m_pwSeason->mapToGlobal(m_pwSeason->rect().topRight()));
+}
+
+void CAssetMaterialPane::Compute()
+{
+    CAssets::SMaterial* pMaterial = m_bUpdating ? nullptr : Current();
+    if (pMaterial == nullptr)
+        return;
+    m_pSeasonCurve->EnsureProfileCurve();
+    pMaterial->m_cSeasonCurve = m_pSeasonCurve->GetProfileSpline();
+    m_pwSeason->SetProperties({m_pSeasonCurve}, true, false);
+    // The season weighs the material against the others of its sets: their users compute again.
+    if (m_pSeasonCurve->IsModified())
+        RecomputeUsers();
+    SAssetPaneHost::RefreshMaterialSetPane();
 }
 
 void CAssetMaterialPane::BackMaterialChanged(int)
@@ -1094,20 +1251,148 @@ void CAssetMaterialPane::HeightStep(int nSlot)
         m_pModel->RefreshDisplacementChoices(true, true);
 }
 
-void CAssetMaterialPane::ColorChanged(QColor cColor)
+void CAssetMaterialPane::MapColorButton()
 {
     if (!CanEdit())
         return;
     const int k = FindMapTile(m_apMapColors);
     if (k == -1)
         return;
-    // A pasted or dropped colour is an edit of its own.
-    RecordMapUndo(k);
+    CColorButton* pButton = m_apMapColors[k];
+    if (QWidget* pMain = GetApplicationMainWindow())
+        QMetaObject::invokeMethod(pMain, "ShowMiniColorDialog", Qt::DirectConnection,
+                                  Q_ARG(QString, QString()), Q_ARG(QColor, pButton->GetColor()),
+                                  Q_ARG(QObject*, this), Q_ARG(const char*, SLOT(ColorChanged(QColor))),
+                                  Q_ARG(QPoint, pButton->mapToGlobal(pButton->rect().bottomLeft())));
+    // The picker's first change records the step; its later ones belong to it.
+    m_bUndoPending = true;
+}
+
+void CAssetMaterialPane::ColorChanged(QColor cColor)
+{
+    if (!CanEdit())
+        return;
+    // From a tile's button (a pasted or dropped colour), or from the picker opened at the edited tile.
+    const bool bFromButton = qobject_cast<CColorButton*>(sender()) != nullptr;
+    const int k = bFromButton ? FindMapTile(m_apMapColors) : m_nEditedMap;
+    if (k < 0 || k >= CAssets::eMapCount || m_apMapColors[k] == nullptr)
+        return;
+    m_apMapButtons[k]->UpdatePreview();
     m_apMapColors[k]->SetColor(cColor);
+    // A pasted or dropped colour is an edit of its own.
+    if (bFromButton || m_bUndoPending)
+    {
+        RecordMapUndo(k);
+        m_bUndoPending = false;
+    }
     Current()->m_aMaps[k].m_vColor =
         EyeVec3(float(cColor.redF()), float(cColor.greenF()), float(cColor.blueF()));
-    m_apMapButtons[k]->UpdatePreview();
     RepaintPreviews();
+    RenderPreviewImage();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::MapImageButton()
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapButtons);
+    if (k == -1)
+        return;
+    COpenGLPushButton* pButton = m_apMapButtons[k];
+    pButton->setDown(false);
+    if (m_pMapDialog == nullptr)
+    {
+        m_pMapDialog = new CMapDialog(this);
+        m_pMapDialog->setObjectName("MapEditor");
+        m_pMapDialog->m_pPreview->installEventFilter(this);
+    }
+    CAssets::SMaterial* pMaterial = Current();
+    m_strFileAtDialogOpen = pMaterial->m_aMaps[CAssets::eMapColor].m_strTexFilename;
+    m_pMapDialog->EditMap(pMaterial, k, this, SLOT(MapEdited(bool, bool)),
+                          pButton->mapToGlobal(pButton->rect().topRight()));
+}
+
+void CAssetMaterialPane::MapEdited(bool bSaveForUndo, bool bForceReload)
+{
+    CAssets::SMaterial* pMaterial = Current();
+    if (pMaterial == nullptr || m_pMapDialog == nullptr || m_pMapDialog->GetMaterial() != pMaterial)
+        return;
+    const int k = m_pMapDialog->GetMapIndex();
+    m_nEditedMap = k;
+    if (bSaveForUndo)
+        RecordUndo("map change");
+    CAssets::SMaterialMap& rMap = pMaterial->m_aMaps[k];
+    m_pMapDialog->StoreMap(rMap);
+    // A rebuild asked for earlier and not yet done stays asked for (the adjustments alone go to the
+    // shaders and need none).
+    if (bForceReload)
+        rMap.m_uiFlags |= CAssets::c_uiRebuild;
+    HeightStep(k);
+
+    // A new Color file: the material's other maps may lie beside it, named after it.
+    const std::string strColor = pMaterial->m_aMaps[CAssets::eMapColor].m_strTexFilename;
+    if (strColor != m_strFileAtDialogOpen)
+    {
+        QString strBase = QString::fromStdString(strColor);
+        for (const char* szSuffix : {"_Color", "_Albedo"})
+        {
+            const int nAt = strBase.lastIndexOf(szSuffix);
+            if (nAt >= 0)
+                strBase.remove(nAt, int(std::strlen(szSuffix)));
+        }
+        const std::string strFile = strBase.toStdString();
+        static const std::pair<const char*, int> c_asSiblings[] = {
+            {"_Opacity", CAssets::eMapOpacity},
+            {"_NRM", CAssets::eMapNormal},
+            {"_Normal", CAssets::eMapNormal},
+            {"_AO", CAssets::eMapAO},
+            {"_AmbientOcclusion", CAssets::eMapAO},
+            {"_Subsurface", CAssets::eMapSubsurfaceColor},
+            {"_SubsurfaceColor", CAssets::eMapSubsurfaceColor},
+            {"_SubsurfaceAmount", CAssets::eMapSubsurfaceAmount},
+            {"_Height", CAssets::eMapHeight},
+            {"_Displacement", CAssets::eMapHeight}};
+        const bool bFound = std::any_of(
+            std::begin(c_asSiblings), std::end(c_asSiblings),
+            [&](const auto& r) { return TrySiblingMap(strFile, r.first, *pMaterial, r.second, false); });
+        // The question belongs to the edit in the map editor, which stays open behind it.
+        const bool bHides = m_pMapDialog->m_bHideOnDeactivate;
+        m_pMapDialog->m_bHideOnDeactivate = false;
+        const bool bUse =
+            bFound && QMessageBox::question(GetApplicationMainWindow(), QString(),
+                                            "Maps for other material slots detected.\n\nUse them?",
+                                            QMessageBox::Yes | QMessageBox::No,
+                                            QMessageBox::NoButton) == QMessageBox::Yes;
+        m_pMapDialog->m_bHideOnDeactivate = bHides;
+        if (bFound && m_pMapDialog->isVisible())
+            m_pMapDialog->activateWindow();
+        if (bUse)
+        {
+            for (const auto& [szSuffix, nMap] : c_asSiblings)
+                TrySiblingMap(strFile, szSuffix, *pMaterial, nMap, true);
+            // A roughness map is a gloss map upside down.
+            CAssets::SMaterialMap& rGloss = pMaterial->m_aMaps[CAssets::eMapGloss];
+            if (TrySiblingMap(strFile, "_Roughness", *pMaterial, CAssets::eMapGloss, true))
+                rGloss.m_uiFlags |= CAssets::c_uiTexInvert;
+            if (TrySiblingMap(strFile, "_Gloss", *pMaterial, CAssets::eMapGloss, true))
+                rGloss.m_uiFlags &= ~CAssets::c_uiTexInvert;
+            for (int nMap : {int(CAssets::eMapGloss), int(CAssets::eMapSubsurfaceAmount)})
+                if (!pMaterial->m_aMaps[nMap].m_strTexFilename.empty())
+                    pMaterial->m_aMaps[nMap].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
+            bForceReload = true;
+            // The maps found feed the displacement and the choices too.
+            pMaterial->m_bHeightImageDirty = true;
+            if (m_pModel != nullptr)
+                m_pModel->RefreshDisplacementChoices(true, true);
+        }
+    }
+    if (bForceReload)
+        rMap.m_uiFlags |= CAssets::c_uiLoadNow;
+    RepaintPreviews();
+    RenderPreviewImage();
+    RefreshControls();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }
@@ -1134,6 +1419,7 @@ void CAssetMaterialPane::MapValueChanged(double dValue)
     Current()->m_aMaps[k].m_vColor[0] = float(dValue);
     m_apMapButtons[k]->UpdatePreview();
     RepaintPreviews();
+    RenderPreviewImage();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
     HeightStep(k);
@@ -1158,10 +1444,11 @@ void CAssetMaterialPane::MapEnabledButton()
     rMap.m_uiFlags = (rMap.m_uiFlags & ~CAssets::c_uiTexEnabled) | CAssets::c_uiLoadNow |
                      CAssets::c_uiRebuild | (bEnabled ? CAssets::c_uiTexEnabled : 0u);
     m_apMapButtons[k]->setEnabled(bEnabled);
-    m_apMapButtons[k]->ShowMap(Current(), k);
+    m_apMapButtons[k]->ShowMap(Current(), COpenGLPreview::MapIndexOfSlot(k));
     if (k == CAssets::eMapHeight)
         Current()->m_bHeightImageDirty = true;
     RepaintPreviews();
+    RenderPreviewImage();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }
@@ -1180,6 +1467,7 @@ void CAssetMaterialPane::TextureFileDropped(QString strFile)
     rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
     HeightStep(k);
     RepaintPreviews();
+    RenderPreviewImage();
     RefreshControls();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
@@ -1432,6 +1720,7 @@ void CAssetMaterialPane::ResolutionComboChanged(int nSelection)
         m_pModel->RefreshDisplacementChoices(true, true);
     RefreshControls();
     RepaintPreviews();
+    RenderPreviewImage();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }

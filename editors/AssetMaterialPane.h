@@ -1,11 +1,15 @@
 #pragma once
 // CAssetMaterialPane: the dock in which the user edits the plain materials of the model in the active
 // tree window: a name combo to choose the current material, its preview, the copy/paste menu (copy,
-// paste, paste new, paste map adjustments, duplicate), making a set from it, and its settings. Every
-// edit is one undo step that records the whole asset library. Built once by the main window and bound
-// to the active tree's model by SetModel. GUI thread only.
+// paste, paste new, paste map adjustments, duplicate), making a set from it, its settings (its season
+// curve in the program's curve editor, its variation colours in the compact colour picker) and its
+// twelve map tiles, whose thumbnails open the map editor. Every edit is one undo step that records the
+// whole asset library; after an edit that changes the material's look the preview is stored in the
+// material as its 50 x 50 thumbnail. Built once by the main window and bound to the active tree's
+// model by SetModel. GUI thread only.
 
 #include "assets/Assets.h"
+#include "eye/EyePropertyContainer.h"
 
 #include <QDockWidget>
 #include <QPointer>
@@ -17,6 +21,9 @@
 
 class CColorButton;
 class CDoubleSpinBox;
+class CMapDialog;
+class CSplineButton;
+class CSplineProperty;
 class CNoWheelComboBox;
 class COpenGLPreview;
 class COpenGLPushButton;
@@ -36,7 +43,7 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 
-class CAssetMaterialPane : public QDockWidget
+class CAssetMaterialPane : public QDockWidget, public EyePropertyContainer
 {
     Q_OBJECT
 
@@ -54,18 +61,34 @@ class CAssetMaterialPane : public QDockWidget
     explicit CAssetMaterialPane(QWidget* pParent);
     ~CAssetMaterialPane() override;
 
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    // After the pane's season curve property changed (in the curve editor): the current material's
+    // season curve takes it, and the generators that use the material compute again.
+    void Compute() override;
+
     // Binds the pane to the model's asset library (null unbinds it) and refreshes; a material the
     // model's last pick found becomes the current one.
     void SetModel(CTreeModel* pModel);
     // Re-reads the current material and the library into every control.
     void RefreshControls();
-    // Repaints the preview and the map thumbnails without re-reading anything.
+    // Repaints the preview, the map thumbnails and the open map editor without re-reading anything.
     void RepaintPreviews();
+    // Stores the preview, drawn at 50 x 50 and encoded as PNG, as the current material's thumbnail
+    // (no undo step). Nothing while the preview is hidden or the material's colour texture is not
+    // built yet: the stored thumbnail stays.
+    void RenderPreviewImage();
     // Places the twelve map tiles in rows of as many columns as fit the maps' scroll area.
     void LayoutMapTiles();
 
     // The position of the current material in the library's material list; -1 when there is none.
     int GetCurrentMaterial() const { return m_nCurrentMaterial; }
+    // The library the pane edits; null while no tree is open.
+    CAssets* GetAssets() const { return m_pAssets; }
+    // The season curve property ("SeasonCurve") the curve editor edits.
+    CSplineProperty* GetSeasonCurve() const { return m_pSeasonCurve; }
+    // The map editor, made by the first click on a map tile's thumbnail; null before.
+    CMapDialog* GetMapDialog() const { return m_pMapDialog; }
     // The copy/paste menu's action carrying the number (ECopyPaste); null for another number.
     QAction* GetCopyPasteAction(int nData) const;
     // The payload of a drag of the current material (null without one); the caller owns it.
@@ -112,7 +135,17 @@ class CAssetMaterialPane : public QDockWidget
     void BackSpacingStartScroll();
     void BackMaterialChanged(int);
     void MapEnabledButton();
+    // A map tile's colour button opens the compact colour picker; its changes come to ColorChanged.
+    void MapColorButton();
     void ColorChanged(QColor cColor);
+    // A map tile's thumbnail opens the map editor on the map; its reports come to MapEdited.
+    void MapImageButton();
+    void MapEdited(bool bSaveForUndo, bool bForceReload);
+    // The season button opens the curve editor on the season curve property.
+    void SlotSeasonCurve();
+    // A variation colour button opens the compact colour picker; its changes come to
+    // VariationColorChanged.
+    void VariationColorClicked();
     void MapValueChanged(double dValue);
     void MapValueDone();
     void MapValueStartScroll();
@@ -132,6 +165,9 @@ class CAssetMaterialPane : public QDockWidget
     void LoadUVs();
 
   protected:
+    // Before a preview of the pane paints, it is pointed at the current material's record again: the
+    // library may have moved its records (a material added elsewhere) since the last refresh.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
 
@@ -231,4 +267,14 @@ class CAssetMaterialPane : public QDockWidget
     CDoubleSpinBox* m_apMapNumbers[CAssets::eMapCount] = {};
     int m_nEditedMap = -1;
     bool m_bUndoPending = false;
+    CSplineButton* m_pwSeason = nullptr;
+    CSplineProperty* m_pSeasonCurve = nullptr;
+    CMapDialog* m_pMapDialog = nullptr;
+    // The record the previews were last given; compared with the current one before they paint.
+    CAssets::SMaterial* m_pShownMaterial = nullptr;
+    // The Color map's file when the map editor was last opened: a new Color file starts the search
+    // for the material's other maps beside it.
+    std::string m_strFileAtDialogOpen;
+    // The variation button the colour picker was last opened from; null before.
+    CColorButton* m_pVariationEdited = nullptr;
 };

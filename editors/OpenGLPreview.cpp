@@ -256,6 +256,23 @@ void COpenGLPreview::SetMask(CAssets::SMask* pMask)
     SetImageAsset(eKindMask, pMask);
 }
 
+namespace
+{
+// The preview's map order (Height before Custom, AO last) against the library's slots.
+const int c_anSlots[12] = {CAssets::eMapColor,           CAssets::eMapOpacity,          CAssets::eMapNormal,
+                           CAssets::eMapGloss,           CAssets::eMapSpecular,         CAssets::eMapMetallic,
+                           CAssets::eMapSubsurfaceColor, CAssets::eMapSubsurfaceAmount, CAssets::eMapHeight,
+                           CAssets::eMapCustom,          CAssets::eMapCustom2,          CAssets::eMapAO};
+} // namespace
+
+int COpenGLPreview::MapIndexOfSlot(int nSlot)
+{
+    for (int i = 0; i < 12; ++i)
+        if (c_anSlots[i] == nSlot)
+            return i;
+    return 0;
+}
+
 void COpenGLPreview::SetMap(CAssets::SMaterial* pMaterial, int nMapIndex, bool bTint)
 {
     SetKind(eKindMap);
@@ -985,13 +1002,6 @@ void COpenGLPreview::DrawMap()
     CTreeWindow* pWindow = CurrentTreeWindow();
     if (pMaterial == nullptr || pWindow == nullptr)
         return;
-    // The preview's map order (Height before Custom, AO last) against the library's slots.
-    static const int c_anSlots[12] = {CAssets::eMapColor,           CAssets::eMapOpacity,
-                                      CAssets::eMapNormal,          CAssets::eMapGloss,
-                                      CAssets::eMapSpecular,        CAssets::eMapMetallic,
-                                      CAssets::eMapSubsurfaceColor, CAssets::eMapSubsurfaceAmount,
-                                      CAssets::eMapHeight,          CAssets::eMapCustom,
-                                      CAssets::eMapCustom2,         CAssets::eMapAO};
     const int nSlot = m_nMapIndex >= 0 && m_nMapIndex < 12 ? c_anSlots[m_nMapIndex] : CAssets::eMapColor;
     const CAssets::SMaterialMap& rMap = pMaterial->m_aMaps[nSlot];
     if ((rMap.m_uiFlags & CAssets::c_uiLoadFailed) != 0)

@@ -54,6 +54,9 @@ class COpenGLPreview : public QOpenGLWidget
     // 7 SubsurfaceAmount, 8 Height, 9 Custom, 10 Custom2, 11 AO) of the material, tinted by the map
     // colour with bTint.
     void SetMap(CAssets::SMaterial* pMaterial, int nMapIndex, bool bTint);
+    // The map index SetMap and ShowMap take for a map slot of the library (CAssets::EMaterialMap):
+    // the two orders differ from the AO slot on.
+    static int MapIndexOfSlot(int nSlot);
     // A map preview then fits its zoom to the widget at every paint; other kinds ignore it.
     void EnableAutoFit();
     // Rebuilds the cached geometry or image at the next paint and repaints.
