@@ -8,9 +8,11 @@
 #include "editors/AssetMaterialPane.h"
 #include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
+#include "editors/OptimalMeshDialog.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/AssetDrop.h"
 #include "model/tree/TreeModel.h"
+#include "widgets/ClickAwayDialog.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -355,9 +358,9 @@ void CAssetMeshPane::RefreshControls()
     for (QWidget* pWidget : {static_cast<QWidget*>(m_pwFixWinding), static_cast<QWidget*>(m_pwFlipNormals),
                              static_cast<QWidget*>(m_pwFlip), static_cast<QWidget*>(m_pwOrient)})
         pWidget->setEnabled(bFileBased);
-    // The cut-out editor is not part of this build.
-    m_pMakeCutout->setEnabled(false);
-    m_pMakeCutout->setToolTip("The cut-out editor is not available in this build.");
+    m_pMakeCutout->setEnabled(!rMesh.m_bCollection);
+    m_pMakeCutout->setToolTip(
+        "Opens the cut-out editor: the mesh is drawn or generated over a material's texture");
 
     if (m_pwPreview != nullptr)
         m_pwPreview->SetMesh(&rMesh, false);
@@ -860,11 +863,37 @@ void CAssetMeshPane::EditCutout()
     EditCutout(-1);
 }
 
-void CAssetMeshPane::EditCutout(int)
+void CAssetMeshPane::EditCutout(int iMaterialID)
 {
     if (!CanEdit())
         return;
-    // The cut-out editor is not part of this build. The mesh is left as it is: embedding it first would
-    // drop its file references for an editor that does not open.
-    EyePrintf(g_pSysApp, "<warning>This command is not available: the cut-out editor is not available.\n");
+    // The button's press must not stay with the main window while the modal editor runs.
+    if (QWidget* pMain = GetApplicationMainWindow())
+    {
+        QMouseEvent cRelease(QEvent::MouseButtonRelease, QPointF(0.0, 0.0), Qt::LeftButton, Qt::NoButton,
+                             Qt::NoModifier);
+        QApplication::sendEvent(pMain, &cRelease);
+    }
+    CAssets::SMesh* pMesh = Current();
+    if (!pMesh->m_bEmbedded)
+    {
+        if (!Ask("Editing this mesh will convert it to embedded.\nIt will no longer reference files on "
+                 "disk.\n\n"
+                 "Do you wish to continue?"))
+            return;
+        RecordUndo("embed mesh");
+        pMesh = Current();
+        pMesh->m_bEmbedded = true;
+        RefreshControls();
+        pMesh = Current();
+    }
+    if (iMaterialID != -1)
+        pMesh->m_nCutoutMaterialID = iMaterialID;
+    if (m_pCutoutEditor == nullptr)
+    {
+        m_pCutoutEditor =
+            new COptimalMeshDialog(GetApplicationMainWindow() != nullptr ? GetApplicationMainWindow() : this);
+        m_pCutoutEditor->setObjectName("CutoutEditor");
+    }
+    m_pCutoutEditor->EditMesh(m_pAssets, pMesh);
 }
