@@ -475,7 +475,7 @@ struct SPresetIcon
     const char* m_szName;
 };
 const SPresetIcon c_aPresetIcons[] = {
-    {1, "PRESET_MAX"},          {2, "PRESET_MIN"},        {4, "PRESET_LINEAR_GROWTH"},
+    {1, "PRESET_MAX"},          {2, "PRESET_MIN"},       {4, "PRESET_LINEAR_GROWTH"},
     {5, "PRESET_LINEAR_DECAY"}, {6, "PRESET_EXP_GROWTH"}, {7, "PRESET_EXP_DECAY"},
     {8, "PRESET_RISE"},         {9, "PRESET_DROOP"},      {10, "PRESET_ROUND"},
     {11, "PRESET_BELL"},        {12, "PRESET_S_CURVE"},   {13, "PRESET_CONICAL"},
