@@ -337,16 +337,21 @@ void COptimalMeshDialog::BuildForm()
     connect(m_pDone, &QPushButton::clicked, this, &COptimalMeshDialog::Done);
 }
 
+CAssets::SMesh* COptimalMeshDialog::Mesh() const
+{
+    return m_pAssets != nullptr ? m_pAssets->GetMesh(m_nMeshId) : nullptr;
+}
+
 // Opening ---------------------------------------------------------------------------------------------
 
 void COptimalMeshDialog::BindMesh(CAssets* pAssets, CAssets::SMesh* pMesh)
 {
     m_pAssets = pAssets;
-    m_pMesh = pMesh;
-    if (m_pAssets == nullptr || m_pMesh == nullptr)
+    m_nMeshId = pMesh != nullptr ? pMesh->m_nID : -1;
+    if (Mesh() == nullptr)
         return;
-    m_pMesh->InitCutouts();
-    setWindowTitle(QString("Edit Mesh - ") + QString::fromStdString(m_pMesh->m_strName));
+    Mesh()->InitCutouts();
+    setWindowTitle(QString("Edit Mesh - ") + QString::fromStdString(Mesh()->m_strName));
     UpdatePreviews();
     m_bLoading = true;
     m_pMaterial->clear();
@@ -357,13 +362,13 @@ void COptimalMeshDialog::BindMesh(CAssets* pAssets, CAssets::SMesh* pMesh)
         if (vMaterials[i].m_bIsGroup)
             continue;
         m_pMaterial->addItem(QString::fromStdString(vMaterials[i].m_strName), int(i));
-        if (vMaterials[i].m_nID == m_pMesh->m_nCutoutMaterialID)
+        if (vMaterials[i].m_nID == Mesh()->m_nCutoutMaterialID)
             m_pMaterial->setCurrentIndex(m_pMaterial->count() - 1);
     }
     m_bLoading = false;
     m_pwPreview->ResetView();
     MaterialChanged(0);
-    if (m_pMesh->m_vLods[0].m_vVertices.empty())
+    if (Mesh()->m_vLods[0].m_vVertices.empty())
         GenerateSlices();
     m_bUnsaved = false;
 }
@@ -371,7 +376,7 @@ void COptimalMeshDialog::BindMesh(CAssets* pAssets, CAssets::SMesh* pMesh)
 int COptimalMeshDialog::EditMesh(CAssets* pAssets, CAssets::SMesh* pMesh)
 {
     BindMesh(pAssets, pMesh);
-    if (m_pMesh == nullptr)
+    if (Mesh() == nullptr)
         return 0;
     setModal(true);
     return exec();
@@ -497,13 +502,13 @@ CAssets::SMaterial* COptimalMeshDialog::CurrentMaterial()
 
 void COptimalMeshDialog::MaterialChanged(int)
 {
-    if (m_bLoading || m_pMesh == nullptr)
+    if (m_bLoading || Mesh() == nullptr)
         return;
     m_cAlpha.Clear();
     CAssets::SMaterial* pMaterial = CurrentMaterial();
     if (pMaterial == nullptr)
     {
-        m_pMesh->m_nCutoutMaterialID = -1;
+        Mesh()->m_nCutoutMaterialID = -1;
         m_bOpacityUsable = false;
         m_nPictureMaterial = -2;
         m_pwPreview->SetTexture(QImage(), QImage(), 1.0f);
@@ -511,7 +516,7 @@ void COptimalMeshDialog::MaterialChanged(int)
         UpdateMainLabel();
         return;
     }
-    m_pMesh->m_nCutoutMaterialID = pMaterial->m_nID;
+    Mesh()->m_nCutoutMaterialID = pMaterial->m_nID;
     LoadMaterialPictures(*pMaterial);
     m_pwPreview->UpdateStraighten();
     UpdateViewTexture();
@@ -671,7 +676,7 @@ void COptimalMeshDialog::UpdateViewTexture()
                     pMaterial->m_vSupplementalCutoutMeshIDs.end());
         for (int32_t nId : vIds)
         {
-            const SMeshInfo* pInfo = nId == m_pMesh->m_nID ? nullptr : m_pAssets->GetMeshInfo(nId);
+            const SMeshInfo* pInfo = nId == Mesh()->m_nID ? nullptr : m_pAssets->GetMeshInfo(nId);
             if (pInfo == nullptr || pInfo->m_vLods.empty())
                 continue;
             const SMeshData& rLevel = pInfo->m_vLods[0];
@@ -744,10 +749,10 @@ int COptimalMeshDialog::SenderSlot(QPushButton* const (&apButtons)[3]) const
 
 void COptimalMeshDialog::LoadButton()
 {
-    if (m_pMesh == nullptr)
+    if (Mesh() == nullptr)
         return;
     const int nSlot = SenderSlot(m_apLoad);
-    const SMeshData& rLevel = m_pMesh->m_vLods[size_t(nSlot)];
+    const SMeshData& rLevel = Mesh()->m_vLods[size_t(nSlot)];
     m_bLoading = true;
     m_pSnapThreshold->setValue(int(rLevel.m_fSnapTolerance * 10000.0f));
     m_pTessellation->setValue(int(rLevel.m_fTessellation * 10000.0f));
@@ -779,7 +784,7 @@ void COptimalMeshDialog::LoadButton()
 
 void COptimalMeshDialog::SaveButton()
 {
-    if (m_pMesh == nullptr || m_pAssets == nullptr)
+    if (Mesh() == nullptr || m_pAssets == nullptr)
         return;
     const int nSlot = SenderSlot(m_apSave);
     if (g_pSysApp != nullptr)
@@ -787,15 +792,15 @@ void COptimalMeshDialog::SaveButton()
     std::vector<EyeVec3> vPoints;
     std::vector<uint32_t> vIndices;
     BuildMesh(vPoints, vIndices);
-    m_pMesh->m_bEmbedded = true;
-    m_pMesh->m_bFixWinding = false;
-    m_pMesh->m_bFlipNormals = false;
-    for (SMeshData& rLevel : m_pMesh->m_vLods)
+    Mesh()->m_bEmbedded = true;
+    Mesh()->m_bFixWinding = false;
+    Mesh()->m_bFlipNormals = false;
+    for (SMeshData& rLevel : Mesh()->m_vLods)
         rLevel.m_strFilename.clear();
     StoreCutoutLevel(m_pwPreview->GetEdit(), vPoints, vIndices, m_pwDoubleSided->isChecked(),
                      float(m_pTessellation->value()) / 10000.0f, float(m_pSnapThreshold->value()) / 10000.0f,
-                     m_pMesh->m_vLods[size_t(nSlot)]);
-    m_pAssets->LoadMeshFile(*m_pMesh, -1);
+                     Mesh()->m_vLods[size_t(nSlot)]);
+    m_pAssets->LoadMeshFile(*Mesh(), -1);
     m_pAssets->RebuildIndexMaps();
     if (m_pAssets->GetTreeModel() != nullptr)
         m_pAssets->GetTreeModel()->RefreshMeshChoices(true, true);
@@ -807,14 +812,14 @@ void COptimalMeshDialog::SaveButton()
 
 void COptimalMeshDialog::UpdatePreviews()
 {
-    if (m_pMesh == nullptr)
+    if (Mesh() == nullptr)
         return;
     for (int i = 0; i < 3; ++i)
     {
         m_apSlotPreview[i]->SetMesh(nullptr, false);
-        m_apSlotPreview[i]->SetMesh(m_pMesh, m_pPaint->isChecked());
+        m_apSlotPreview[i]->SetMesh(Mesh(), m_pPaint->isChecked());
         m_apSlotPreview[i]->SetLod(i);
-        const SMeshData& rLevel = m_pMesh->m_vLods[size_t(i)];
+        const SMeshData& rLevel = Mesh()->m_vLods[size_t(i)];
         m_apSlotLabel[i]->setText(
             QString("V:%1  F:%2").arg(rLevel.m_vVertices.size()).arg(rLevel.m_vIndices.size() / 3));
     }

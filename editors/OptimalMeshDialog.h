@@ -81,6 +81,7 @@ class COptimalMeshDialog : public CClickAwayDialog
   private:
     void BuildForm();
     CAssets::SMaterial* CurrentMaterial();
+    CAssets::SMesh* Mesh() const;
     // Reads the material's colour, opacity and height pictures (once per material and files).
     void LoadMaterialPictures(CAssets::SMaterial& rMaterial);
     // The pictures the view shows for the display switches and the band.
@@ -90,7 +91,9 @@ class COptimalMeshDialog : public CClickAwayDialog
     int SenderSlot(QPushButton* const (&apButtons)[3]) const;
 
     CAssets* m_pAssets = nullptr;
-    CAssets::SMesh* m_pMesh = nullptr;
+    // The edited mesh, looked up by id at each use: an undo restores the library while the editor is
+    // open, and the record it held may then be another.
+    int32_t m_nMeshId = -1;
     bool m_bLoading = false;
     bool m_bUnsaved = false;
     SCutoutBitGrid m_cAlpha;

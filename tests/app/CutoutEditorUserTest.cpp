@@ -152,6 +152,27 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    EXPECT_EQ(vPoints.size(), 10u);
                    nOutline = vPoints.size();
 
+                   // Done with unsaved changes asks; No keeps the editor open with its changes.
+                   {
+                       CModalAnswerer cAnswer;
+                       cAnswer.m_strButton = "&No";
+                       QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
+                       ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
+                       EXPECT_TRUE(cAnswer.m_astrBoxes[0].startsWith("Unsaved Changes|"));
+                       EXPECT_TRUE(rDialog.isVisible());
+                       EXPECT_TRUE(rDialog.HasUnsavedChanges());
+                   }
+
+                   // A material without an opacity map has no grid: generating changes nothing.
+                   auto* pMaterials = In<QComboBox>(rDialog, "m_pMaterial");
+                   pMaterials->setCurrentIndex(pMaterials->findText("Bark"));
+                   EXPECT_TRUE(rDialog.GetAlphaGrid().IsEmpty());
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pGenerateAdaptive"), Qt::LeftButton);
+                   pView->GetPoints(vPoints);
+                   EXPECT_EQ(vPoints.size(), 10u);
+                   pMaterials->setCurrentIndex(pMaterials->findText("Leaf"));
+                   EXPECT_FALSE(rDialog.GetAlphaGrid().IsEmpty());
+
                    // Clicking the checked mode button leaves it checked.
                    QTest::mouseClick(In<QToolButton>(rDialog, "m_pRemovePoints"), Qt::LeftButton);
                    EXPECT_TRUE(In<QToolButton>(rDialog, "m_pRemovePoints")->isChecked());
