@@ -83,6 +83,8 @@ COptimalMeshDialog::COptimalMeshDialog(QWidget* pParent) : CClickAwayDialog(pPar
     m_pColorPopup = new CMiniColorDialog(this);
     m_pPaintColor->SetColor(QColor(255, 0, 0));
     installEventFilter(this);
+    // Tab would move the focus away from the view before the dialog saw it.
+    m_pwPreview->installEventFilter(this);
     m_pAddPoints->animateClick(100);
 }
 
@@ -906,7 +908,7 @@ void COptimalMeshDialog::Done()
 
 bool COptimalMeshDialog::eventFilter(QObject* pObject, QEvent* pEvent)
 {
-    if (pObject == this && pEvent->type() == QEvent::KeyPress)
+    if ((pObject == this || pObject == m_pwPreview) && pEvent->type() == QEvent::KeyPress)
     {
         auto* pKey = static_cast<QKeyEvent*>(pEvent);
         if (pKey->key() == Qt::Key_Space || pKey->key() == Qt::Key_Tab)

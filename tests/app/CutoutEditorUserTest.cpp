@@ -177,6 +177,19 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    QTest::mouseClick(In<QToolButton>(rDialog, "m_pRemovePoints"), Qt::LeftButton);
                    EXPECT_TRUE(In<QToolButton>(rDialog, "m_pRemovePoints")->isChecked());
 
+                   // Tab over the view steps the point tools too.
+                   pView->setFocus();
+                   QTest::keyClick(pView, Qt::Key_Tab);
+                   QTest::qWait(250);
+                   EXPECT_EQ(pView->GetMode(), COptimalMeshWidget::eAddPoints);
+                   // "Always" marks every triangle for more points, and the label says so.
+                   auto* pWarnings = In<QComboBox>(rDialog, "m_pUVWarnings");
+                   auto* pLabel = In<QLabel>(rDialog, "m_pMainLabel");
+                   pWarnings->setCurrentIndex(3);
+                   EXPECT_TRUE(pLabel->text().contains("More points may be needed"));
+                   EXPECT_EQ(pLabel->styleSheet(), "color:#DA0;");
+                   pWarnings->setCurrentIndex(0);
+                   EXPECT_FALSE(pLabel->text().contains("More points"));
                    // The idle pass between the user's clicks ends each save's step.
                    for (const char* szSave : {"m_pSaveHigh", "m_pSaveMed", "m_pSaveLow"})
                    {
@@ -226,6 +239,10 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
     auto* pMakeCutout = pMeshPane->findChild<QPushButton*>("m_pMakeCutout");
     ASSERT_NE(pMakeCutout, nullptr);
     EXPECT_TRUE(pMakeCutout->isEnabled());
+    // A level that still carries the old rotation says so when it loads.
+    Assets().GetMesh(nMesh)->m_vLods[0].m_fAngle = std::nanf("");
+    CModalAnswerer cAnswer;
+    cAnswer.m_strButton = "OK";
     const uint64_t nBeforeReopen = UndoState();
     WithEditor(pMakeCutout,
                [&](COptimalMeshDialog& rDialog)
@@ -238,4 +255,6 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                });
     // Opening and closing without saving records nothing.
     EXPECT_EQ(UndoState(), nBeforeReopen);
+    ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
+    EXPECT_TRUE(cAnswer.m_astrBoxes[0].startsWith("Angle|"));
 }

@@ -161,3 +161,33 @@ TEST_F(OptimalMeshWidgetTest, RectangleSelectionFramesTwoPointsAndTheZoomHasAFlo
     m_pView->SetMode(COptimalMeshWidget::eStraighten);
     EXPECT_FLOAT_EQ(m_pView->GetZoom(), 1.0f);
 }
+
+TEST_F(OptimalMeshWidgetTest, BandHandlesDragInTheStraightenModeAndColoursPaintByCellCorner)
+{
+    int nCenterMoved = 0;
+    QObject::connect(m_pView.get(), &COptimalMeshWidget::CenterMoved, [&] { ++nCenterMoved; });
+    m_pView->SetMode(COptimalMeshWidget::eStraighten);
+    m_pView->UpdateStraighten();
+    // The base handle drags the whole band; the band is then no longer the whole texture.
+    Drag(At(0.5f, 0.0f), At(0.6f, 0.1f));
+    const CStraightenBand& rBand = m_pView->GetBand();
+    EXPECT_NEAR(rBand.m_avHandles[CStraightenBand::eBase].x, 0.6f, 0.01f);
+    EXPECT_NEAR(rBand.m_avHandles[CStraightenBand::eTop].x, 0.6f, 0.01f);
+    EXPECT_NEAR(rBand.m_avHandles[CStraightenBand::eTop].y, 1.1f, 0.01f);
+    EXPECT_GT(nCenterMoved, 0);
+    m_pView->UpdateStraighten();
+    EXPECT_FALSE(rBand.IsIdentity());
+
+    // Colours: a cell is painted when its lower-left corner lies under the brush.
+    m_pView->SetMode(COptimalMeshWidget::ePaint);
+    m_pView->m_uiPaintColor = 0xFF00FF00u;
+    const std::vector<uint32_t> vWhite(16, 0xFFFFFFFFu);
+    m_pView->SetColors(vWhite);
+    // A 4 x 4 grid: the corner (0.5, 0.5) belongs to cell (2, 2); the brush of 20 pixels at 0.51
+    // (four pixels away) reaches it and no other corner.
+    Drag(At(0.51f, 0.51f), At(0.51f, 0.51f));
+    std::vector<uint32_t> vColors;
+    m_pView->GetColors(vColors);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(vColors[size_t(k)], k == 2 * 4 + 2 ? 0xFF00FF00u : 0xFFFFFFFFu) << k;
+}
