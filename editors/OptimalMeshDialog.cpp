@@ -1,6 +1,7 @@
 #include "editors/OptimalMeshDialog.h"
 
 #include "assets/TextureStreamer.h"
+#include "editors/AssetMeshPane.h"
 #include "editors/OpenGLPreview.h"
 #include "editors/OptimalMeshWidget.h"
 #include "eye/EyeSysApp.h"
@@ -804,8 +805,12 @@ void COptimalMeshDialog::SaveButton()
                      Mesh()->m_vLods[size_t(nSlot)]);
     m_pAssets->LoadMeshFile(*Mesh(), -1);
     m_pAssets->RebuildIndexMaps();
-    if (m_pAssets->GetTreeModel() != nullptr)
-        m_pAssets->GetTreeModel()->RefreshMeshChoices(true, true);
+    if (CTreeModel* pModel = m_pAssets->GetTreeModel())
+    {
+        // The generators that use the mesh, directly or through a material, build it again.
+        CAssetMeshPane::InvalidateUsers(*pModel, *m_pAssets, {m_nMeshId});
+        pModel->RefreshMeshChoices(true, true);
+    }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestMeshPaneRefresh(1);
     UpdatePreviews();

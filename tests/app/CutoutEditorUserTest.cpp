@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -257,4 +258,22 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
     EXPECT_EQ(UndoState(), nBeforeReopen);
     ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
     EXPECT_TRUE(cAnswer.m_astrBoxes[0].startsWith("Angle|"));
+
+    // Saving a new outline into a mesh the leaves already use builds the leaves again.
+    ComputeAll();
+    const uint32_t nLeafTrianglesReopened = LeafTriangles();
+    WithEditor(pMakeCutout,
+               [&](COptimalMeshDialog& rDialog)
+               {
+                   In<QSlider>(rDialog, "m_pGenerateVertices")->setValue(10000);
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pGenerateAdaptive"), Qt::LeftButton);
+                   QTest::mouseClick(In<QPushButton>(rDialog, "m_pSaveHigh"), Qt::LeftButton);
+                   // A stored level carries no old rotation any more.
+                   EXPECT_EQ(Assets().GetMesh(nMesh)->m_vLods[0].m_fAngle, 0.0f);
+                   QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
+               });
+    EXPECT_NE(UndoState(), nBeforeReopen);
+    EXPECT_TRUE(Tree()->m_cTreeModel.NeedsCompute());
+    ComputeAll();
+    EXPECT_NE(LeafTriangles(), nLeafTrianglesReopened);
 }
