@@ -243,6 +243,28 @@ std::map<int32_t, std::string> CAssetMeshPane::GetSettingKeys(const CAssets& rAs
             std::snprintf(szValue, sizeof(szValue), " %.9g", double(f));
             strKey += szValue;
         }
+        // Embedded geometry (a cut-out) has no file to tell a change by: its content does.
+        if (r.m_bEmbedded)
+        {
+            uint64_t uiHash = 14695981039346656037ull;
+            const auto Hash = [&uiHash](const void* pData, size_t uiBytes)
+            {
+                for (size_t i = 0; i < uiBytes; ++i)
+                    uiHash = (uiHash ^ static_cast<const uint8_t*>(pData)[i]) * 1099511628211ull;
+            };
+            for (const SMeshData& rLevel : r.m_vLods)
+            {
+                for (const SMeshVertex& v : rLevel.m_vVertices)
+                {
+                    Hash(&v.m_vPosition, sizeof(v.m_vPosition));
+                    Hash(&v.m_vTexCoords, sizeof(v.m_vTexCoords));
+                }
+                Hash(rLevel.m_vIndices.data(), rLevel.m_vIndices.size() * sizeof(uint32_t));
+                strKey += " " + std::to_string(rLevel.m_vVertices.size()) + "/" +
+                          std::to_string(rLevel.m_vIndices.size());
+            }
+            strKey += " " + std::to_string(uiHash);
+        }
         mapKeys[r.m_nID] = strKey;
     }
     return mapKeys;

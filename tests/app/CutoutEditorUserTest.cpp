@@ -276,4 +276,16 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
     EXPECT_TRUE(Tree()->m_cTreeModel.NeedsCompute());
     ComputeAll();
     EXPECT_NE(LeafTriangles(), nLeafTrianglesReopened);
+    // Its undo gives the leaves their earlier outline back.
+    m_pWindow->SlotUndo();
+    ComputeAll();
+    EXPECT_EQ(LeafTriangles(), nLeafTrianglesReopened);
+
+    // Undoing every step gives the material its built-in leaf back, and the leaves follow.
+    for (int i = 0; i < 10 && Material().m_nCutoutMeshID != -1; ++i)
+        m_pWindow->SlotUndo();
+    EXPECT_EQ(Material().m_nCutoutMeshID, -1);
+    EXPECT_EQ(Assets().GetMesh(nMesh), nullptr);
+    ComputeAll();
+    EXPECT_EQ(LeafTriangles(), nLeafTrianglesBefore);
 }
