@@ -191,6 +191,26 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    EXPECT_EQ(pLabel->styleSheet(), "color:#DA0;");
                    pWarnings->setCurrentIndex(0);
                    EXPECT_FALSE(pLabel->text().contains("More points"));
+                   // Narrowing the band in the straighten mode narrows the straightened texture and its
+                   // grid; "Reset" gives the whole texture back.
+                   const int nGridWidth = rDialog.GetAlphaGrid().m_nWidth;
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pStraighten"), Qt::LeftButton);
+                   ASSERT_EQ(pView->GetMode(), COptimalMeshWidget::eStraighten);
+                   const QPoint ptWidth = pView->SquareToWidget(EyeVec3(1.0f, 0.0f, 0.0f)).toPoint();
+                   const QPoint ptNarrow = pView->SquareToWidget(EyeVec3(0.75f, 0.0f, 0.0f)).toPoint();
+                   Move(pView, ptWidth, Qt::NoButton);
+                   QTest::mousePress(pView, Qt::LeftButton, Qt::NoModifier, ptWidth);
+                   Move(pView, ptNarrow, Qt::LeftButton);
+                   QTest::mouseRelease(pView, Qt::LeftButton, Qt::NoModifier, ptNarrow);
+                   EXPECT_NEAR(rDialog.GetAlphaGrid().m_nWidth, nGridWidth / 2, 2);
+                   EXPECT_FALSE(pView->GetBand().IsIdentity());
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pResetStraighten"), Qt::LeftButton);
+                   EXPECT_TRUE(pView->GetBand().IsIdentity());
+                   EXPECT_EQ(rDialog.GetAlphaGrid().m_nWidth, nGridWidth);
+                   // Reset returns to the straighten tool with an animated click.
+                   QTest::qWait(250);
+                   EXPECT_EQ(pView->GetMode(), COptimalMeshWidget::eStraighten);
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pAddPoints"), Qt::LeftButton);
                    // The idle pass between the user's clicks ends each save's step.
                    for (const char* szSave : {"m_pSaveHigh", "m_pSaveMed", "m_pSaveLow"})
                    {
