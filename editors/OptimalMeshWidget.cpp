@@ -376,29 +376,27 @@ void COptimalMeshWidget::AnchorMenu()
     QMenu cMenu(this);
     QMenu* pIds = cMenu.addMenu("ID");
     QMenu* pSides = cMenu.addMenu("Side");
-    for (int nId = 1; nId <= 5; ++nId)
+    // The chosen entry, taken from the action itself (also when it is triggered without a click).
+    int nChosen = -1;
+    const auto Add = [&](QMenu* pMenu, const QString& strText, bool bChecked, int nData)
     {
-        QAction* pAction = pIds->addAction(QString::number(nId));
+        QAction* pAction = pMenu->addAction(strText);
         pAction->setCheckable(true);
-        pAction->setChecked(m_sEdit.m_vAnchorIds[k] == nId);
-        pAction->setData(nId);
-    }
+        pAction->setChecked(bChecked);
+        connect(pAction, &QAction::triggered, &cMenu, [&nChosen, nData] { nChosen = nData; });
+    };
+    for (int nId = 1; nId <= 5; ++nId)
+        Add(pIds, QString::number(nId), m_sEdit.m_vAnchorIds[k] == nId, nId);
     const char* c_aszSides[3] = {"Automatic", "Left", "Right"};
     for (int nSide = 0; nSide < 3; ++nSide)
-    {
-        QAction* pAction = pSides->addAction(c_aszSides[nSide]);
-        pAction->setCheckable(true);
-        pAction->setChecked(m_sEdit.m_vAnchorSides[k] == nSide);
-        pAction->setData(100 + nSide);
-    }
-    QAction* pChosen = cMenu.exec(QCursor::pos());
-    if (pChosen == nullptr || k >= m_sEdit.m_vAnchorIds.size())
+        Add(pSides, c_aszSides[nSide], m_sEdit.m_vAnchorSides[k] == nSide, 100 + nSide);
+    cMenu.exec(QCursor::pos());
+    if (nChosen < 0 || k >= m_sEdit.m_vAnchorIds.size())
         return;
-    const int nData = pChosen->data().toInt();
-    if (nData >= 100)
-        m_sEdit.m_vAnchorSides[k] = nData - 100;
+    if (nChosen >= 100)
+        m_sEdit.m_vAnchorSides[k] = nChosen - 100;
     else
-        m_sEdit.m_vAnchorIds[k] = nData;
+        m_sEdit.m_vAnchorIds[k] = nChosen;
     emit PivotMoved();
 }
 

@@ -3,8 +3,10 @@
 #include "editors/OptimalMeshWidget.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -190,4 +192,45 @@ TEST_F(OptimalMeshWidgetTest, BandHandlesDragInTheStraightenModeAndColoursPaintB
     m_pView->GetColors(vColors);
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(vColors[size_t(k)], k == 2 * 4 + 2 ? 0xFF00FF00u : 0xFFFFFFFFu) << k;
+}
+
+TEST_F(OptimalMeshWidgetTest, AnchorMenuSetsTheIdAndSideOfThePair)
+{
+    m_pView->SetAnchors({EyeVec3(0.3f, 0.5f, 0.0f), EyeVec3(0.3f, 0.8f, 0.0f)}, {1}, {0});
+    m_pView->SetMode(COptimalMeshWidget::eAddAnchors);
+    // Chooses the entry of the submenu in the menu that opens; nothing when szEntry is null.
+    const auto Choose = [&](const char* szMenu, const char* szEntry)
+    {
+        QTimer::singleShot(50,
+                           [=]
+                           {
+                               auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                               ASSERT_NE(pMenu, nullptr);
+                               QAction* pChosen = nullptr;
+                               for (QAction* pSub : pMenu->actions())
+                                   if (pSub->text() == szMenu && pSub->menu() != nullptr)
+                                       for (QAction* p : pSub->menu()->actions())
+                                           if (szEntry != nullptr && p->text() == szEntry)
+                                               pChosen = p;
+                               if (pChosen != nullptr)
+                                   pChosen->trigger();
+                               pMenu->close();
+                           });
+        // A right click over the handle edits its own pair.
+        const QPoint pt = At(0.3f, 0.8f);
+        Send(QEvent::MouseMove, pt, Qt::NoButton, Qt::NoButton);
+        Send(QEvent::MouseButtonPress, pt, Qt::RightButton, Qt::RightButton);
+        Send(QEvent::MouseButtonRelease, pt, Qt::RightButton, Qt::NoButton);
+    };
+    std::vector<EyeVec3> vAnchors;
+    std::vector<int32_t> vIds, vSides;
+    Choose("ID", "4");
+    Choose("Side", "Right");
+    m_pView->GetAnchors(vAnchors, vIds, vSides);
+    EXPECT_EQ(vIds, std::vector<int32_t>{4});
+    EXPECT_EQ(vSides, std::vector<int32_t>{2});
+    // Choosing nothing changes nothing and reports nothing.
+    const int nBefore = m_nPivotMoved;
+    Choose("ID", nullptr);
+    EXPECT_EQ(m_nPivotMoved, nBefore);
 }
