@@ -225,6 +225,7 @@ void MainWindow::BuildInteractive()
     { SelectAsset(nKind, nValue, bByIndex); };
     ConnectDockToggle(m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock);
     m_pMeshPane = new CAssetMeshPane(this);
+    SAssetPaneHost::s_fnEditCutout = [this](int nMaterialID) { EditCutout(nMaterialID); };
     m_pMeshPaneDock = m_pMeshPane;
     m_pMeshPane->SetOpenFileNamesHandler(
         [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
@@ -542,6 +543,7 @@ MainWindow::~MainWindow()
     SAssetPaneHost::s_fnRefreshAssetPanes = nullptr;
     SAssetPaneHost::s_fnRefreshMaterialSetPane = nullptr;
     SAssetPaneHost::s_fnSelectAsset = nullptr;
+    SAssetPaneHost::s_fnEditCutout = nullptr;
     RemoveAnalyticsReporter(this);
     // Tree windows go while the application services they may call on are still whole.
     m_bClosing = true;

@@ -357,6 +357,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // (the material set pane for a set), 2 mesh, 3 displacement, 4 mask; nValue is the asset's position
     // when bByIndex, else its id. Nothing in batch mode, without a current tree or for an unknown id.
     void SelectAsset(int nKind, int nValue, bool bByIndex);
+    // The mesh pane opens the cut-out editor on its current mesh, tracing the material (-1: the mesh's own).
+    void EditCutout(int nMaterialID);
     bool FilterAssetPreviewEvent(QObject* pWatched, QEvent* pEvent);
     void RefreshMeshPreview();
 

@@ -237,3 +237,9 @@ void MainWindow::SelectAsset(int nKind, int nValue, bool bByIndex)
     pDock->show();
     pDock->raise();
 }
+
+void MainWindow::EditCutout(int nMaterialID)
+{
+    if (m_pMeshPane != nullptr)
+        m_pMeshPane->EditCutout(nMaterialID);
+}

@@ -674,6 +674,11 @@ void CAssetMaterialPane::RefreshCutoutRows(const CAssets::SMaterial& rMaterial)
         pRowLayout->setContentsMargins(0, 0, 0, 0);
         auto* pCombo = new CNoWheelComboBox(pRow);
         pRowLayout->addWidget(pCombo, 1);
+        auto* pEdit = new QPushButton("Edit...", pRow);
+        pEdit->setObjectName("m_pEditMeshButton");
+        pEdit->setToolTip("Opens the cut-out editor on this mesh; a row without a mesh gets a new one first");
+        pRowLayout->addWidget(pEdit);
+        connect(pEdit, &QPushButton::clicked, this, &CAssetMaterialPane::GenerateMesh);
         auto* pDelete = new QToolButton(pRow);
         pDelete->setObjectName("m_pDeleteMesh");
         pRowLayout->addWidget(pDelete);
@@ -696,7 +701,7 @@ void CAssetMaterialPane::RefreshCutoutRows(const CAssets::SMaterial& rMaterial)
             if (rMesh.m_nID == nId)
                 pCombo->setCurrentIndex(pCombo->count() - 1);
         }
-        auto* pDelete = static_cast<QToolButton*>(pRow->layout()->itemAt(1)->widget());
+        auto* pDelete = static_cast<QToolButton*>(pRow->layout()->itemAt(2)->widget());
         // The primary cut-out mesh is chosen, never deleted.
         pDelete->setEnabled(r != 0);
         pDelete->setText(r == 0 ? QString() : QString("X"));
@@ -1510,11 +1515,46 @@ void CAssetMaterialPane::CutoutMeshChanged(int)
     RecomputeUsers();
 }
 
-void CAssetMaterialPane::DeleteSupplementalMesh()
+void CAssetMaterialPane::GenerateMesh()
 {
     if (!CanEdit())
         return;
     const int r = FindCutoutRow(sender(), 1);
+    CAssets::SMaterial* pMaterial = Current();
+    if (r < 0 || (r > 0 && size_t(r - 1) >= pMaterial->m_vSupplementalCutoutMeshIDs.size()))
+        return;
+    static_cast<QPushButton*>(sender())->setDown(false);
+    int32_t nId =
+        r == 0 ? pMaterial->m_nCutoutMeshID : pMaterial->m_vSupplementalCutoutMeshIDs[size_t(r - 1)];
+    const int32_t nMaterialId = pMaterial->m_nID;
+    if (nId == -1)
+    {
+        // A new embedded mesh traced from this material. Its creation is a step of its own: undoing the
+        // editor's saves must not leave the material cutting out an empty mesh.
+        RecordUndo("add mesh");
+        const unsigned nMesh = m_pAssets->AddMesh(pMaterial->m_strName + " Cutout", -1);
+        CAssets::SMesh& rMesh = m_pAssets->GetMeshes()[nMesh];
+        rMesh.m_bEmbedded = true;
+        rMesh.m_nCutoutMaterialID = nMaterialId;
+        nId = rMesh.m_nID;
+        pMaterial = Current();
+        if (r == 0)
+            pMaterial->m_nCutoutMeshID = nId;
+        else
+            pMaterial->m_vSupplementalCutoutMeshIDs[size_t(r - 1)] = nId;
+        SAssetPaneHost::RefreshAssetPanes();
+        RecomputeUsers();
+        RefreshControls();
+    }
+    SAssetPaneHost::SelectAsset(SAssetDrop::eMesh, nId, false);
+    SAssetPaneHost::EditCutout(nMaterialId);
+}
+
+void CAssetMaterialPane::DeleteSupplementalMesh()
+{
+    if (!CanEdit())
+        return;
+    const int r = FindCutoutRow(sender(), 2);
     CAssets::SMaterial* pMaterial = Current();
     if (r < 1 || size_t(r - 1) >= pMaterial->m_vSupplementalCutoutMeshIDs.size())
         return;

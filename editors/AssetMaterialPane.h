@@ -154,6 +154,8 @@ class CAssetMaterialPane : public QDockWidget, public EyePropertyContainer
     void AddMesh();
     void CutoutMeshChanged(int);
     void DeleteSupplementalMesh();
+    // A cut-out row's "Edit...": makes the row's mesh when it has none, then opens the cut-out editor on it.
+    void GenerateMesh();
     // The UV areas tab: a new area opened in the UV area editor, a row's area opened, a row's area
     // removed, and the editor's report of an edit it wrote into the area.
     void AddUV();

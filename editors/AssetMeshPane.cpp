@@ -8,9 +8,11 @@
 #include "editors/AssetMaterialPane.h"
 #include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
+#include "editors/OptimalMeshDialog.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/AssetDrop.h"
 #include "model/tree/TreeModel.h"
+#include "widgets/ClickAwayDialog.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -240,6 +243,28 @@ std::map<int32_t, std::string> CAssetMeshPane::GetSettingKeys(const CAssets& rAs
             std::snprintf(szValue, sizeof(szValue), " %.9g", double(f));
             strKey += szValue;
         }
+        // Embedded geometry (a cut-out) has no file to tell a change by: its content does.
+        if (r.m_bEmbedded)
+        {
+            uint64_t uiHash = 14695981039346656037ull;
+            const auto Hash = [&uiHash](const void* pData, size_t uiBytes)
+            {
+                for (size_t i = 0; i < uiBytes; ++i)
+                    uiHash = (uiHash ^ static_cast<const uint8_t*>(pData)[i]) * 1099511628211ull;
+            };
+            for (const SMeshData& rLevel : r.m_vLods)
+            {
+                for (const SMeshVertex& v : rLevel.m_vVertices)
+                {
+                    Hash(&v.m_vPosition, sizeof(v.m_vPosition));
+                    Hash(&v.m_vTexCoords, sizeof(v.m_vTexCoords));
+                }
+                Hash(rLevel.m_vIndices.data(), rLevel.m_vIndices.size() * sizeof(uint32_t));
+                strKey += " " + std::to_string(rLevel.m_vVertices.size()) + "/" +
+                          std::to_string(rLevel.m_vIndices.size());
+            }
+            strKey += " " + std::to_string(uiHash);
+        }
         mapKeys[r.m_nID] = strKey;
     }
     return mapKeys;
@@ -355,9 +380,9 @@ void CAssetMeshPane::RefreshControls()
     for (QWidget* pWidget : {static_cast<QWidget*>(m_pwFixWinding), static_cast<QWidget*>(m_pwFlipNormals),
                              static_cast<QWidget*>(m_pwFlip), static_cast<QWidget*>(m_pwOrient)})
         pWidget->setEnabled(bFileBased);
-    // The cut-out editor is not part of this build.
-    m_pMakeCutout->setEnabled(false);
-    m_pMakeCutout->setToolTip("The cut-out editor is not available in this build.");
+    m_pMakeCutout->setEnabled(!rMesh.m_bCollection);
+    m_pMakeCutout->setToolTip(
+        "Opens the cut-out editor: the mesh is drawn or generated over a material's texture");
 
     if (m_pwPreview != nullptr)
         m_pwPreview->SetMesh(&rMesh, false);
@@ -860,11 +885,37 @@ void CAssetMeshPane::EditCutout()
     EditCutout(-1);
 }
 
-void CAssetMeshPane::EditCutout(int)
+void CAssetMeshPane::EditCutout(int iMaterialID)
 {
     if (!CanEdit())
         return;
-    // The cut-out editor is not part of this build. The mesh is left as it is: embedding it first would
-    // drop its file references for an editor that does not open.
-    EyePrintf(g_pSysApp, "<warning>This command is not available: the cut-out editor is not available.\n");
+    // The button's press must not stay with the main window while the modal editor runs.
+    if (QWidget* pMain = GetApplicationMainWindow())
+    {
+        QMouseEvent cRelease(QEvent::MouseButtonRelease, QPointF(0.0, 0.0), Qt::LeftButton, Qt::NoButton,
+                             Qt::NoModifier);
+        QApplication::sendEvent(pMain, &cRelease);
+    }
+    CAssets::SMesh* pMesh = Current();
+    if (!pMesh->m_bEmbedded)
+    {
+        if (!Ask("Editing this mesh will convert it to embedded.\nIt will no longer reference files on "
+                 "disk.\n\n"
+                 "Do you wish to continue?"))
+            return;
+        RecordUndo("embed mesh");
+        pMesh = Current();
+        pMesh->m_bEmbedded = true;
+        RefreshControls();
+        pMesh = Current();
+    }
+    if (iMaterialID != -1)
+        pMesh->m_nCutoutMaterialID = iMaterialID;
+    if (m_pCutoutEditor == nullptr)
+    {
+        m_pCutoutEditor =
+            new COptimalMeshDialog(GetApplicationMainWindow() != nullptr ? GetApplicationMainWindow() : this);
+        m_pCutoutEditor->setObjectName("CutoutEditor");
+    }
+    m_pCutoutEditor->EditMesh(m_pAssets, pMesh);
 }

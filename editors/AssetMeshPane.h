@@ -17,6 +17,7 @@
 #include <string>
 
 class CDoubleSpinBox;
+class COptimalMeshDialog;
 class CNoWheelComboBox;
 class COpenGLPreview;
 class CTreeModel;
@@ -182,6 +183,8 @@ class CAssetMeshPane : public QDockWidget, public CCMyLineEditBuddy
     // Set while a browsed or dropped file reaches Filename.
     bool m_bFileChosen = false;
     CAssets::SMesh m_sClipboard;
+    // Made at the first EditCutout, owned by the main window, reused.
+    COptimalMeshDialog* m_pCutoutEditor = nullptr;
     TOpenFileNames m_fnOpenFileNames;
     TFileName m_fnOpenFileName;
     TFileName m_fnSaveFileName;

@@ -25,6 +25,7 @@
 std::function<void()> SAssetPaneHost::s_fnRefreshAssetPanes;
 std::function<void()> SAssetPaneHost::s_fnRefreshMaterialSetPane;
 std::function<void(int, int, bool)> SAssetPaneHost::s_fnSelectAsset;
+std::function<void(int)> SAssetPaneHost::s_fnEditCutout;
 
 void SAssetPaneHost::RefreshAssetPanes()
 {
@@ -42,6 +43,12 @@ void SAssetPaneHost::SelectAsset(int nKind, int nValue, bool bByIndex)
 {
     if (s_fnSelectAsset)
         s_fnSelectAsset(nKind, nValue, bByIndex);
+}
+
+void SAssetPaneHost::EditCutout(int nMaterialID)
+{
+    if (s_fnEditCutout)
+        s_fnEditCutout(nMaterialID);
 }
 
 QString AssetDataFolder()

@@ -38,10 +38,13 @@ struct SAssetPaneHost
     // Shows and raises the pane of the asset (kind 1 material, 2 mesh, 3 displacement, 4 mask) with the
     // asset chosen, given by its position (bByIndex) or its id.
     static std::function<void(int nKind, int nValue, bool bByIndex)> s_fnSelectAsset;
+    // Opens the cut-out editor on the mesh pane's current mesh, tracing the material (-1 keeps the mesh's).
+    static std::function<void(int nMaterialID)> s_fnEditCutout;
 
     static void RefreshAssetPanes();
     static void RefreshMaterialSetPane();
     static void SelectAsset(int nKind, int nValue, bool bByIndex);
+    static void EditCutout(int nMaterialID);
 };
 
 // The program's data folder ("/../app_data/" under the application folder), with a trailing separator.

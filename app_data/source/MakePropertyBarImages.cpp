@@ -1,6 +1,7 @@
 // Draws the property bar's and the curve editor's small pictures into "app_data/Property Bar/": the
 // parent-level and presets marks, the pin, the randomize die, the variance mark, the paint brush's
-// three layer marks, a table entry's delete button, the start panel's button pictures
+// three layer marks, the freehand pane's bend, hand-draw, click-place and vertex tools, a table
+// entry's delete button, the start panel's button pictures
 // ("unselected_*.png") and one thumbnail per built-in curve shape (drawn from the shapes themselves).
 // They can be made again at any time:
 //   grovix_make_property_bar_images <app_data folder>
@@ -205,6 +206,92 @@ QImage ColorBrushIcon()
     p.drawEllipse(QPointF(16, 20), 6, 6);
     return img;
 }
+// Bend: a branch line curved by a hand-drawn arc, with the arrow of the pull.
+QImage BendBrushIcon()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    BrushBadge(p);
+    Begin(p, QColor(196, 160, 112), 2.6f);
+    QPainterPath cBranch;
+    cBranch.moveTo(10, 26);
+    cBranch.cubicTo(10, 18, 14, 11, 24, 8);
+    p.drawPath(cBranch);
+    Begin(p, QColor(120, 190, 255), 1.8f);
+    p.drawLine(QPointF(17, 20), QPointF(24, 16));
+    p.drawLine(QPointF(24, 16), QPointF(20, 15));
+    p.drawLine(QPointF(24, 16), QPointF(22, 19.5));
+    return img;
+}
+
+// Hand draw: a pencil at the end of the stroke it draws.
+QImage HandDrawIcon()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    BrushBadge(p);
+    Begin(p, c_cCurve, 2.0f);
+    QPainterPath cStroke;
+    cStroke.moveTo(6, 25);
+    cStroke.cubicTo(9, 18, 12, 24, 15, 19);
+    p.drawPath(cStroke);
+    p.save();
+    p.translate(15, 19);
+    p.rotate(-45.0);
+    Begin(p, QColor(40, 40, 40), 1.0f);
+    p.setBrush(QColor(240, 200, 80));
+    p.drawRect(QRectF(2, -2.5, 11, 5));
+    p.setBrush(QColor(235, 215, 180));
+    p.drawPolygon(QPolygonF({QPointF(2, -2.5), QPointF(2, 2.5), QPointF(-2, 0)}));
+    p.setBrush(QColor(230, 120, 130));
+    p.drawRect(QRectF(13, -2.5, 2.5, 5));
+    p.restore();
+    return img;
+}
+
+// Click place: a pointer's tip on a target where a generator is placed.
+QImage ClickPlaceIcon()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    BrushBadge(p);
+    Begin(p, QColor(126, 176, 84), 1.8f);
+    p.drawEllipse(QPointF(13, 13), 6, 6);
+    p.drawLine(QPointF(13, 4.5), QPointF(13, 7.5));
+    p.drawLine(QPointF(13, 18.5), QPointF(13, 21.5));
+    p.drawLine(QPointF(4.5, 13), QPointF(7.5, 13));
+    p.drawLine(QPointF(18.5, 13), QPointF(21.5, 13));
+    Begin(p, QColor(30, 30, 30), 1.0f);
+    p.setBrush(QColor(245, 245, 245));
+    p.drawPolygon(QPolygonF({QPointF(14, 14), QPointF(14, 27), QPointF(17.5, 23.5), QPointF(20, 28.5),
+                             QPointF(22, 27.5), QPointF(19.5, 22.5), QPointF(24, 22)}));
+    return img;
+}
+
+// Vertex edit: a mesh corner pulled out of its place, the selected vertex bright.
+QImage VertexBrushIcon()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    BrushBadge(p);
+    const QPointF a(7, 23), b(16, 25), c(25, 21), d(18, 9);
+    Begin(p, QColor(220, 220, 220), 1.4f);
+    p.drawLine(a, b);
+    p.drawLine(b, c);
+    p.drawLine(a, d);
+    p.drawLine(b, d);
+    p.drawLine(c, d);
+    Begin(p, QColor(120, 190, 255), 1.2f);
+    p.drawLine(QPointF(16, 16), d);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 200, 200));
+    for (const QPointF& q : {a, b, c})
+        p.drawEllipse(q, 2.0, 2.0);
+    p.setBrush(QColor(255, 210, 60));
+    p.drawEllipse(d, 3.2, 3.2);
+    return img;
+}
+
 // The delete button of a table entry's row (14 x 16, drawn for the dark toolbox): a cross in a ring.
 QImage PropertyDelete()
 {
@@ -424,6 +511,10 @@ int main(int argc, char** argv)
     Write(DisplacementBrushIcon(), strFolder + "displacement_brush_icon.png");
     Write(FeaturesBrushIcon(), strFolder + "vertex_edit_icon.png");
     Write(ColorBrushIcon(), strFolder + "vertexcolor_brush_icon.png");
+    Write(BendBrushIcon(), strFolder + "bend_brush_icon.png");
+    Write(HandDrawIcon(), strFolder + "hand_draw_icon.png");
+    Write(ClickPlaceIcon(), strFolder + "click_place_icon.png");
+    Write(VertexBrushIcon(), strFolder + "vertex_brush_icon.png");
     Write(PropertyDelete(), strFolder + "Property_Delete_dark.png");
     for (const char* szName : c_aszStartIcons)
         Write(StartIcon(szName), strFolder + "unselected_" + szName + ".png");

@@ -108,6 +108,8 @@ TEST_F(FreehandPaneUserTest, ToolButtonsAndTheEditToolsStateAgreeBothWays)
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.pButton->objectName().toStdString());
+        // Every tool shows its picture.
+        EXPECT_FALSE(c.pButton->icon().pixmap(16, 16).isNull());
         // Start from another tool, so that the click is what sets the state.
         QToolButton* pOther = c.pButton == rPane.m_pVertexEdit ? rPane.m_pBend : rPane.m_pVertexEdit;
         ASSERT_NO_FATAL_FAILURE(Choose(pOther));

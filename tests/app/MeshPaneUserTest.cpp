@@ -342,11 +342,15 @@ TEST_F(MeshPaneUserTest, TheLevelRowsLoadTypedFilesAndFollowTheMeshKind)
     EXPECT_FALSE(Child<QPushButton>("m_pwExport")->isEnabled());
     EXPECT_EQ(Child<QLabel>("m_pwStats")->text(), "V:0  F:0");
 
-    // Without the cut-out editor its button is off, and the command leaves the mesh referencing its files.
-    EXPECT_FALSE(Child<QPushButton>("m_pMakeCutout")->isEnabled());
+    // The cut-out editor asks before it makes a mesh that references files embedded; No leaves the mesh
+    // referencing its files and records nothing.
+    EXPECT_TRUE(Child<QPushButton>("m_pMakeCutout")->isEnabled());
     const uint64_t nBeforeCutout = UndoState();
+    const int nBoxes = cAnswer.m_astrBoxes.size();
     m_pPane->EditCutout();
     EndStep();
+    ASSERT_EQ(cAnswer.m_astrBoxes.size(), nBoxes + 1);
+    EXPECT_TRUE(cAnswer.m_astrBoxes.back().contains("convert it to embedded"));
     EXPECT_FALSE(Mesh().m_bEmbedded);
     EXPECT_EQ(UndoState(), nBeforeCutout);
 

@@ -1,0 +1,311 @@
+// The cut-out mesh editor as a user works it in the main window: the leaf material's "Edit..." makes
+// a cut-out mesh and opens the editor on the leaf texture; generating hugs the leaf, saving the levels
+// changes the leaves the model builds, one undo restores a level; the mesh pane's "Edit Mesh..." opens
+// the same mesh again; the view takes clicks and keys.
+#include "MaterialPaneFixture.h"
+#include "editors/AssetMeshPane.h"
+#include "editors/OptimalMeshDialog.h"
+#include "editors/OptimalMeshWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace
+{
+class CutoutEditorUserTest : public CMaterialPaneFixture
+{
+  protected:
+    // Runs fnWork on the editor once it is up and has loaded its "High" level, while the click that
+    // opens it waits for the modal run to end.
+    void WithEditor(QWidget* pButton, const std::function<void(COptimalMeshDialog&)>& fnWork)
+    {
+        bool bSeen = false;
+        std::function<void()> fnPoll;
+        fnPoll = [&]
+        {
+            auto* pDialog = qobject_cast<COptimalMeshDialog*>(QApplication::activeModalWidget());
+            if (pDialog == nullptr || !pDialog->isVisible())
+            {
+                QTimer::singleShot(10, fnPoll);
+                return;
+            }
+            bSeen = true;
+            // The level loads 100 ms after showing.
+            QTest::qWait(300);
+            fnWork(*pDialog);
+            if (pDialog->isVisible())
+                pDialog->reject();
+        };
+        QTimer::singleShot(0, fnPoll);
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        EXPECT_TRUE(bSeen);
+        EndStep();
+    }
+    // A pointer move as the display delivers it (the real pointer is kept from the test's windows).
+    static void Move(QWidget* pWidget, const QPoint& pt, Qt::MouseButtons eButtons)
+    {
+        QMouseEvent cMove(QEvent::MouseMove, QPointF(pt), QPointF(pWidget->mapToGlobal(pt)), Qt::NoButton,
+                          eButtons, Qt::NoModifier);
+        QApplication::sendEvent(pWidget, &cMove);
+    }
+    template <class T> static T* In(QWidget& rParent, const char* szName)
+    {
+        T* p = rParent.findChild<T*>(szName);
+        EXPECT_NE(p, nullptr) << szName;
+        return p;
+    }
+    // Triangles of the leaves the model built.
+    uint32_t LeafTriangles()
+    {
+        uint32_t n = 0;
+        for (CGenerator* pGenerator : Tree()->m_cTreeModel.m_vGenerators)
+        {
+            if (!UsesMaterial(pGenerator, m_nLeaf))
+                continue;
+            for (CNode* pNode : pGenerator->GetNodes())
+            {
+                std::vector<CSkin*> vSkins;
+                pNode->CollectSkins(0, vSkins, true);
+                for (const CSkin* pSkin : vSkins)
+                    n += pSkin->GetTriangleCount();
+            }
+        }
+        return n;
+    }
+    int32_t m_nLeaf = -1;
+};
+} // namespace
+
+TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
+{
+    Open(m_strModel);
+    for (int i = 0; i < NameCombo()->count(); ++i)
+        if (NameCombo()->itemText(i) == "Leaf")
+            NameCombo()->setCurrentIndex(i);
+    ASSERT_EQ(Material().m_strName, "Leaf");
+    m_nLeaf = Material().m_nID;
+    ASSERT_EQ(Material().m_nCutoutMeshID, -1);
+    ComputeAll();
+    const uint32_t nLeafTrianglesBefore = LeafTriangles();
+    ASSERT_GT(nLeafTrianglesBefore, 0u);
+
+    Child<QTabWidget>("m_pSettingsTabs")->setCurrentIndex(Child<QTabWidget>("m_pSettingsTabs")->count() - 2);
+    auto* pEdit = Child<QPushButton>("m_pEditMeshButton");
+    ASSERT_NE(pEdit, nullptr);
+    const uint64_t nBefore = UndoState();
+    size_t nOutline = 0;
+    WithEditor(pEdit,
+               [&](COptimalMeshDialog& rDialog)
+               {
+                   EXPECT_EQ(rDialog.windowTitle(), "Edit Mesh - Leaf Cutout");
+                   EXPECT_EQ(In<QComboBox>(rDialog, "m_pMaterial")->currentText(), "Leaf");
+                   // The leaf texture has opacity: the grid is there and has opaque and clear texels.
+                   ASSERT_FALSE(rDialog.GetAlphaGrid().IsEmpty());
+                   EXPECT_TRUE(rDialog.GetAlphaGrid().AnySet());
+                   EXPECT_TRUE(rDialog.GetAlphaGrid().AnyClear());
+                   COptimalMeshWidget* pView = rDialog.GetView();
+
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pGenerateSlices"), Qt::LeftButton);
+                   std::vector<EyeVec3> vPoints;
+                   pView->GetPoints(vPoints);
+                   EXPECT_EQ(vPoints.size(), 10u);
+                   EXPECT_TRUE(rDialog.HasUnsavedChanges());
+                   // The outline hugs the leaf: it covers fewer than nine tenths of the square.
+                   std::vector<EyeVec3> vMesh;
+                   std::vector<uint32_t> vIndices;
+                   rDialog.BuildMesh(vMesh, vIndices);
+                   float fArea = 0.0f;
+                   for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
+                       fArea += 0.5f * std::fabs((vMesh[vIndices[t + 1]] - vMesh[vIndices[t]])
+                                                     .Cross(vMesh[vIndices[t + 2]] - vMesh[vIndices[t]])
+                                                     .z);
+                   EXPECT_GT(fArea, 0.1f);
+                   EXPECT_LT(fArea, 0.9f);
+                   EXPECT_TRUE(In<QLabel>(rDialog, "m_pMainLabel")->text().startsWith("V:"));
+
+                   // A click inside the square away from every point adds one; Space moves through
+                   // the point tools.
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pAddPoints"), Qt::LeftButton);
+                   ASSERT_EQ(pView->GetMode(), COptimalMeshWidget::eAddPoints);
+                   const QPoint ptCorner = pView->SquareToWidget(EyeVec3(0.02f, 0.98f, 0.0f)).toPoint();
+                   Move(pView, ptCorner, Qt::NoButton);
+                   QTest::mouseClick(pView, Qt::LeftButton, Qt::NoModifier, ptCorner);
+                   pView->GetPoints(vPoints);
+                   EXPECT_EQ(vPoints.size(), 11u);
+                   QTest::keyClick(&rDialog, Qt::Key_Space);
+                   QTest::qWait(250);
+                   EXPECT_EQ(pView->GetMode(), COptimalMeshWidget::eSelectMove);
+                   QTest::keyClick(&rDialog, Qt::Key_Space);
+                   QTest::qWait(250);
+                   EXPECT_EQ(pView->GetMode(), COptimalMeshWidget::eRemovePoints);
+                   // In the remove mode a drag over the added point takes it away.
+                   QTest::mousePress(pView, Qt::LeftButton, Qt::NoModifier, ptCorner);
+                   Move(pView, ptCorner + QPoint(1, 0), Qt::LeftButton);
+                   QTest::mouseRelease(pView, Qt::LeftButton, Qt::NoModifier, ptCorner + QPoint(1, 0));
+                   pView->GetPoints(vPoints);
+                   EXPECT_EQ(vPoints.size(), 10u);
+                   nOutline = vPoints.size();
+
+                   // Done with unsaved changes asks; No keeps the editor open with its changes.
+                   {
+                       CModalAnswerer cAnswer;
+                       cAnswer.m_strButton = "&No";
+                       QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
+                       ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
+                       EXPECT_TRUE(cAnswer.m_astrBoxes[0].startsWith("Unsaved Changes|"));
+                       EXPECT_TRUE(rDialog.isVisible());
+                       EXPECT_TRUE(rDialog.HasUnsavedChanges());
+                   }
+
+                   // A material without an opacity map has no grid: generating changes nothing.
+                   auto* pMaterials = In<QComboBox>(rDialog, "m_pMaterial");
+                   pMaterials->setCurrentIndex(pMaterials->findText("Bark"));
+                   EXPECT_TRUE(rDialog.GetAlphaGrid().IsEmpty());
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pGenerateAdaptive"), Qt::LeftButton);
+                   pView->GetPoints(vPoints);
+                   EXPECT_EQ(vPoints.size(), 10u);
+                   pMaterials->setCurrentIndex(pMaterials->findText("Leaf"));
+                   EXPECT_FALSE(rDialog.GetAlphaGrid().IsEmpty());
+
+                   // Clicking the checked mode button leaves it checked.
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pRemovePoints"), Qt::LeftButton);
+                   EXPECT_TRUE(In<QToolButton>(rDialog, "m_pRemovePoints")->isChecked());
+
+                   // Tab over the view steps the point tools too.
+                   pView->setFocus();
+                   QTest::keyClick(pView, Qt::Key_Tab);
+                   QTest::qWait(250);
+                   EXPECT_EQ(pView->GetMode(), COptimalMeshWidget::eAddPoints);
+                   // "Always" marks every triangle for more points, and the label says so.
+                   auto* pWarnings = In<QComboBox>(rDialog, "m_pUVWarnings");
+                   auto* pLabel = In<QLabel>(rDialog, "m_pMainLabel");
+                   pWarnings->setCurrentIndex(3);
+                   EXPECT_TRUE(pLabel->text().contains("More points may be needed"));
+                   EXPECT_EQ(pLabel->styleSheet(), "color:#DA0;");
+                   pWarnings->setCurrentIndex(0);
+                   EXPECT_FALSE(pLabel->text().contains("More points"));
+                   // Narrowing the band in the straighten mode narrows the straightened texture and its
+                   // grid; "Reset" gives the whole texture back.
+                   const int nGridWidth = rDialog.GetAlphaGrid().m_nWidth;
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pStraighten"), Qt::LeftButton);
+                   ASSERT_EQ(pView->GetMode(), COptimalMeshWidget::eStraighten);
+                   const QPoint ptWidth = pView->SquareToWidget(EyeVec3(1.0f, 0.0f, 0.0f)).toPoint();
+                   const QPoint ptNarrow = pView->SquareToWidget(EyeVec3(0.75f, 0.0f, 0.0f)).toPoint();
+                   Move(pView, ptWidth, Qt::NoButton);
+                   QTest::mousePress(pView, Qt::LeftButton, Qt::NoModifier, ptWidth);
+                   Move(pView, ptNarrow, Qt::LeftButton);
+                   QTest::mouseRelease(pView, Qt::LeftButton, Qt::NoModifier, ptNarrow);
+                   EXPECT_NEAR(rDialog.GetAlphaGrid().m_nWidth, nGridWidth / 2, 2);
+                   EXPECT_FALSE(pView->GetBand().IsIdentity());
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pResetStraighten"), Qt::LeftButton);
+                   EXPECT_TRUE(pView->GetBand().IsIdentity());
+                   EXPECT_EQ(rDialog.GetAlphaGrid().m_nWidth, nGridWidth);
+                   // Reset returns to the straighten tool with an animated click.
+                   QTest::qWait(250);
+                   EXPECT_EQ(pView->GetMode(), COptimalMeshWidget::eStraighten);
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pAddPoints"), Qt::LeftButton);
+                   // The idle pass between the user's clicks ends each save's step.
+                   for (const char* szSave : {"m_pSaveHigh", "m_pSaveMed", "m_pSaveLow"})
+                   {
+                       QTest::mouseClick(In<QPushButton>(rDialog, szSave), Qt::LeftButton);
+                       EndStep();
+                   }
+                   EXPECT_FALSE(rDialog.HasUnsavedChanges());
+                   EXPECT_TRUE(In<QLabel>(rDialog, "m_pLabelLow")->text().startsWith("V:"));
+                   EXPECT_NE(In<QLabel>(rDialog, "m_pLabelLow")->text(), "V:0  F:0");
+                   QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
+                   EXPECT_FALSE(rDialog.isVisible());
+               });
+
+    // The material's primary cut-out is the new embedded mesh, its three levels built from the outline.
+    const int32_t nMesh = Material().m_nCutoutMeshID;
+    ASSERT_NE(nMesh, -1);
+    CAssets::SMesh* pMesh = Assets().GetMesh(nMesh);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_TRUE(pMesh->m_bEmbedded);
+    EXPECT_EQ(pMesh->m_nCutoutMaterialID, m_nLeaf);
+    for (const SMeshData& rLevel : pMesh->m_vLods)
+    {
+        EXPECT_EQ(rLevel.m_vPoints.size(), nOutline);
+        EXPECT_FALSE(rLevel.m_vIndices.empty());
+    }
+    EXPECT_NE(UndoState(), nBefore);
+
+    // The leaves follow the outline.
+    ComputeAll();
+    const uint32_t nLeafTrianglesAfter = LeafTriangles();
+    EXPECT_NE(nLeafTrianglesAfter, nLeafTrianglesBefore);
+
+    // Each save is one step: one undo gives back the Low level as it was before its save (empty).
+    m_pWindow->SlotUndo();
+    pMesh = Assets().GetMesh(nMesh);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_TRUE(pMesh->m_vLods[2].m_vIndices.empty());
+    EXPECT_FALSE(pMesh->m_vLods[0].m_vIndices.empty());
+
+    // The mesh pane's "Edit Mesh..." opens the same mesh with its stored High outline.
+    auto* pMeshPane = m_pWindow->findChild<CAssetMeshPane*>("AssetMeshPane");
+    ASSERT_NE(pMeshPane, nullptr);
+    pMeshPane->show();
+    pMeshPane->raise();
+    pMeshPane->RefreshControls();
+    ASSERT_EQ(pMeshPane->GetCurrentMesh(), Assets().GetMeshIndex(nMesh));
+    auto* pMakeCutout = pMeshPane->findChild<QPushButton*>("m_pMakeCutout");
+    ASSERT_NE(pMakeCutout, nullptr);
+    EXPECT_TRUE(pMakeCutout->isEnabled());
+    // A level that still carries the old rotation says so when it loads.
+    Assets().GetMesh(nMesh)->m_vLods[0].m_fAngle = std::nanf("");
+    CModalAnswerer cAnswer;
+    cAnswer.m_strButton = "OK";
+    const uint64_t nBeforeReopen = UndoState();
+    WithEditor(pMakeCutout,
+               [&](COptimalMeshDialog& rDialog)
+               {
+                   std::vector<EyeVec3> vPoints;
+                   rDialog.GetView()->GetPoints(vPoints);
+                   EXPECT_EQ(vPoints.size(), nOutline);
+                   EXPECT_FALSE(rDialog.HasUnsavedChanges());
+                   QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
+               });
+    // Opening and closing without saving records nothing.
+    EXPECT_EQ(UndoState(), nBeforeReopen);
+    ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
+    EXPECT_TRUE(cAnswer.m_astrBoxes[0].startsWith("Angle|"));
+
+    // Saving a new outline into a mesh the leaves already use builds the leaves again.
+    ComputeAll();
+    const uint32_t nLeafTrianglesReopened = LeafTriangles();
+    WithEditor(pMakeCutout,
+               [&](COptimalMeshDialog& rDialog)
+               {
+                   In<QSlider>(rDialog, "m_pGenerateVertices")->setValue(10000);
+                   QTest::mouseClick(In<QToolButton>(rDialog, "m_pGenerateAdaptive"), Qt::LeftButton);
+                   QTest::mouseClick(In<QPushButton>(rDialog, "m_pSaveHigh"), Qt::LeftButton);
+                   // A stored level carries no old rotation any more.
+                   EXPECT_EQ(Assets().GetMesh(nMesh)->m_vLods[0].m_fAngle, 0.0f);
+                   QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
+               });
+    EXPECT_NE(UndoState(), nBeforeReopen);
+    EXPECT_TRUE(Tree()->m_cTreeModel.NeedsCompute());
+    ComputeAll();
+    EXPECT_NE(LeafTriangles(), nLeafTrianglesReopened);
+    // Its undo gives the leaves their earlier outline back.
+    m_pWindow->SlotUndo();
+    ComputeAll();
+    EXPECT_EQ(LeafTriangles(), nLeafTrianglesReopened);
+
+    // Undoing every step gives the material its built-in leaf back, and the leaves follow.
+    for (int i = 0; i < 10 && Material().m_nCutoutMeshID != -1; ++i)
+        m_pWindow->SlotUndo();
+    EXPECT_EQ(Material().m_nCutoutMeshID, -1);
+    EXPECT_EQ(Assets().GetMesh(nMesh), nullptr);
+    ComputeAll();
+    EXPECT_EQ(LeafTriangles(), nLeafTrianglesBefore);
+}
