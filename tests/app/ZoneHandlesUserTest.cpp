@@ -6,13 +6,19 @@
 // in one step.
 #include "GenerationEditorTestAccess.h"
 #include "SaplingViewFixture.h"
+#include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
 
 #include "eye/EyeMultiProperty.h"
 #include "generators/zone/ZoneNode.h"
 #include "model/graph/SplineProperty.h"
 #include "render/Projection.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QMenu>
 #include <QTimer>
 
@@ -388,4 +394,62 @@ TEST_F(ZoneHandlesUserTest, LeavesStayInTheZoneAndEachHandleDragsWithOneUndo)
     }
     EXPECT_EQ(setDragged.size(), 6u) << "not grabbed: " << strSkipped;
     EXPECT_TRUE(bMovedTheZone) << "not grabbed: " << strSkipped;
+}
+
+// A new zone generator shows its outline rows: the "Meshes:Enable" switch stays on the "Skin" tab
+// while meshes are off, and a click on it turns meshes on and brings their rows in.
+TEST_F(ZoneHandlesUserTest, MeshSwitchInThePropertyBarTurnsMeshesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    m_pZones = AddFromTheMenu(m_pTrunkGenerator, "Zone");
+    ASSERT_NE(m_pZones, nullptr);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    auto Settled = [&]
+    {
+        return QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                return pBar->GetObjects().size() == 1 && pBar->GetObjects().front() == m_pZones &&
+                       !pBar->GetToolbox()->m_bRebuildPending;
+            },
+            5000);
+    };
+    ASSERT_TRUE(Settled());
+    QButtonGroup* pTabs = pBar->findChild<QButtonGroup*>();
+    ASSERT_NE(pTabs, nullptr);
+    QAbstractButton* pSkin = nullptr;
+    for (QAbstractButton* pButton : pTabs->buttons())
+        if (pButton->text() == "Skin")
+            pSkin = pButton;
+    ASSERT_NE(pSkin, nullptr);
+    pSkin->click();
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(pBar->GetCurrentTabName(), "Skin");
+    auto Row = [&](const char* szName) -> CScrollableToolboxItem*
+    {
+        const auto it = pBar->GetRows().find(szName);
+        return it != pBar->GetRows().end() && it->second->GetProperty() != nullptr ? it->second : nullptr;
+    };
+    EXPECT_EQ(Row("Meshes:Place at origin"), nullptr) << "mesh rows stay hidden while meshes are off";
+    CGxiCheckbox* pRow = dynamic_cast<CGxiCheckbox*>(Row("Meshes:Enable"));
+    ASSERT_NE(pRow, nullptr) << "the switch that turns meshes on is shown";
+    pBar->GetToolbox()->ScrollToItem(pRow, true);
+    QCheckBox* pBox = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pBox = qobject_cast<QCheckBox*>(pRow->GetFocusWidget());
+            return pBox != nullptr && pBox->isVisible();
+        },
+        3000));
+    ASSERT_TRUE(pBox->isEnabled());
+    m_pWindow->activateWindow();
+    QApplication::setActiveWindow(m_pWindow.get());
+    QTest::mouseClick(pBox, Qt::LeftButton, Qt::NoModifier, QPoint(6, pBox->height() / 2));
+    EXPECT_TRUE(m_pZones->FindProperty("Meshes:Enable")->GetBool());
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(Row("Meshes:Enable"), nullptr);
+    EXPECT_NE(Row("Meshes:Place at origin"), nullptr) << "the mesh rows show once meshes are on";
 }

@@ -92,6 +92,64 @@ TEST_F(ZoneRowsTest, RowsShowAndEditByTheMeshSwitches)
     }
 }
 
+TEST_F(ZoneRowsTest, EveryRowShownOrHiddenByTheMeshSwitches)
+{
+    // Shown with meshes off / with meshes left out of the model / with meshes in the model.
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bOff, m_bLeftOut, m_bIncluded;
+    };
+    const SCase aCases[] = {
+        {"Meshes:Size", false, true, true},
+        {"Meshes:Use actual size", false, true, true},
+        {"Placement:Orientation:Alignment", true, true, true},
+        {"Placement:Orientation:Hang", true, true, true},
+        {"Placement:Orientation:Up rotation", true, true, true},
+        {"Placement:Orientation:Out rotation", true, true, true},
+        {"Placement:Orientation:Right rotation", true, true, true},
+        {"Placement:Max distance", true, true, true},
+        {"Placement:Min distance", true, true, true},
+        {"Placement:Exponent", true, true, true},
+        {"Placement:Distance", false, false, false},
+        {"Placement:Angle", true, true, true},
+        {"Meshes:Enable", true, true, true},
+        {"Meshes:Include in model", false, true, true},
+        {"Meshes:Meshes", false, true, true},
+        {"Ambient Occlusion:Offset", false, false, true},
+        {"Ambient Occlusion:Contrast", false, false, true},
+        {"Ambient Occlusion:Min", false, false, true},
+        {"Ambient Occlusion:Max", false, false, true},
+        {"Placement:Radius", true, true, true},
+        {"Meshes:Growth:Influence of forces", false, true, true},
+        {"Meshes:Growth:Iteration scale", false, true, true},
+        {"Meshes:Growth:Adapt to masks", false, true, true},
+        {"Meshes:Growth:Surface Adhesion", false, true, true},
+        {"Meshes:Growth:Constant sink", false, true, true},
+        {"Meshes:Growth:Slope based sink", false, true, true},
+        {"Meshes:Level of detail", false, true, true},
+        {"Meshes:Apply wind", false, true, true},
+        {"Meshes:Growth:Area influence", false, true, true},
+        {"Meshes:Place at origin", false, true, true},
+        {"Lightmap:Weight", true, true, true},
+        {"Placement:Fan out children", true, true, true},
+        {"Forces:Align:Amount", true, true, true},
+        {"Forces:Align:Style", true, true, true},
+    };
+    const std::pair<bool, bool> aSwitches[] = {{false, false}, {true, false}, {true, true}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Set("Meshes:Enable", aSwitches[i].first);
+        Set("Meshes:Include in model", aSwitches[i].second);
+        for (const SCase& c : aCases)
+        {
+            const bool abShown[] = {c.m_bOff, c.m_bLeftOut, c.m_bIncluded};
+            EXPECT_EQ(Shown(c.m_szName), abShown[i]) << c.m_szName << " with meshes " << aSwitches[i].first
+                                                     << ", in model " << aSwitches[i].second;
+        }
+    }
+}
+
 TEST_F(ZoneRowsTest, PlacementMultiplierAndNominalSize)
 {
     struct SCase
