@@ -614,4 +614,35 @@ TEST_F(ZoneThreadCounts, ShootsAreTheSameAtOneAndEightThreads)
     ASSERT_FALSE(vRuns[0].empty());
     EXPECT_EQ(vRuns[0], vRuns[1]);
 }
+
+// Shoots that adapt to masks share their zone's cache of masked triangle lists: with enough of them
+// the nodes are computed by a team of workers that all reach the empty cache at once.
+TEST_F(ZoneThreadCounts, MaskAdaptedShootsAreTheSameWhenComputedByATeam)
+{
+    UseTwoTriangleMesh();
+    SetCurve(m_pZones, "Generation:Frequency", 3.0f);
+    SetFlag(m_pZones, "Meshes:Growth:Adapt to masks", true);
+    SetCurve(m_pZones, "Meshes:Growth:Iteration scale", 1.0f);
+    SetCurve(m_pLeaves, "Generation:Frequency", 60.0f);
+    const int nThreads = omp_get_max_threads();
+    std::vector<std::vector<float>> vRuns;
+    for (int n : {1, 8, 8, 8})
+    {
+        omp_set_num_threads(n);
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        std::vector<float> v;
+        for (CNode* p : PlacedShoots())
+            for (int k = 0; k < 3; ++k)
+                v.push_back(p->m_vecStart[k]);
+        vRuns.push_back(v);
+        // One cached list per zone: the shoots' one set of masks.
+        for (CNode* pNode : m_pZones->GetNodes())
+            EXPECT_EQ(static_cast<CZoneNode*>(pNode)->m_mapMaskedTriangles.size(), 1u) << n;
+    }
+    omp_set_num_threads(nThreads);
+    ASSERT_GT(m_pLeaves->GetNodes().size(), 64u) << "enough shoots for a team";
+    ASSERT_FALSE(vRuns[0].empty());
+    for (size_t i = 1; i < vRuns.size(); ++i)
+        EXPECT_EQ(vRuns[0], vRuns[i]) << i;
+}
 } // namespace
