@@ -215,7 +215,10 @@ TEST_F(ZoneTest, ShootsGrowOnlyInsideTheDisc)
     CZoneNode* pZone = Zone();
     ASSERT_NE(pZone, nullptr);
     const std::vector<CNode*> vLeaves = PlacedShoots();
-    ASSERT_GE(vLeaves.size(), 10u);
+    // One zone on the trunk and 30 shoots per zone (an absolute frequency, no knockout): each one finds
+    // its place on the disc, so all 30 are placed.
+    ASSERT_EQ(m_pZones->GetNodes().size(), 1u);
+    ASSERT_EQ(vLeaves.size(), 30u);
     const EyeVec3 vAxis = pZone->m_matStartFrame.GetRow(2);
     size_t nInside = 0;
     for (CNode* pLeaf : vLeaves)
