@@ -234,6 +234,22 @@ TEST_F(ZoneTest, ShootsGrowOnlyInsideTheDisc)
     EXPECT_EQ(pZone->m_cDiscSkin.m_uiNumIndices, 3u * 255u);
 }
 
+// A zone computed again in its place shows every shoot below it until the next cull decides.
+TEST_F(ZoneTest, APlacedZoneClearsTheCullsBelowIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    CZoneNode* pZone = Zone();
+    ASSERT_NE(pZone, nullptr);
+    const std::vector<CNode*> vShoots = PlacedShoots();
+    ASSERT_FALSE(vShoots.empty());
+    for (CNode* pShoot : vShoots)
+        pShoot->SetCulled(true);
+    pZone->ComputeNode();
+    ASSERT_TRUE(pZone->m_bValidPosition);
+    for (CNode* pShoot : vShoots)
+        EXPECT_FALSE(pShoot->IsCulled());
+}
+
 TEST_F(ZoneTest, ShootsOnTheMeshFollowAdhesionAndSink)
 {
     UseTwoTriangleMesh();
