@@ -250,6 +250,52 @@ TEST_F(ZoneTest, APlacedZoneClearsTheCullsBelowIt)
         EXPECT_FALSE(pShoot->IsCulled());
 }
 
+// A node-level change marks the zone for what its records ask: a compute, a geometry step or nothing
+// (lighting values). Several values changed at once never lose a compute that one of them asks for.
+TEST_F(ZoneTest, NodeLevelChangesMarkTheZoneForWhatTheyAsk)
+{
+    struct SCase
+    {
+        std::vector<const char*> m_vNames;
+        bool m_bCompute, m_bGeometry;
+    };
+    const SCase aCases[] = {
+        {{"Ambient Occlusion:Offset"}, false, false},
+        {{"Meshes:Level of detail"}, false, true},
+        {{"Placement:Radius"}, true, true},
+        {{"Ambient Occlusion:Offset", "Placement:Radius"}, true, true},
+        {{"Meshes:Level of detail", "Lightmap:Weight"}, true, true},
+    };
+    // Each case sets values no earlier case left as the node's edits.
+    float fValue = 0.5f;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.m_vNames.front()) + (c.m_vNames.size() > 1 ? " and more" : ""));
+        fValue += 0.05f;
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        CZoneNode* pZone = Zone();
+        ASSERT_NE(pZone, nullptr);
+        pZone->RefreshNodeProperties();
+        ASSERT_TRUE(pZone->m_bHasNodeProperties);
+        ASSERT_FALSE(pZone->m_bNeedsCompute);
+        ASSERT_FALSE(pZone->m_bNeedsGeometry);
+        for (const char* szName : c.m_vNames)
+        {
+            EyeProperty* pProperty = pZone->FindProperty(szName);
+            ASSERT_NE(pProperty, nullptr) << szName;
+            if (pProperty->IsSplineProperty())
+                static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
+            else
+                pProperty->SetReal(fValue);
+            ASSERT_TRUE(pProperty->IsModified()) << szName;
+        }
+        pZone->EyePropertyContainer::Update();
+        EXPECT_EQ(pZone->m_bNeedsCompute, c.m_bCompute);
+        EXPECT_EQ(pZone->m_bNeedsGeometry, c.m_bGeometry);
+        pZone->DeleteNodeProperties();
+    }
+}
+
 TEST_F(ZoneTest, ShootsOnTheMeshFollowAdhesionAndSink)
 {
     UseTwoTriangleMesh();
