@@ -153,7 +153,7 @@ TEST_F(ZoneRowsTest, EveryRowShownOrHiddenByTheMeshSwitches)
     }
 }
 
-// The kind's 34 records are part of the model-file format (derived values are matched by index): each
+// The kind's 34 records belong to the model-file format (derived values are matched by index): each
 // record's name, type, range, default, seed, curves, node-change effect and further switches, the
 // property order, the seed names, the two GUIDs and the kind colour.
 TEST_F(ZoneRowsTest, TheSchemaHoldsEveryRecordInItsPlace)
