@@ -1,5 +1,6 @@
-// Writes the generation editor's painted kind icons (the leaf kinds and the cap) into the
-// application's data folder, so that they can be made again from the painting code at any time:
+// Writes the generation editor's painted kind icons (the leaf kinds, the cap, the frond, the fin and
+// the zone's two) into the application's data folder, so that they can be made again from the
+// painting code at any time:
 //   grovix_make_icons <app_data folder>
 
 #include "generators/common/LeafKindIcons.h"

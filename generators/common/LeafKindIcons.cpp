@@ -65,6 +65,16 @@ void DrawLeaf(QPainter& rPainter, const QTransform& cPlace, bool bFilled, bool b
     }
 }
 
+// The outline of a zone seen from a slant: a ring round the area, a radius line from its centre.
+void DrawZoneRing(QPainter& rPainter, qreal s)
+{
+    rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    rPainter.setBrush(Qt::NoBrush);
+    rPainter.drawEllipse(QPointF(0.5 * s, 0.66 * s), 0.42 * s, 0.24 * s);
+    rPainter.setPen(QPen(c_cGlyph, 2.0, Qt::SolidLine, Qt::RoundCap));
+    rPainter.drawLine(QPointF(0.5 * s, 0.66 * s), QPointF(0.92 * s, 0.66 * s));
+}
+
 void DrawStalk(QPainter& rPainter, const QPointF& cFrom, const QPointF& cTo)
 {
     rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap));
@@ -77,7 +87,7 @@ const std::vector<SLeafKindIcon>& GetLeafKindIcons()
     static const std::vector<SLeafKindIcon> s_vIcons = {
         {"generator_leaf_mesh.tga", 0}, {"generator_leaf.tga", 1}, {"generator_leaf_batch.tga", 2},
         {"generator_leaf_card.tga", 3}, {"generator_cap.tga", 4},  {"generator_new_frond.tga", 5},
-        {"generator_fin.tga", 6}};
+        {"generator_fin.tga", 6},       {"generator_zone.tga", 7}, {"generator_zone_mesh.tga", 8}};
     return s_vIcons;
 }
 
@@ -178,6 +188,51 @@ QImage PaintLeafKindIcon(int nGlyph)
                     cFin.closeSubpath();
                     rPainter.drawPath(cFin);
                 }
+                break;
+            }
+            case 7: // Zone: the outlined area on its disc, with shoots growing out of it.
+            {
+                rPainter.setPen(Qt::NoPen);
+                rPainter.setBrush(c_cDetail);
+                rPainter.drawEllipse(QPointF(0.5 * s, 0.66 * s), 0.34 * s, 0.18 * s);
+                DrawZoneRing(rPainter, s);
+                DrawStalk(rPainter, QPointF(0.34 * s, 0.66 * s), QPointF(0.28 * s, 0.36 * s));
+                DrawStalk(rPainter, QPointF(0.5 * s, 0.72 * s), QPointF(0.52 * s, 0.3 * s));
+                DrawLeaf(rPainter, LeafPlacement(0.28 * s, 0.36 * s, -20.0, 0.26 * s), true, false);
+                DrawLeaf(rPainter, LeafPlacement(0.52 * s, 0.3 * s, 15.0, 0.28 * s), true, false);
+                break;
+            }
+            case 8: // Zone with meshes: the outlined area covered by a domed patch of triangles.
+            {
+                QPainterPath cPatch;
+                cPatch.moveTo(0.14 * s, 0.66 * s);
+                cPatch.cubicTo(0.2 * s, 0.16 * s, 0.8 * s, 0.16 * s, 0.86 * s, 0.66 * s);
+                cPatch.cubicTo(0.7 * s, 0.8 * s, 0.3 * s, 0.8 * s, 0.14 * s, 0.66 * s);
+                cPatch.closeSubpath();
+                rPainter.setPen(Qt::NoPen);
+                rPainter.setBrush(c_cGlyph);
+                rPainter.drawPath(cPatch);
+                // The patch's edges: two rows of triangles between three bands.
+                rPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                rPainter.setBrush(Qt::NoBrush);
+                const QPointF aLow[] = {
+                    {0.22 * s, 0.66 * s}, {0.4 * s, 0.72 * s}, {0.6 * s, 0.72 * s}, {0.78 * s, 0.66 * s}};
+                const QPointF aMid[] = {{0.3 * s, 0.5 * s}, {0.5 * s, 0.54 * s}, {0.7 * s, 0.5 * s}};
+                const QPointF aTop[] = {{0.4 * s, 0.36 * s}, {0.6 * s, 0.36 * s}};
+                rPainter.drawPolyline(aLow, 4);
+                rPainter.drawPolyline(aMid, 3);
+                rPainter.drawPolyline(aTop, 2);
+                for (int i = 0; i < 3; ++i)
+                {
+                    rPainter.drawLine(aLow[i], aMid[i]);
+                    rPainter.drawLine(aMid[i], aLow[i + 1]);
+                }
+                for (int i = 0; i < 2; ++i)
+                {
+                    rPainter.drawLine(aMid[i], aTop[i]);
+                    rPainter.drawLine(aTop[i], aMid[i + 1]);
+                }
+                DrawZoneRing(rPainter, s);
                 break;
             }
             case 3: // Leaf card: a flat card with a leaf on it.

@@ -14,7 +14,8 @@ struct SLeafKindIcon
 {
     // File name inside the application's data folder ("app_data").
     const char* m_szFile;
-    // Glyph: 0 leaf mesh, 1 leaf, 2 batched leaves, 3 leaf card, 4 cap.
+    // Glyph: 0 leaf mesh, 1 leaf, 2 batched leaves, 3 leaf card, 4 cap, 5 frond, 6 fin, 7 zone, 8 zone
+    // with meshes.
     int m_nGlyph;
 };
 

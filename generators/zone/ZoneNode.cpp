@@ -440,8 +440,9 @@ bool CZoneNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     const bool bMeshes = GeneratorFlag(vGeneratorProperties, eMeshEnable);
     const bool bInclude = GeneratorFlag(vGeneratorProperties, eIncludeInModel);
     const bool bAo = strName.rfind("Ambient Occlusion:", 0) == 0;
-    const bool bMeshRow =
-        strName.rfind("Meshes:", 0) == 0 || strName.find("Meshes:Meshes") != std::string::npos;
+    // Every mesh row but the switch itself: with meshes off it must stay there to turn them on.
+    const bool bMeshRow = (strName.rfind("Meshes:", 0) == 0 && strName != "Meshes:Enable") ||
+                          strName.find("Meshes:Meshes") != std::string::npos;
     if (!bMeshes && (bMeshRow || bAo))
         return false;
     if (bAo && !bInclude)

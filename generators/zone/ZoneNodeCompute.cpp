@@ -115,9 +115,10 @@ void CZoneNode::ComputeNode()
             BuildMeshSkin();
         else
             BuildOutlineSkins();
+        // Everything below a placed zone is shown again until the next cull decides; a zone that
+        // found no place leaves the culls below it as they are.
+        ClearCulledBelow(*this);
     }
-    // Everything below a recomputed zone is shown again until the next cull decides.
-    ClearCulledBelow(*this);
 
     EyeBounds cBox(EyeVec3(FLT_MAX, FLT_MAX, FLT_MAX), EyeVec3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
     if (m_bValidPosition)

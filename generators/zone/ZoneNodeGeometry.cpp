@@ -361,6 +361,7 @@ void CZoneNode::FillManipulators(std::vector<SManipulator>& vList)
         EyeMatrix3 m_matFrame;
         float m_fScale;
     };
+    // A dial turns by a five-hundredth of the pixels dragged along it; "Right rotation" turns the other way.
     const SDial aDials[3] = {{"Out rotation", eOutRotation, F, 1.0f / 500.0f},
                              {"Right rotation", eRightRotation, F1, -1.0f / 500.0f},
                              {"Up rotation", eUpRotation, F2, 1.0f / 500.0f}};
@@ -401,7 +402,10 @@ void CZoneNode::FillManipulators(std::vector<SManipulator>& vList)
         r.m_vLabelPoint = r.m_vPosition + A.GetRow(i) * 1.5f;
         r.m_fSize = 0.375f;
         r.m_fHandleWidth = 0.0225f;
-        r.m_afDragScale[0] = r.m_afDragScale[1] = 1.0f;
+        // An offset moves by a fifteenth of the way dragged along the handle's line (a five-hundredth
+        // across it), in scene units.
+        r.m_afDragScale[0] = 1.0f / 15.0f;
+        r.m_afDragScale[1] = 1.0f / 500.0f;
         r.m_uActive = 1;
         vList[static_cast<size_t>(f + 3 + i)] = r;
     }

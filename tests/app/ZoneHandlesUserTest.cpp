@@ -6,13 +6,19 @@
 // in one step.
 #include "GenerationEditorTestAccess.h"
 #include "SaplingViewFixture.h"
+#include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
 
 #include "eye/EyeMultiProperty.h"
 #include "generators/zone/ZoneNode.h"
 #include "model/graph/SplineProperty.h"
 #include "render/Projection.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QMenu>
 #include <QTimer>
 
@@ -186,6 +192,18 @@ class ZoneHandlesUserTest : public CSaplingViewFixture
         return QPointF(x / r, m_pView->height() - y / r);
     }
 
+    // The point halfway between the near and the far plane under a widget point: where the view lays
+    // the line a handle drags along.
+    EyeVec3 MidDepthUnder(const QPointF& c)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        const qreal r = m_pView->devicePixelRatioF();
+        const double x = c.x() * r, y = (m_pView->height() - c.y()) * r;
+        double n[3] = {}, f[3] = {};
+        gluUnProject(x, y, 0.0, s->m_adModelview, s->m_adProjection, s->m_anViewport, &n[0], &n[1], &n[2]);
+        gluUnProject(x, y, 1.0, s->m_adModelview, s->m_adProjection, s->m_anViewport, &f[0], &f[1], &f[2]);
+        return EyeVec3(float(n[0] + f[0]), float(n[1] + f[1]), float(n[2] + f[2])) * 0.5f;
+    }
     // Points in the middle of a handle's band quads, from the strip's middle outwards, each with the
     // mouse's way along the band, in widget pixels; none where the view shows it edge-on.
     std::vector<std::pair<QPoint, QPointF>> GrabPoints(const SManipulator& r)
@@ -363,6 +381,44 @@ TEST_F(ZoneHandlesUserTest, LeavesStayInTheZoneAndEachHandleDragsWithOneUndo)
             pProperty = Bound();
             ASSERT_NE(pProperty, nullptr);
             EXPECT_NE(Value(pProperty), dBefore) << "the value follows the mouse";
+            {
+                // The rate and the way of each handle: a dial turns by 1/500 of the pixels dragged
+                // along it ("Right rotation" the other way), an offset moves by 1/15 of the way the
+                // mouse goes along its line (measured where the view lays that line).
+                struct SRate
+                {
+                    const char* m_szName;
+                    double m_dRate;
+                    bool m_bPixels;
+                };
+                const SRate aRates[] = {
+                    {"Out rotation", 1.0 / 500.0, true}, {"Right rotation", -1.0 / 500.0, true},
+                    {"Up rotation", 1.0 / 500.0, true},  {"X offset", 1.0 / 15.0, false},
+                    {"Y offset", 1.0 / 15.0, false},     {"Z offset", 1.0 / 15.0, false}};
+                const SRate* pRate = nullptr;
+                for (const SRate& rRate : aRates)
+                    if (strName == rRate.m_szName)
+                        pRate = &rRate;
+                ASSERT_NE(pRate, nullptr);
+                const QPointF cDragged = QPointF(cEnd - cGrab);
+                const double dAlong = QPointF::dotProduct(cDragged, cWay);
+                const double dAmount =
+                    pRate->m_bPixels
+                        ? dAlong * m_pView->devicePixelRatioF()
+                        : double((MidDepthUnder(QPointF(cEnd)) - MidDepthUnder(QPointF(cGrab))).Length());
+                const double dExpected = pRate->m_dRate * dAmount;
+                const double dChange = Value(pProperty) - dBefore;
+                EXPECT_GT(dChange / dExpected, 0.5)
+                    << "changed by " << dChange << ", expected about " << dExpected;
+                EXPECT_LT(dChange / dExpected, 2.0)
+                    << "changed by " << dChange << ", expected about " << dExpected;
+                if (!pRate->m_bPixels)
+                {
+                    // The zone goes the way the mouse went.
+                    const QPointF cMoved = ToWidgetF(Zone()->m_vCentre) - ToWidgetF(vCentreBefore);
+                    EXPECT_GT(QPointF::dotProduct(cMoved, cWay), 0.0);
+                }
+            }
             EXPECT_EQ(pUndo->text().toStdString(), std::string("Undo node manipulation"));
             ASSERT_NE(Zone(), nullptr);
             if (strName.find("offset") != std::string::npos)
@@ -388,4 +444,62 @@ TEST_F(ZoneHandlesUserTest, LeavesStayInTheZoneAndEachHandleDragsWithOneUndo)
     }
     EXPECT_EQ(setDragged.size(), 6u) << "not grabbed: " << strSkipped;
     EXPECT_TRUE(bMovedTheZone) << "not grabbed: " << strSkipped;
+}
+
+// A new zone generator shows its outline rows: the "Meshes:Enable" switch stays on the "Skin" tab
+// while meshes are off, and a click on it turns meshes on and brings their rows in.
+TEST_F(ZoneHandlesUserTest, MeshSwitchInThePropertyBarTurnsMeshesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    m_pZones = AddFromTheMenu(m_pTrunkGenerator, "Zone");
+    ASSERT_NE(m_pZones, nullptr);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    auto Settled = [&]
+    {
+        return QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                return pBar->GetObjects().size() == 1 && pBar->GetObjects().front() == m_pZones &&
+                       !pBar->GetToolbox()->m_bRebuildPending;
+            },
+            5000);
+    };
+    ASSERT_TRUE(Settled());
+    QButtonGroup* pTabs = pBar->findChild<QButtonGroup*>();
+    ASSERT_NE(pTabs, nullptr);
+    QAbstractButton* pSkin = nullptr;
+    for (QAbstractButton* pButton : pTabs->buttons())
+        if (pButton->text() == "Skin")
+            pSkin = pButton;
+    ASSERT_NE(pSkin, nullptr);
+    pSkin->click();
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(pBar->GetCurrentTabName(), "Skin");
+    auto Row = [&](const char* szName) -> CScrollableToolboxItem*
+    {
+        const auto it = pBar->GetRows().find(szName);
+        return it != pBar->GetRows().end() && it->second->GetProperty() != nullptr ? it->second : nullptr;
+    };
+    EXPECT_EQ(Row("Meshes:Place at origin"), nullptr) << "mesh rows stay hidden while meshes are off";
+    CGxiCheckbox* pRow = dynamic_cast<CGxiCheckbox*>(Row("Meshes:Enable"));
+    ASSERT_NE(pRow, nullptr) << "the switch that turns meshes on is shown";
+    pBar->GetToolbox()->ScrollToItem(pRow, true);
+    QCheckBox* pBox = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pBox = qobject_cast<QCheckBox*>(pRow->GetFocusWidget());
+            return pBox != nullptr && pBox->isVisible();
+        },
+        3000));
+    ASSERT_TRUE(pBox->isEnabled());
+    m_pWindow->activateWindow();
+    QApplication::setActiveWindow(m_pWindow.get());
+    QTest::mouseClick(pBox, Qt::LeftButton, Qt::NoModifier, QPoint(6, pBox->height() / 2));
+    EXPECT_TRUE(m_pZones->FindProperty("Meshes:Enable")->GetBool());
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(Row("Meshes:Enable"), nullptr);
+    EXPECT_NE(Row("Meshes:Place at origin"), nullptr) << "the mesh rows show once meshes are on";
 }

@@ -70,7 +70,7 @@ TEST_F(LeafMeshIcon, EveryLeafKindIconLoadsAndMatchesItsPainting)
     EXPECT_TRUE(pFrondIcon->IsLoaded());
 
     const std::string strFolder = g_pSysApp->GetApplicationFolder() + "/../app_data/";
-    ASSERT_EQ(GetLeafKindIcons().size(), 7u);
+    ASSERT_EQ(GetLeafKindIcons().size(), 9u);
     for (const SLeafKindIcon& rIcon : GetLeafKindIcons())
     {
         SCOPED_TRACE(rIcon.m_szFile);
@@ -134,7 +134,7 @@ TEST_F(LeafMeshIcon, TargaFilesReadBackAsTheirImage)
 
     // The painted glyphs differ from one another and are not empty.
     std::vector<QImage> vGlyphs;
-    for (int nGlyph = 0; nGlyph < 7; ++nGlyph)
+    for (int nGlyph = 0; nGlyph < 9; ++nGlyph)
     {
         vGlyphs.push_back(PaintLeafKindIcon(nGlyph));
         int nCovered = 0;

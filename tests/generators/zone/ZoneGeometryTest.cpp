@@ -168,8 +168,9 @@ TEST(ZoneSurface, RaysHitTheMeshWithinTwentyTimesTheirLength)
     }
 }
 
-// A zone is never culled itself, and a zone computed again shows every leaf below it until the next cull.
-TEST(ZoneCulling, ARecomputedZoneClearsTheCullOfItsWholeSubtree)
+// A zone is never culled itself, and a zone that finds no place leaves the culls below it alone (a
+// placed zone shows its whole subtree again: ZoneTest.APlacedZoneClearsTheCullsBelowIt).
+TEST(ZoneCulling, AZoneWithoutAPlaceKeepsTheCullsBelowIt)
 {
     CZoneNode* pZone = new CZoneNode;
     CNode* pLeaf = CNodeFactory::CreateNode("Leaf Mesh");
@@ -183,12 +184,12 @@ TEST(ZoneCulling, ARecomputedZoneClearsTheCullOfItsWholeSubtree)
     pLeaf->SetCulled(true);
     pDeeper->SetCulled(true);
     {
-        // Without a parent the zone finds no place; it clears the culls all the same.
+        // Without a parent the zone finds no place.
         CCapturedOutput cQuiet(false);
         pZone->ComputeNode();
     }
     EXPECT_FALSE(pZone->m_bValidPosition);
-    EXPECT_FALSE(pLeaf->IsCulled());
-    EXPECT_FALSE(pDeeper->IsCulled());
+    EXPECT_TRUE(pLeaf->IsCulled());
+    EXPECT_TRUE(pDeeper->IsCulled());
     pZone->DeleteSubtree(false, true);
 }

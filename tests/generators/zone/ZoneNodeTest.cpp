@@ -215,7 +215,10 @@ TEST_F(ZoneTest, ShootsGrowOnlyInsideTheDisc)
     CZoneNode* pZone = Zone();
     ASSERT_NE(pZone, nullptr);
     const std::vector<CNode*> vLeaves = PlacedShoots();
-    ASSERT_GE(vLeaves.size(), 10u);
+    // One zone on the trunk and 30 shoots per zone (an absolute frequency, no knockout): each one finds
+    // its place on the disc, so all 30 are placed.
+    ASSERT_EQ(m_pZones->GetNodes().size(), 1u);
+    ASSERT_EQ(vLeaves.size(), 30u);
     const EyeVec3 vAxis = pZone->m_matStartFrame.GetRow(2);
     size_t nInside = 0;
     for (CNode* pLeaf : vLeaves)
@@ -229,6 +232,68 @@ TEST_F(ZoneTest, ShootsGrowOnlyInsideTheDisc)
     EXPECT_EQ(pZone->m_cRingSkin.m_uiNumVertices, 258u);
     EXPECT_EQ(pZone->m_cRingSkin.m_uiNumIndices, 514u);
     EXPECT_EQ(pZone->m_cDiscSkin.m_uiNumIndices, 3u * 255u);
+}
+
+// A zone computed again in its place shows every shoot below it until the next cull decides.
+TEST_F(ZoneTest, APlacedZoneClearsTheCullsBelowIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Compute());
+    CZoneNode* pZone = Zone();
+    ASSERT_NE(pZone, nullptr);
+    const std::vector<CNode*> vShoots = PlacedShoots();
+    ASSERT_FALSE(vShoots.empty());
+    for (CNode* pShoot : vShoots)
+        pShoot->SetCulled(true);
+    pZone->ComputeNode();
+    ASSERT_TRUE(pZone->m_bValidPosition);
+    for (CNode* pShoot : vShoots)
+        EXPECT_FALSE(pShoot->IsCulled());
+}
+
+// A node-level change marks the zone for what its records ask: a compute, a geometry step or nothing
+// (lighting values). Several values changed at once never lose a compute that one of them asks for.
+TEST_F(ZoneTest, NodeLevelChangesMarkTheZoneForWhatTheyAsk)
+{
+    struct SCase
+    {
+        std::vector<const char*> m_vNames;
+        bool m_bCompute, m_bGeometry;
+    };
+    const SCase aCases[] = {
+        {{"Ambient Occlusion:Offset"}, false, false},
+        {{"Meshes:Level of detail"}, false, true},
+        {{"Placement:Radius"}, true, true},
+        {{"Ambient Occlusion:Offset", "Placement:Radius"}, true, true},
+        {{"Meshes:Level of detail", "Lightmap:Weight"}, true, true},
+    };
+    // Each case sets values no earlier case left as the node's edits.
+    float fValue = 0.5f;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.m_vNames.front()) + (c.m_vNames.size() > 1 ? " and more" : ""));
+        fValue += 0.05f;
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        CZoneNode* pZone = Zone();
+        ASSERT_NE(pZone, nullptr);
+        pZone->RefreshNodeProperties();
+        ASSERT_TRUE(pZone->m_bHasNodeProperties);
+        ASSERT_FALSE(pZone->m_bNeedsCompute);
+        ASSERT_FALSE(pZone->m_bNeedsGeometry);
+        for (const char* szName : c.m_vNames)
+        {
+            EyeProperty* pProperty = pZone->FindProperty(szName);
+            ASSERT_NE(pProperty, nullptr) << szName;
+            if (pProperty->IsSplineProperty())
+                static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
+            else
+                pProperty->SetReal(fValue);
+            ASSERT_TRUE(pProperty->IsModified()) << szName;
+        }
+        pZone->EyePropertyContainer::Update();
+        EXPECT_EQ(pZone->m_bNeedsCompute, c.m_bCompute);
+        EXPECT_EQ(pZone->m_bNeedsGeometry, c.m_bGeometry);
+        pZone->DeleteNodeProperties();
+    }
 }
 
 TEST_F(ZoneTest, ShootsOnTheMeshFollowAdhesionAndSink)
@@ -613,5 +678,36 @@ TEST_F(ZoneThreadCounts, ShootsAreTheSameAtOneAndEightThreads)
     omp_set_num_threads(nThreads);
     ASSERT_FALSE(vRuns[0].empty());
     EXPECT_EQ(vRuns[0], vRuns[1]);
+}
+
+// Shoots that adapt to masks share their zone's cache of masked triangle lists: with enough of them
+// the nodes are computed by a team of workers that all reach the empty cache at once.
+TEST_F(ZoneThreadCounts, MaskAdaptedShootsAreTheSameWhenComputedByATeam)
+{
+    UseTwoTriangleMesh();
+    SetCurve(m_pZones, "Generation:Frequency", 3.0f);
+    SetFlag(m_pZones, "Meshes:Growth:Adapt to masks", true);
+    SetCurve(m_pZones, "Meshes:Growth:Iteration scale", 1.0f);
+    SetCurve(m_pLeaves, "Generation:Frequency", 60.0f);
+    const int nThreads = omp_get_max_threads();
+    std::vector<std::vector<float>> vRuns;
+    for (int n : {1, 8, 8, 8})
+    {
+        omp_set_num_threads(n);
+        ASSERT_NO_FATAL_FAILURE(Compute());
+        std::vector<float> v;
+        for (CNode* p : PlacedShoots())
+            for (int k = 0; k < 3; ++k)
+                v.push_back(p->m_vecStart[k]);
+        vRuns.push_back(v);
+        // One cached list per zone: the shoots' one set of masks.
+        for (CNode* pNode : m_pZones->GetNodes())
+            EXPECT_EQ(static_cast<CZoneNode*>(pNode)->m_mapMaskedTriangles.size(), 1u) << n;
+    }
+    omp_set_num_threads(nThreads);
+    ASSERT_GT(m_pLeaves->GetNodes().size(), 64u) << "enough shoots for a team";
+    ASSERT_FALSE(vRuns[0].empty());
+    for (size_t i = 1; i < vRuns.size(); ++i)
+        EXPECT_EQ(vRuns[0], vRuns[i]) << i;
 }
 } // namespace

@@ -7,6 +7,9 @@
 #include "generators/common/Manipulator.h"
 #include "generators/zone/ZoneNode.h"
 
+#include <algorithm>
+#include <cfloat>
+
 namespace
 {
 class ZoneRowsTest : public CTreeDocumentTestBase
@@ -90,6 +93,192 @@ TEST_F(ZoneRowsTest, RowsShowAndEditByTheMeshSwitches)
             EXPECT_EQ(Editable("Meshes:Apply wind"), c.m_bWindEditable);
         }
     }
+}
+
+TEST_F(ZoneRowsTest, EveryRowShownOrHiddenByTheMeshSwitches)
+{
+    // Shown with meshes off / with meshes left out of the model / with meshes in the model.
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bOff, m_bLeftOut, m_bIncluded;
+    };
+    const SCase aCases[] = {
+        {"Meshes:Size", false, true, true},
+        {"Meshes:Use actual size", false, true, true},
+        {"Placement:Orientation:Alignment", true, true, true},
+        {"Placement:Orientation:Hang", true, true, true},
+        {"Placement:Orientation:Up rotation", true, true, true},
+        {"Placement:Orientation:Out rotation", true, true, true},
+        {"Placement:Orientation:Right rotation", true, true, true},
+        {"Placement:Max distance", true, true, true},
+        {"Placement:Min distance", true, true, true},
+        {"Placement:Exponent", true, true, true},
+        {"Placement:Distance", false, false, false},
+        {"Placement:Angle", true, true, true},
+        {"Meshes:Enable", true, true, true},
+        {"Meshes:Include in model", false, true, true},
+        {"Meshes:Meshes", false, true, true},
+        {"Ambient Occlusion:Offset", false, false, true},
+        {"Ambient Occlusion:Contrast", false, false, true},
+        {"Ambient Occlusion:Min", false, false, true},
+        {"Ambient Occlusion:Max", false, false, true},
+        {"Placement:Radius", true, true, true},
+        {"Meshes:Growth:Influence of forces", false, true, true},
+        {"Meshes:Growth:Iteration scale", false, true, true},
+        {"Meshes:Growth:Adapt to masks", false, true, true},
+        {"Meshes:Growth:Surface Adhesion", false, true, true},
+        {"Meshes:Growth:Constant sink", false, true, true},
+        {"Meshes:Growth:Slope based sink", false, true, true},
+        {"Meshes:Level of detail", false, true, true},
+        {"Meshes:Apply wind", false, true, true},
+        {"Meshes:Growth:Area influence", false, true, true},
+        {"Meshes:Place at origin", false, true, true},
+        {"Lightmap:Weight", true, true, true},
+        {"Placement:Fan out children", true, true, true},
+        {"Forces:Align:Amount", true, true, true},
+        {"Forces:Align:Style", true, true, true},
+    };
+    const std::pair<bool, bool> aSwitches[] = {{false, false}, {true, false}, {true, true}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Set("Meshes:Enable", aSwitches[i].first);
+        Set("Meshes:Include in model", aSwitches[i].second);
+        for (const SCase& c : aCases)
+        {
+            const bool abShown[] = {c.m_bOff, c.m_bLeftOut, c.m_bIncluded};
+            EXPECT_EQ(Shown(c.m_szName), abShown[i]) << c.m_szName << " with meshes " << aSwitches[i].first
+                                                     << ", in model " << aSwitches[i].second;
+        }
+    }
+}
+
+// The kind's 34 records belong to the model-file format (derived values are matched by index): each
+// record's name, type, range, default, seed, curves, node-change effect and further switches, the
+// property order, the seed names, the two GUIDs and the kind colour.
+TEST_F(ZoneRowsTest, TheSchemaHoldsEveryRecordInItsPlace)
+{
+    constexpr float M = FLT_MAX;
+    enum ESeed
+    {
+        P = 0, // Random Seeds:Placement
+        S = 1, // Random Seeds:Skin
+        N = -1 // none
+    };
+    struct SCase
+    {
+        const char* m_szName;
+        char m_cType; // R real, B Boolean, I integer
+        float m_fMin, m_fMax;
+        float m_fDefault, m_fVariance;
+        int32_t m_nSeed;
+        int32_t m_nParentPreset, m_nProfilePreset; // 0: no such curve
+        bool m_bValue, m_bVariance;                // the curve shows its value, its variance
+        char m_cChange;                            // c recompute, g geometry step, - none
+        // Further switches: 3 profile option, 8 material choices, 9 rows, 10 mesh column,
+        // 15 rebuild the bar, 16 selection hook, 18 re-place children, 19 lighting only, 22 option.
+        std::vector<int> m_vFlags;
+    };
+    const SCase aCases[34] = {
+        {"Meshes:Size", 'R', 0, M, 1.0f, 0, S, 1, 0, true, true, 'c', {}},
+        {"Meshes:Use actual size", 'B', 0, 1, 1, 0, S, 0, 0, true, true, 'c', {15}},
+        {"Placement:Orientation:Alignment", 'R', 0, 1, 0, 0, S, 1, 0, true, true, 'c', {}},
+        {"Placement:Orientation:Hang", 'R', 0, 1, 0, 0, S, 1, 0, true, true, 'c', {}},
+        {"Placement:Orientation:Up rotation", 'R', -M, M, -0.5f, 0, S, 1, 0, true, true, 'c', {}},
+        {"Placement:Orientation:Out rotation", 'R', -M, M, 0, 0, S, 1, 0, true, true, 'c', {}},
+        {"Placement:Orientation:Right rotation", 'R', -M, M, 0, 0, S, 1, 0, true, true, 'c', {}},
+        {"Placement:Max distance", 'R', -M, M, 0, 0, P, 1, 10, true, true, 'c', {18}},
+        {"Placement:Min distance", 'R', -M, M, 0, 0, P, 1, 1, true, true, 'c', {18}},
+        {"Placement:Exponent", 'R', -M, M, 1.0f, 0, P, 1, 0, true, true, 'c', {}},
+        {"Placement:Distance", 'R', 0, 1, 0.5f, 0.5f, P, 1, 0, true, true, 'c', {}},
+        {"Placement:Angle", 'R', -M, M, 0, 0, P, 1, 0, true, true, 'c', {}},
+        {"Meshes:Enable", 'B', 0, 1, 0, 0, S, 0, 0, true, true, 'c', {15, 16}},
+        {"Meshes:Include in model", 'B', 0, 1, 0, 0, S, 0, 0, true, true, 'c', {15}},
+        {"Meshes:Meshes", 'I', 0, 1, 0, 0, P, 0, 0, true, true, 'g', {8, 9, 10}},
+        {"Ambient Occlusion:Offset", 'R', -M, M, 0.5f, 0, N, 0, 0, true, true, '-', {19}},
+        {"Ambient Occlusion:Contrast", 'R', 0, M, 1.0f, 0, N, 0, 0, true, true, '-', {19}},
+        {"Ambient Occlusion:Min", 'R', 0, 1, 0.3f, 0, N, 0, 0, true, true, '-', {19}},
+        {"Ambient Occlusion:Max", 'R', 0, 1, 1.0f, 0, N, 0, 0, true, true, '-', {19}},
+        {"Placement:Radius", 'R', 0, M, 1.0f, 0, P, 1, 0, true, true, 'c', {18}},
+        {"Meshes:Growth:Influence of forces", 'R', 0, 1, 0.5f, 0, N, 1, 0, true, true, 'c', {}},
+        {"Meshes:Growth:Iteration scale", 'R', 0, M, 1.0f, 0, N, 1, 0, true, true, 'c', {}},
+        {"Meshes:Growth:Adapt to masks", 'B', 0, 1, 0, 0, N, 0, 0, true, true, 'c', {15}},
+        {"Meshes:Growth:Surface Adhesion", 'R', 0, 1, 0, 0, N, 0, 0, true, true, 'c', {}},
+        {"Meshes:Growth:Constant sink", 'R', 0, M, 0, 0, N, 0, 0, true, true, 'c', {}},
+        {"Meshes:Growth:Slope based sink", 'R', 0, M, 0, 0, N, 0, 0, true, true, 'c', {}},
+        {"Meshes:Level of detail", 'R', 0, M, 1.0f, 0, S, 0, 5, false, false, 'g', {3}},
+        {"Meshes:Apply wind", 'B', 0, 1, 0, 0, S, 0, 0, true, true, 'c', {15}},
+        {"Meshes:Growth:Area influence", 'B', 0, 1, 0, 0, N, 0, 0, true, true, 'c', {}},
+        {"Meshes:Place at origin", 'B', 0, 1, 0, 0, S, 0, 0, true, true, 'c', {15}},
+        {"Lightmap:Weight", 'R', 0, M, 1.0f, 0, S, 1, 0, true, true, 'c', {}},
+        {"Placement:Fan out children", 'B', 0, 1, 0, 0, N, 0, 0, true, true, 'c', {15}},
+        {"Forces:Align:Amount", 'R', 0, 1, 1.0f, 0, P, 1, 0, true, true, 'c', {}},
+        {"Forces:Align:Style", 'I', 0, 1, 1, 0, P, 0, 0, true, true, 'c', {15, 22}},
+    };
+    const TPropertyRecords& vRecords = GetZonePropertyRecords();
+    ASSERT_EQ(vRecords.size(), std::size(aCases));
+    for (size_t i = 0; i < vRecords.size(); ++i)
+    {
+        const SCase& c = aCases[i];
+        const SPropertyRecord& r = vRecords[i];
+        SCOPED_TRACE(std::to_string(i) + " " + c.m_szName);
+        EXPECT_EQ(r.m_strName, c.m_szName);
+        EXPECT_EQ(r.m_eType, c.m_cType == 'R'   ? EyeProperty::eReal
+                             : c.m_cType == 'B' ? EyeProperty::eBoolean
+                                                : EyeProperty::eInteger);
+        if (c.m_cType == 'R')
+        {
+            EXPECT_EQ(r.m_fMin, c.m_fMin);
+            EXPECT_EQ(r.m_fMax, c.m_fMax);
+            EXPECT_EQ(r.GetDefaultFloat(), c.m_fDefault);
+            EXPECT_EQ(r.GetDefaultVarianceFloat(), c.m_fVariance);
+        }
+        else
+            EXPECT_EQ(r.GetDefaultInt(), int32_t(c.m_fDefault));
+        EXPECT_EQ(r.m_nSeedIndex, c.m_nSeed);
+        EXPECT_EQ(r.m_bParentCurves, c.m_nParentPreset != 0);
+        EXPECT_EQ(r.m_nParentCurvePreset, c.m_nParentPreset != 0 ? c.m_nParentPreset : 1);
+        EXPECT_EQ(r.m_bProfileCurve, c.m_nProfilePreset != 0);
+        EXPECT_EQ(r.m_nProfilePreset, c.m_nProfilePreset != 0 ? c.m_nProfilePreset : 4);
+        EXPECT_EQ(r.m_bShowValue, c.m_bValue);
+        EXPECT_EQ(r.m_bShowVariance, c.m_bVariance);
+        EXPECT_EQ(r.m_bRecomputeNode, c.m_cChange == 'c');
+        EXPECT_EQ(r.m_bRecomputeGeometry, c.m_cChange == 'g');
+        const auto Has = [&c](int n) { return std::count(c.m_vFlags.begin(), c.m_vFlags.end(), n) != 0; };
+        EXPECT_EQ(r.m_bCurveOptionB, Has(3));
+        EXPECT_EQ(r.m_bAssetChoice, Has(8));
+        EXPECT_EQ(r.m_bMaterialList, Has(9));
+        EXPECT_EQ(r.m_bGeometryColumn, Has(10));
+        EXPECT_EQ(r.m_bRefreshWhenSelected, Has(15));
+        EXPECT_EQ(r.m_bNotifySelection, Has(16));
+        EXPECT_EQ(r.m_bReplaceChildren, Has(18));
+        EXPECT_EQ(r.m_bPrepassEdit, Has(19));
+        EXPECT_EQ(r.m_bClampProfile, Has(22));
+        EXPECT_TRUE(r.m_bPersistent);
+        EXPECT_EQ(r.m_nSecondValueRecord, i == 14 ? 0 : -1) << "only the mesh list keeps an override";
+        EXPECT_EQ(r.m_vChoiceNames, i == 33 ? std::vector<std::string>({"None", "Individual", "Group"})
+                                            : std::vector<std::string>());
+        EXPECT_TRUE(r.m_strLabel.empty());
+    }
+    EXPECT_EQ(m_pTemplate->GetPropertyOrder(),
+              std::vector<int32_t>({33, 32, 31, 10, 19, 7,  8,  11, 9,  2,  3,  4,  5,  6,  12, 13, 29,
+                                    1,  0,  26, 27, 14, 28, 22, 21, 23, 20, 24, 25, 15, 16, 17, 18, 30}));
+    EXPECT_EQ(m_pTemplate->GetRandomSeedNames(),
+              std::vector<std::string>(
+                  {"Random Seeds:Placement", "Random Seeds:Skin", "Random Seeds:Level of detail"}));
+    const unsigned char aClass[16] = {0xc2, 0xeb, 0xb7, 0x0d, 0x1f, 0x32, 0x0f, 0x4a,
+                                      0x9b, 0xf7, 0xb1, 0xd4, 0x97, 0xc1, 0xd1, 0x6f};
+    const unsigned char aGenerator[16] = {0xe7, 0x2f, 0x61, 0x03, 0x31, 0xae, 0xaa, 0x43,
+                                          0xb8, 0x87, 0x56, 0x36, 0xb7, 0x17, 0xeb, 0xc3};
+    EXPECT_TRUE(m_pTemplate->GetClassGuid() == EyeGuid::FromBytes(aClass));
+    EXPECT_TRUE(m_pTemplate->GetKindGuid() == EyeGuid::FromBytes(aGenerator));
+    EXPECT_EQ(m_pTemplate->GetTypeName(), "Zone");
+    float afColor[4] = {};
+    m_pTemplate->GetKindColor(afColor, nullptr);
+    EXPECT_FLOAT_EQ(afColor[0], 126.0f / 255.0f);
+    EXPECT_FLOAT_EQ(afColor[1], 91.0f / 255.0f);
+    EXPECT_FLOAT_EQ(afColor[2], 91.0f / 255.0f);
+    EXPECT_FLOAT_EQ(afColor[3], 1.0f);
 }
 
 TEST_F(ZoneRowsTest, PlacementMultiplierAndNominalSize)
