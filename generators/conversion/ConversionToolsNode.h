@@ -155,6 +155,9 @@ class CConversionToolsNode : public CNode
                                     bool bDisplay) override;
     // The five "Actions:" buttons.
     bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // Runs the action of a pressed button (not while a document loads or an undo is restored).
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                    const TGeneratorProperties& vGeneratorProperties) override;
     // Changed node values: a recompute record invalidates the node and its parent; a bar-refresh record
     // rebuilds the property bar when the node is selected.
     void Compute() override;
@@ -210,6 +213,22 @@ class CConversionToolsNode : public CNode
                         std::vector<SSkinVertex>& vVertices, std::vector<SSkinVertexExtra>& vExtras,
                         std::vector<uint32_t>& vIndices);
 
+    // ---- Actions ---------------------------------------------------------------------------------------
+    // The map size the resolution choice and the tiling region's aspect give (width, height), and the
+    // aspect (circumference over length; 1 when the length is not positive).
+    void GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const;
+    // Bakes the maps of the tiling mesh into strPath (asked of the user when empty); the written file,
+    // empty when nothing was baked.
+    std::string BakeRegionMaps(float& rfAspect, const std::string& strPath = std::string());
+    void ConvertToBranch();
+    void ConvertToTrunk();
+    void ConvertInPlace();
+    // A displacement asset from the "_VertexDisplacement" companion of a baked map: its id, -2 when the
+    // file is missing, -1 when the asset got no id.
+    int32_t AddDisplacementFromBakedMaps(const std::string& strPath);
+    // The file the actions bake into instead of asking the user (empty: ask).
+    std::string m_strBakePath;
+
     // ---- Region point helpers --------------------------------------------------------------------------
     // Moves region point i to a world position; a real change recomputes the node.
     void SetRegionPointWorld(int32_t i, const EyeVec3& vWorld);
@@ -262,6 +281,9 @@ class CConversionToolsNode : public CNode
     // The custom point's direction for the blend fits (row 2 of its helper's frame; up without one).
     EyeVec3 m_vCustomAxis{0.0f, 0.0f, 1.0f};
 };
+
+// Companion of a baked map: P + suffix + "." + E for the path P.E.
+std::string BakedMapCompanion(const std::string& strPath, const std::string& strSuffix);
 
 // The standard deviation of each bucket's heights, scaled, cubed, smoothed and brought into 0.1 to 1
 // (0.5 everywhere when the buckets do not differ).

@@ -234,3 +234,64 @@ TEST_F(ConversionPersistence, RegionPointsSurviveSaveAndOpen)
             EXPECT_EQ(pEdited->m_vRegionBottom, EyeVec3(0.5f, 0.125f, 1.75f));
     }
 }
+
+// The map size from the resolution choice and the tiling region's aspect a (circumference over length):
+// a region shorter than round keeps the full width and R / a rows; a longer one the full height and about
+// R x a columns (a region twice as long as round at "1024" gives 512 x 1024).
+TEST(ConversionActions, BakeSizeFollowsResolutionAndAspect)
+{
+    struct SCase
+    {
+        int32_t m_nResolution;
+        float m_fLength;
+        int32_t m_nWidth;
+        int32_t m_nHeight;
+    };
+    const SCase aCases[] = {
+        {0, 4.0f, 512, 326},
+        {1, 2.0f, 1024, 326},
+        {1, 4.0f * 3.14159265f, 512, 1024},
+        {3, 2.0f * 3.14159265f, 4096, 4096},
+        {4, 4.0f, 8192, 5215},
+    };
+    auto& rCylinder = ConversionTest::CCylinderMeshNode::s_cCylinder;
+    const float fLength = rCylinder.m_fLength;
+    rCylinder.m_fLength = 16.0f;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.m_nResolution << " " << c.m_fLength);
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Actions:Settings:Resolution", c.m_nResolution);
+        ASSERT_TRUE(
+            tree.ComputeWithPoints(EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, 0.0f, 1.0f + c.m_fLength)));
+        CConversionToolsNode* p = tree.Converter();
+        int32_t nWidth = 0, nHeight = 0;
+        float fAspect = 0.0f;
+        p->GetBakeSize(nWidth, nHeight, fAspect);
+        // The faceted tube is a little under radius 1.
+        EXPECT_NEAR(fAspect, 6.2831853f / c.m_fLength, 0.01f * fAspect);
+        EXPECT_NEAR(nWidth, c.m_nWidth, 0.01f * static_cast<float>(c.m_nWidth));
+        EXPECT_NEAR(nHeight, c.m_nHeight, 0.01f * static_cast<float>(c.m_nHeight));
+        EXPECT_TRUE(nWidth == c.m_nWidth || nHeight == c.m_nHeight);
+    }
+    rCylinder.m_fLength = fLength;
+}
+
+TEST(ConversionActions, CompanionFilesAreNamedBesideTheMap)
+{
+    EXPECT_EQ(BakedMapCompanion("/a/b/bark.png", "_Normal"), "/a/b/bark_Normal.png");
+    EXPECT_EQ(BakedMapCompanion("/a/b.c/bark", "_Height"), "/a/b.c/bark_Height.");
+    EXPECT_EQ(BakedMapCompanion("bark.tar.png", "_AO"), "bark.tar_AO.png");
+}
+
+// Several converter nodes and none selected: the bake prints its alert and writes nothing.
+TEST(ConversionActions, SeveralConvertersNeedOneSelectedToBake)
+{
+    SConverterModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(tree.pConverters->GetNodes().size(), 2u);
+    float fAspect = 5.0f;
+    EXPECT_EQ(tree.Converter()->BakeRegionMaps(fAspect, "/tmp/never_written.png"), "");
+    EXPECT_EQ(fAspect, 5.0f);
+    EXPECT_FALSE(tree.Converter()->m_bBakingMaps);
+}
