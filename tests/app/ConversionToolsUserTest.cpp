@@ -1,0 +1,93 @@
+// The mesh converter in the real program: a converter on a cylinder mesh in the open model, whose
+// "Make new material..." button bakes the region's maps into the file the user chooses and adds a material
+// made from them to the model's assets.
+#include "MainWindowTestSupport.h"
+#include "assets/Assets.h"
+#include "model/graph/Generator.h"
+#include "render/TreeWindow.h"
+#include "tests/generators/conversion/ConversionTestSupport.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace
+{
+class ConversionToolsUserTest : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(m_cDir.isValid());
+        m_pWindow = MakeMainWindow(true);
+        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+        const QString strModel = CopySampleInto(m_cModels.path(), "Sapling.gxm");
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
+        m_pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTreeWindow, nullptr);
+    }
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // A generator of the kind TKind below pParent in the open model.
+    template <class TKind> CGenerator* AddGeneratorOf(CGenerator* pParent, const char* szName)
+    {
+        CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+        TKind* pTemplate = new TKind;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        rModel.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+        pGenerator->SetName(szName);
+        rModel.CreateLink(pParent, pGenerator);
+        return pGenerator;
+    }
+
+    QTemporaryDir m_cDir;
+    QTemporaryDir m_cModels;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pApp;
+    CModalAnswerer m_cAnswerer;
+    CTreeWindow* m_pTreeWindow = nullptr;
+};
+} // namespace
+
+TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
+{
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
+
+    const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
+    m_cAnswerer.m_strFile = m_cDir.filePath("bark.png");
+    EyeProperty* pButton = pConverters->FindProperty("Actions:Make new material...");
+    ASSERT_NE(pButton, nullptr);
+    // As the property bar presses a generator's button.
+    pConverters->OnPropertyChanged(pButton);
+
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
+    ASSERT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+    const CAssets::SMaterial& rMaterial = rModel.GetAssets()->GetMaterials().back();
+    EXPECT_EQ(rMaterial.m_strName, "bark");
+    EXPECT_FALSE(pConverter->m_bBakingMaps);
+
+    // A cancelled dialog bakes nothing and adds nothing.
+    m_cAnswerer.m_strFile.clear();
+    pConverters->OnPropertyChanged(pButton);
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 2);
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+}
