@@ -239,6 +239,12 @@ class CConversionToolsNode : public CNode
     // the centring fails.
     bool PlaceHelperOnMesh(const EyeVec3& vStart, const EyeVec3& vDirection, EyeVec3& rvOut);
 
+    // ---- Drawing ---------------------------------------------------------------------------------------
+    // The region curves while the node or its generator is selected, then the children.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // The tiling curve with its tube, the blend mesh outline and the blend curves of a captured region.
+    void DrawRegionCurves();
+
     // ---- Values ----------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;
     int32_t GetValueInt(int32_t nRecord) const;

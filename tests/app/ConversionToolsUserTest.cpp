@@ -4,10 +4,16 @@
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
 #include "model/graph/Generator.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 
 namespace
@@ -90,4 +96,54 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     pConverters->OnPropertyChanged(pButton);
     EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 2);
     EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+}
+
+// Selecting the converter's generator draws the tube of its tiling region in the view; deselecting it
+// takes the tube away.
+TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
+{
+    m_pWindow->resize(1000, 800);
+    m_pWindow->show();
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    ASSERT_NE(pGroup, nullptr);
+    auto* pView = pGroup->GetView();
+    const QSize cSize(240, 320);
+    pView->resize(cSize);
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(pView, &cResize);
+
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 0.5f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 3.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_TRUE(pConverter->m_bValidPosition);
+
+    auto TubePixels = [&]()
+    {
+        pView->grabFramebuffer();
+        const QImage cImage = pView->grabFramebuffer();
+        int nCount = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const QColor c = cImage.pixelColor(x, y);
+                if (c.red() > 220 && std::abs(c.green() - 153) < 25 && std::abs(c.blue() - 204) < 25)
+                    ++nCount;
+            }
+        return nCount;
+    };
+    pConverters->SetSelected(false);
+    const int nUnselected = TubePixels();
+    pConverters->SetSelected(true);
+    const int nSelected = TubePixels();
+    EXPECT_EQ(nUnselected, 0);
+    EXPECT_GT(nSelected, 100);
 }
