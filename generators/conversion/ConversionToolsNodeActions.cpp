@@ -10,6 +10,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Link.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -64,6 +65,18 @@ void SetProfileFromValues(CGenerator* pGenerator, int32_t nRecord, const std::ve
     pCurve->EnsureProfileCurve();
     pCurve->GetProfileSpline() = cSpline;
     pCurve->NotifyChanged();
+}
+
+// Records the generators and links a conversion added after the first nGenerators and nLinks as one undo
+// step that takes them away again.
+void RecordAddedGenerators(CTreeModel& rModel, size_t nGenerators, size_t nLinks, const char* szAction)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    for (size_t i = nGenerators; i < rModel.m_vGenerators.size(); ++i)
+        g_pSysApp->AddUndo(rModel.m_vGenerators[i], szAction, true);
+    for (size_t i = nLinks; i < rModel.m_vLinks.size(); ++i)
+        g_pSysApp->AddUndo(rModel.m_vLinks[i], szAction, true);
 }
 
 std::string FileNameOf(const std::string& strPath)
@@ -220,9 +233,12 @@ void CConversionToolsNode::ConvertToBranch()
     CTreeModel* pModel = GetTreeModel();
     if (pModel == nullptr)
         return;
+    const size_t nGenerators = pModel->m_vGenerators.size();
+    const size_t nLinks = pModel->m_vLinks.size();
     CGenerator* G = pModel->LoadInternalTemplate("convert_to_branch.gxt", false);
     if (G == nullptr)
         return;
+    RecordAddedGenerators(*pModel, nGenerators, nLinks, "convert to branch");
     const int32_t nMaterial = pModel->GetAssets() != nullptr
                                   ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
                                   : -1;
@@ -250,7 +266,10 @@ void CConversionToolsNode::ConvertToTrunk()
     CTreeModel* pModel = GetTreeModel();
     if (pModel == nullptr)
         return;
+    const size_t nGenerators = pModel->m_vGenerators.size();
+    const size_t nLinks = pModel->m_vLinks.size();
     CGenerator* G = pModel->LoadInternalTemplate("convert_to_trunk.gxt", true);
+    RecordAddedGenerators(*pModel, nGenerators, nLinks, "convert to trunk");
     const int32_t nMaterial = pModel->GetAssets() != nullptr
                                   ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
                                   : -1;

@@ -147,3 +147,44 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
     EXPECT_EQ(nUnselected, 0);
     EXPECT_GT(nSelected, 100);
 }
+
+// "Convert to trunk..." bakes the maps and adds a trunk generator from the shipped template, sized by the
+// region and wearing the baked material; one undo takes the trunk away again.
+TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
+{
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+
+    auto Trunks = [&rModel]()
+    {
+        std::vector<CGenerator*> v;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == "Trunk")
+                v.push_back(pGenerator);
+        return v;
+    };
+    const size_t nBefore = Trunks().size();
+    m_cAnswerer.m_strFile = m_cDir.filePath("trunk_bark.png");
+    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to trunk..."));
+    const std::vector<CGenerator*> vAfter = Trunks();
+    ASSERT_EQ(vAfter.size(), nBefore + 1);
+    CGenerator* pTrunk = vAfter.back();
+    EXPECT_EQ(pTrunk->GetTemplateNode()->GetClassName(), "Branch");
+    auto Value = [pTrunk](const char* szName)
+    { return static_cast<CSplineProperty*>(pTrunk->FindProperty(szName))->m_fValue; };
+    EXPECT_NEAR(Value("Spine:Length:Absolute"), 4.0f, 1e-3f);
+    EXPECT_NEAR(Value("Skin:Radius:Absolute"), pConverter->m_fMidRadius, 1e-5f);
+    EXPECT_NEAR(pConverter->m_fMidRadius, 1.0f, 1e-3f);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("trunk_bark.png")));
+
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Trunks().size(), nBefore);
+}
