@@ -5,7 +5,6 @@
 #include "generators/conversion/ConversionToolsNode.h"
 
 #include "assets/Assets.h"
-#include "export/ExportManager.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -17,6 +16,8 @@
 #include <QFile>
 
 #include <cmath>
+
+TConversionBake g_pfnBakeConversionTextures = nullptr;
 
 namespace
 {
@@ -177,9 +178,13 @@ std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::str
     int32_t nWidth = 0;
     int32_t nHeight = 0;
     GetBakeSize(nWidth, nHeight, rfAspect);
+    if (g_pfnBakeConversionTextures == nullptr)
+    {
+        EyePrintf(g_pSysApp, "<error>Texture baking is not available; nothing was baked.\n");
+        return std::string();
+    }
     m_bBakingMaps = true;
-    const std::string strChosen =
-        CExportManager::Instance()->BakeConversionTextures(this, nWidth, nHeight, strPath);
+    const std::string strChosen = g_pfnBakeConversionTextures(this, nWidth, nHeight, strPath);
     m_bBakingMaps = false;
     return strChosen;
 }

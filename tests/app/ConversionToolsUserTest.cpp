@@ -91,11 +91,31 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     EXPECT_EQ(rMaterial.m_strName, "bark");
     EXPECT_FALSE(pConverter->m_bBakingMaps);
 
+    // With the height kept apart, the vertex displacement map becomes a displacement asset too.
+    const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
+    EyeProperty* pHeightMap = pConverters->FindProperty("Actions:Settings:Vertex height map");
+    ASSERT_NE(pHeightMap, nullptr);
+    pHeightMap->SetInt(1);
+    pConverters->EyePropertyContainer::Update();
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_FALSE(pConverter->m_bHeightInMaterial);
+    m_cAnswerer.m_strFile = m_cDir.filePath("apart.png");
+    pConverters->OnPropertyChanged(pButton);
+    ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
+    const CAssets::SRoughness& rDisplacement = rModel.GetAssets()->GetDisplacements().back();
+    EXPECT_EQ(rDisplacement.m_strName, "apart");
+    EXPECT_EQ(rDisplacement.m_strFilename, m_cDir.filePath("apart_VertexDisplacement.png").toStdString());
+    EXPECT_FALSE(rDisplacement.m_bNormalize);
+    EXPECT_GE(rDisplacement.m_nID, 0);
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 2);
+
     // A cancelled dialog bakes nothing and adds nothing.
     m_cAnswerer.m_strFile.clear();
     pConverters->OnPropertyChanged(pButton);
-    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 2);
-    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 3);
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 2);
+    EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
 }
 
 // Selecting the converter's generator draws the tube of its tiling region in the view; deselecting it
