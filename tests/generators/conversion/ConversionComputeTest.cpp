@@ -409,3 +409,47 @@ TEST(ConversionCompute, SameResultsAtOneAndEightThreads)
     ASSERT_EQ(vOne.size(), vEight.size());
     EXPECT_EQ(std::memcmp(vOne.data(), vEight.data(), vOne.size() * sizeof(float)), 0);
 }
+
+TEST(ConversionHelpers, MovingAPointRecomputesOnlyWhenItChanges)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    ASSERT_FALSE(p->m_bNeedsCompute);
+    p->SetRegionPointWorld(CConversionToolsNode::ePointBottom,
+                           p->m_avPointWorld[CConversionToolsNode::ePointBottom]);
+    EXPECT_FALSE(p->m_bNeedsCompute);
+    EXPECT_TRUE(p->m_bCurvesCurrent);
+    p->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.5f));
+    EXPECT_TRUE(p->m_bNeedsCompute);
+    EXPECT_FALSE(p->m_bCurvesCurrent);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_NEAR(p->m_aTilingSlices.front().m_vPosition.z, 2.5f, 1e-3f);
+}
+
+TEST(ConversionHelpers, CentringAndClickPlacementFindTheTubeAxis)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(EyeVec3(0.3f, -0.2f, 2.0f), c_vT, EyeVec3(0.4f, 0.1f, 4.0f)));
+    CConversionToolsNode* p = tree.Converter();
+    // Each point moves onto the axis at its own height (B along the curve, the custom point along up).
+    for (int32_t i : {CConversionToolsNode::ePointBottom, CConversionToolsNode::ePointCustom})
+    {
+        EyeVec3 vCentre;
+        ASSERT_FALSE(p->CenterHelper(i, vCentre)) << i;
+        EXPECT_NEAR(std::hypot(vCentre.x, vCentre.y), 0.0f, 0.02f) << i;
+        EXPECT_NEAR(vCentre.z, p->m_avPointWorld[static_cast<size_t>(i)].z, 0.05f) << i;
+    }
+    // A click from the side lands in the middle of the tube it enters.
+    EyeVec3 vPlaced(9.0f, 9.0f, 9.0f);
+    ASSERT_TRUE(p->PlaceHelperOnMesh(EyeVec3(5.0f, 0.1f, 3.0f), EyeVec3(-1.0f, 0.0f, 0.0f), vPlaced));
+    EXPECT_NEAR(std::hypot(vPlaced.x, vPlaced.y), 0.0f, 0.02f);
+    EXPECT_NEAR(vPlaced.z, 3.0f, 0.05f);
+    // A ray that meets only one wall (from inside) or none leaves the point where it was.
+    for (const EyeVec3& vStart : {EyeVec3(0.0f, 0.0f, 3.0f), EyeVec3(5.0f, 0.0f, 20.0f)})
+    {
+        EyeVec3 vOut(9.0f, 9.0f, 9.0f);
+        EXPECT_FALSE(p->PlaceHelperOnMesh(vStart, EyeVec3(1.0f, 0.0f, 0.0f), vOut));
+        EXPECT_EQ(vOut, EyeVec3(9.0f, 9.0f, 9.0f));
+    }
+}
