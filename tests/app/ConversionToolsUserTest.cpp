@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Link.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -207,4 +208,45 @@ TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
 
     m_pWindow->SlotUndo();
     EXPECT_EQ(Trunks().size(), nBefore);
+}
+
+// "Convert to branch..." leaves an unlinked branch generator named "Branch" at level 1, as long as the
+// region and as thick as the region's circumference at the bake's aspect gives; with "Height based"
+// segments its segment profiles follow the region's height variation.
+TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
+{
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    pConverters->FindProperty("Actions:Settings:Segment style")->SetInt(1);
+    pConverters->EyePropertyContainer::Update();
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    m_cAnswerer.m_strFile = m_cDir.filePath("branch_bark.png");
+    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to branch..."));
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    CGenerator* pBranch = rModel.m_vGenerators.back();
+    EXPECT_EQ(pBranch->GetName(), "Branch");
+    EXPECT_EQ(pBranch->GetLevel(), 1);
+    for (CLink* pLink : rModel.m_vLinks)
+        EXPECT_NE(pLink->GetChild(), pBranch);
+    auto* pLength = static_cast<CSplineProperty*>(pBranch->FindProperty("Spine:Length:Absolute"));
+    auto* pRadius = static_cast<CSplineProperty*>(pBranch->FindProperty("Skin:Radius:Absolute"));
+    EXPECT_NEAR(pLength->m_fValue, 4.0f, 1e-3f);
+    // L x aspect / 2 pi is the tiling radius.
+    EXPECT_NEAR(pRadius->m_fValue, pConverter->m_fTilingRadius, 1e-4f);
+    ASSERT_EQ(pConverter->m_afTilingProfile.size(), 10u);
+    auto* pSegments = static_cast<CSplineProperty*>(pBranch->FindProperty("Segments:Length:Absolute"));
+    ASSERT_NE(pSegments->m_pProfileCurve.Get(), nullptr);
+    EXPECT_NEAR(pSegments->EvaluateProfileCurve(1.0f), pConverter->m_afTilingProfile.back(), 0.02f);
+
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
 }
