@@ -8,6 +8,7 @@
 #include "export/context/UnwrapLayout.h"
 #include "export/context/UnwrapRender.h"
 #include "eye/EyeSysApp.h"
+#include "generators/conversion/ConversionToolsNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
@@ -94,6 +95,17 @@ std::string CExportManager::BakeBranchMeshTextures(const std::vector<CNode*>& vN
 {
     return BakeNodeTextures(1, vNodes, nWidth, nHeight, std::string());
 }
+
+namespace
+{
+// The mesh converter's actions bake through the export manager.
+const bool s_bConversionBakeRegistered = []
+{
+    g_pfnBakeConversionTextures = [](CNode* pNode, int nWidth, int nHeight, const std::string& strPath)
+    { return CExportManager::Instance()->BakeConversionTextures(pNode, nWidth, nHeight, strPath); };
+    return true;
+}();
+} // namespace
 
 std::string CExportManager::BakeConversionTextures(CNode* pNode, int nWidth, int nHeight,
                                                    const std::string& strPath)

@@ -525,6 +525,9 @@ int main(int argc, char** argv)
     // The sketch pad's templates in the data folder beside the templates.
     bAll &= WriteSketchTemplates(QDir(strTemplates).absoluteFilePath("../app_data/sketch"),
                                  [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
+    // The mesh converter's conversion templates in the internal templates beside the templates.
+    bAll &= WriteConversionTemplates(QDir(strTemplates).absoluteFilePath("../internal_templates"),
+                                     [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
     // The game export dialog's presets beside the templates.
     bAll &= WriteGamePresets(QDir(strTemplates).absoluteFilePath("../export_to_game_presets"));
     return bAll ? 0 : 1;

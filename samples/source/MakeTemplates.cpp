@@ -249,6 +249,30 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
     return bAll;
 }
 
+bool WriteConversionTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse)
+{
+    // The mesh converter's conversions: one branch generator each, which the converter sizes to the
+    // captured region (length, radius, displacement) and gives the baked material.
+    bool bAll = true;
+    const std::pair<const char*, const char*> aFiles[] = {{"convert_to_branch.gxt", "Branch"},
+                                                          {"convert_to_trunk.gxt", "Trunk"}};
+    for (const auto& [szFile, szName] : aFiles)
+        bAll &= WriteTemplate(strFolder, szFile,
+                              QString("The ") + szName + " a mesh converter makes from its region.", fnUse,
+                              [szName = szName](CTreeModel& rModel, CGenerator* pTree)
+                              {
+                                  CGenerator* pGenerator = Add(rModel, "Branch", pTree, szName);
+                                  if (pGenerator == nullptr)
+                                      return false;
+                                  // Upright, its own length and radius (the converter sets both).
+                                  SetCurve(pGenerator, "Spine:Orientation:Start angle", 0.5f);
+                                  SetCurve(pGenerator, "Spine:Length:+ % of parent", 0.0f);
+                                  SetCurve(pGenerator, "Skin:Radius:+ % of parent", 0.0f);
+                                  return true;
+                              });
+    return bAll;
+}
+
 bool WriteSketchTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse)
 {
     // The sketch pad fits the generation and shape of the one generator of each file to the strokes.

@@ -35,6 +35,8 @@ std::string ShownKindName(const std::string& strKey)
 {
     if (strKey == "BatchedLeaf")
         return "Batched leaf";
+    if (strKey == "Conversion-Tools")
+        return "Mesh converter";
     return strKey == "Leaf Mesh" ? "Leaf mesh" : strKey;
 }
 } // namespace

@@ -1,0 +1,309 @@
+// The mesh converter's action buttons: the map bake of the tiling mesh, a material (and a displacement
+// asset) from the baked maps, and the conversion of the region into a branch or trunk generator made from
+// an internal template.
+
+#include "generators/conversion/ConversionToolsNode.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeBezierSpline.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <QFile>
+
+#include <cmath>
+
+TConversionBake g_pfnBakeConversionTextures = nullptr;
+
+namespace
+{
+constexpr float c_fTwoPi = 6.28318531f;
+
+// Record indices of the template's branch generator.
+constexpr int32_t c_nBranchSegmentLength = 1;
+constexpr int32_t c_nBranchLength = 3;
+constexpr int32_t c_nBranchRadialSegments = 13;
+constexpr int32_t c_nBranchRadius = 15;
+constexpr int32_t c_nBranchMaterials = 18;
+constexpr int32_t c_nBranchDisplacementAmount = 28;
+constexpr int32_t c_nBranchDisplacementSource = 29;
+
+CSplineProperty* CurveOf(CGenerator* pGenerator, int32_t nRecord)
+{
+    const std::vector<EyeProperty*>& v = pGenerator->GetDerivedProperties();
+    const size_t i = static_cast<size_t>(nRecord);
+    if (i >= v.size() || v[i] == nullptr || !v[i]->IsSplineProperty())
+        return nullptr;
+    return static_cast<CSplineProperty*>(v[i]);
+}
+
+void SetCurveValue(CGenerator* pGenerator, int32_t nRecord, float fValue)
+{
+    if (CSplineProperty* pCurve = CurveOf(pGenerator, nRecord))
+        if (pCurve->m_fValue != fValue)
+        {
+            pCurve->SetValue(fValue);
+            pCurve->NotifyChanged();
+        }
+}
+
+// The profile curve of a record replaced by one control point per profile value.
+void SetProfileFromValues(CGenerator* pGenerator, int32_t nRecord, const std::vector<float>& vValues,
+                          float fScale, float fOffset)
+{
+    CSplineProperty* pCurve = CurveOf(pGenerator, nRecord);
+    if (pCurve == nullptr || vValues.size() < 2)
+        return;
+    EyeBezierSpline cSpline;
+    for (size_t i = 0; i < vValues.size(); ++i)
+        cSpline.AddControlPoint(EyeVec2(static_cast<float>(i) / static_cast<float>(vValues.size() - 1),
+                                        vValues[i] * fScale + fOffset),
+                                EyeVec2(1.0f, 0.0f), 0.0f);
+    pCurve->EnsureProfileCurve();
+    pCurve->GetProfileSpline() = cSpline;
+    pCurve->NotifyChanged();
+}
+
+// Records the generators and links a conversion added after the first nGenerators and nLinks as one undo
+// step that takes them away again.
+void RecordAddedGenerators(CTreeModel& rModel, size_t nGenerators, size_t nLinks, const char* szAction)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    for (size_t i = nGenerators; i < rModel.m_vGenerators.size(); ++i)
+        g_pSysApp->AddUndo(rModel.m_vGenerators[i], szAction, true);
+    for (size_t i = nLinks; i < rModel.m_vLinks.size(); ++i)
+        g_pSysApp->AddUndo(rModel.m_vLinks[i], szAction, true);
+}
+
+std::string FileNameOf(const std::string& strPath)
+{
+    const size_t n = strPath.find_last_of("/\\");
+    return n == std::string::npos ? strPath : strPath.substr(n + 1);
+}
+} // namespace
+
+std::string BakedMapCompanion(const std::string& strPath, const std::string& strSuffix)
+{
+    const size_t nDot = strPath.find_last_of('.');
+    const size_t nSlash = strPath.find_last_of("/\\");
+    if (nDot == std::string::npos || (nSlash != std::string::npos && nDot < nSlash))
+        return strPath + strSuffix + ".";
+    return strPath.substr(0, nDot) + strSuffix + strPath.substr(nDot);
+}
+
+void CConversionToolsNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                                      const TGeneratorProperties& vGeneratorProperties)
+{
+    if (pProperty == nullptr || IsLoadingDocument() || IsRestoringUndo())
+        return;
+    int32_t r = -1;
+    for (size_t i = 0; i < vGeneratorProperties.size(); ++i)
+        if (vGeneratorProperties[i] == pProperty)
+            r = static_cast<int32_t>(i);
+    switch (r)
+    {
+    case eExportMaps:
+        BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+        break;
+    case eMakeMaterial:
+    {
+        const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+        if (strPath.empty())
+            break;
+        CTreeModel* pModel = GetTreeModel();
+        if (pModel != nullptr && pModel->GetAssets() != nullptr)
+            pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial);
+        if (!m_bHeightInMaterial)
+            AddDisplacementFromBakedMaps(strPath);
+        break;
+    }
+    case eConvertToTrunk:
+        ConvertToTrunk();
+        break;
+    case eConvertToBranch:
+        ConvertToBranch();
+        break;
+    case eConvertInPlace:
+        ConvertInPlace();
+        break;
+    default:
+        break;
+    }
+}
+
+void CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const
+{
+    static const int32_t c_anSizes[5] = {512, 1024, 2048, 4096, 8192};
+    const int32_t nChoice = GetValueChoice(eResolution);
+    const int32_t R = nChoice >= 0 && nChoice <= 4 ? c_anSizes[nChoice] : 2048;
+    rfAspect = 1.0f;
+    rnWidth = rnHeight = R;
+    const float L = GetTilingLength();
+    if (L > 0.0f)
+    {
+        const float a = m_fTilingRadius * c_fTwoPi / L;
+        rfAspect = a;
+        if (a > 0.0f)
+        {
+            const int32_t n = static_cast<int32_t>(static_cast<float>(R) / a + 0.5f);
+            if (n <= R)
+                rnHeight = n;
+            else if (n > 0)
+                rnWidth = static_cast<int32_t>(static_cast<float>(R) / static_cast<float>(n) *
+                                               static_cast<float>(R));
+        }
+    }
+}
+
+std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::string& strPath)
+{
+    const bool bSingle = m_pGenerator != nullptr && m_pGenerator->GetNodes().size() == 1;
+    if (!bSingle && !IsSelected())
+    {
+        EyePrintf(g_pSysApp,
+                  "<alert>This generator has created multiple stitches.  Please select a single stitch "
+                  "in node editing mode to generate textures.\n");
+        return std::string();
+    }
+    if (!m_bValidPosition || m_TilingSkin.m_uiNumVertices == 0)
+    {
+        EyePrintf(g_pSysApp, "<warning>The mesh converter has no captured region to bake.\n");
+        return std::string();
+    }
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    GetBakeSize(nWidth, nHeight, rfAspect);
+    if (g_pfnBakeConversionTextures == nullptr)
+    {
+        EyePrintf(g_pSysApp, "<error>Texture baking is not available; nothing was baked.\n");
+        return std::string();
+    }
+    m_bBakingMaps = true;
+    const std::string strChosen = g_pfnBakeConversionTextures(this, nWidth, nHeight, strPath);
+    m_bBakingMaps = false;
+    return strChosen;
+}
+
+int32_t CConversionToolsNode::AddDisplacementFromBakedMaps(const std::string& strPath)
+{
+    const std::string strFile = BakedMapCompanion(strPath, "_VertexDisplacement");
+    if (!QFile::exists(QString::fromStdString(strFile)))
+        return -2;
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    if (pAssets == nullptr)
+        return -1;
+    std::string strName = FileNameOf(strPath);
+    strName = strName.substr(0, strName.find_last_of('.'));
+    const unsigned nIndex = pAssets->AddDisplacement(strName, -1);
+    CAssets::SRoughness& rDisplacement = pAssets->GetDisplacements()[nIndex];
+    rDisplacement.m_strFilename = strFile;
+    rDisplacement.m_bNormalize = false;
+    const int32_t nId = rDisplacement.m_nID;
+    if (nId == -1)
+        return -1;
+    pAssets->RebuildIndexMaps();
+    pAssets->ProcessDisplacementImage(rDisplacement);
+    pModel->RefreshDisplacementChoices(true, true);
+    return nId;
+}
+
+// ---- Conversions ----------------------------------------------------------------------------------------
+
+namespace
+{
+// The material and, with the height kept apart, the displacement asset from the baked maps, set on the
+// branch generator G.
+void ApplyMaterialAndDisplacement(CGenerator* pGenerator, int32_t nMaterial, int32_t nDisplacement,
+                                  bool bHeightInMaterial)
+{
+    if (pGenerator == nullptr)
+        return;
+    if (nMaterial >= 0)
+        pGenerator->SetMultiPropertyItem(0, nMaterial, c_nBranchMaterials, false, false);
+    pGenerator->SetPropertyInt(bHeightInMaterial ? -3 : nDisplacement, c_nBranchDisplacementSource);
+}
+} // namespace
+
+void CConversionToolsNode::ConvertToBranch()
+{
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    if (strPath.empty())
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel == nullptr)
+        return;
+    const size_t nGenerators = pModel->m_vGenerators.size();
+    const size_t nLinks = pModel->m_vLinks.size();
+    CGenerator* G = pModel->LoadInternalTemplate("convert_to_branch.gxt", false);
+    if (G == nullptr)
+        return;
+    RecordAddedGenerators(*pModel, nGenerators, nLinks, "convert to branch");
+    const int32_t nMaterial = pModel->GetAssets() != nullptr
+                                  ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
+                                  : -1;
+    const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
+    ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
+    G->SetName("Branch");
+    G->SetLevel(1);
+    const float L = GetTilingLength();
+    SetCurveValue(G, c_nBranchLength, L);
+    SetCurveValue(G, c_nBranchRadius, L * m_fTilingAspect / c_fTwoPi);
+    SetCurveValue(G, c_nBranchDisplacementAmount, m_fRadialSpread);
+    if (GetValueChoice(eSegmentStyle) == 1)
+    {
+        SetProfileFromValues(G, c_nBranchSegmentLength, m_afTilingProfile, 1.0f, 0.0f);
+        SetProfileFromValues(G, c_nBranchRadialSegments, m_afTilingProfile, 0.5f, 0.5f);
+    }
+    G->EyePropertyContainer::Update();
+}
+
+void CConversionToolsNode::ConvertToTrunk()
+{
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    if (strPath.empty())
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel == nullptr)
+        return;
+    const size_t nGenerators = pModel->m_vGenerators.size();
+    const size_t nLinks = pModel->m_vLinks.size();
+    CGenerator* G = pModel->LoadInternalTemplate("convert_to_trunk.gxt", true);
+    RecordAddedGenerators(*pModel, nGenerators, nLinks, "convert to trunk");
+    const int32_t nMaterial = pModel->GetAssets() != nullptr
+                                  ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
+                                  : -1;
+    const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
+    if (G == nullptr)
+        return;
+    ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
+    G->SetName("Trunk");
+    SetCurveValue(G, c_nBranchLength, GetTilingLength());
+    SetCurveValue(G, c_nBranchRadius, m_fMidRadius);
+    SetCurveValue(G, c_nBranchDisplacementAmount, m_fRadialSpread);
+    if (GetValueChoice(eSegmentStyle) == 1)
+    {
+        SetProfileFromValues(G, c_nBranchSegmentLength, m_afTilingProfile, 1.0f, 0.0f);
+        SetProfileFromValues(G, c_nBranchRadialSegments, m_afTilingProfile, 0.5f, 0.5f);
+    }
+    G->EyePropertyContainer::Update();
+}
+
+void CConversionToolsNode::ConvertInPlace()
+{
+    if (m_nBlendSource != eFromBelow)
+    {
+        EyePrintf(g_pSysApp,
+                  "<alert>The blend source must be set to 'From below' in order to perform a 'convert in "
+                  "place' action.\n");
+        return;
+    }
+    // Replacing the region in place needs a stitch that places itself where the region was; that join is
+    // not offered yet, so nothing is baked or changed.
+    EyePrintf(g_pSysApp, "<warning>Converting in place is not available yet; nothing was converted.\n");
+}

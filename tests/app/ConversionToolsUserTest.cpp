@@ -1,0 +1,252 @@
+// The mesh converter in the real program: a converter on a cylinder mesh in the open model, whose
+// "Make new material..." button bakes the region's maps into the file the user chooses and adds a material
+// made from them to the model's assets.
+#include "MainWindowTestSupport.h"
+#include "assets/Assets.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "tests/generators/conversion/ConversionTestSupport.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+
+namespace
+{
+class ConversionToolsUserTest : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(m_cDir.isValid());
+        m_pWindow = MakeMainWindow(true);
+        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+        const QString strModel = CopySampleInto(m_cModels.path(), "Sapling.gxm");
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
+        m_pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTreeWindow, nullptr);
+    }
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // A generator of the kind TKind below pParent in the open model.
+    template <class TKind> CGenerator* AddGeneratorOf(CGenerator* pParent, const char* szName)
+    {
+        CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+        TKind* pTemplate = new TKind;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        rModel.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+        pGenerator->SetName(szName);
+        rModel.CreateLink(pParent, pGenerator);
+        return pGenerator;
+    }
+
+    QTemporaryDir m_cDir;
+    QTemporaryDir m_cModels;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pApp;
+    CModalAnswerer m_cAnswerer;
+    CTreeWindow* m_pTreeWindow = nullptr;
+};
+} // namespace
+
+TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
+{
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
+
+    const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
+    m_cAnswerer.m_strFile = m_cDir.filePath("bark.png");
+    EyeProperty* pButton = pConverters->FindProperty("Actions:Make new material...");
+    ASSERT_NE(pButton, nullptr);
+    // As the property bar presses a generator's button.
+    pConverters->OnPropertyChanged(pButton);
+
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
+    ASSERT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+    const CAssets::SMaterial& rMaterial = rModel.GetAssets()->GetMaterials().back();
+    EXPECT_EQ(rMaterial.m_strName, "bark");
+    EXPECT_FALSE(pConverter->m_bBakingMaps);
+
+    // With the height kept apart, the vertex displacement map becomes a displacement asset too.
+    const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
+    EyeProperty* pHeightMap = pConverters->FindProperty("Actions:Settings:Vertex height map");
+    ASSERT_NE(pHeightMap, nullptr);
+    pHeightMap->SetInt(1);
+    pConverters->EyePropertyContainer::Update();
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_FALSE(pConverter->m_bHeightInMaterial);
+    m_cAnswerer.m_strFile = m_cDir.filePath("apart.png");
+    pConverters->OnPropertyChanged(pButton);
+    ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
+    const CAssets::SRoughness& rDisplacement = rModel.GetAssets()->GetDisplacements().back();
+    EXPECT_EQ(rDisplacement.m_strName, "apart");
+    EXPECT_EQ(rDisplacement.m_strFilename, m_cDir.filePath("apart_VertexDisplacement.png").toStdString());
+    EXPECT_FALSE(rDisplacement.m_bNormalize);
+    EXPECT_GE(rDisplacement.m_nID, 0);
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 2);
+
+    // A cancelled dialog bakes nothing and adds nothing.
+    m_cAnswerer.m_strFile.clear();
+    pConverters->OnPropertyChanged(pButton);
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 3);
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 2);
+    EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
+}
+
+// Selecting the converter's generator draws the tube of its tiling region in the view; deselecting it
+// takes the tube away.
+TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
+{
+    m_pWindow->resize(1000, 800);
+    m_pWindow->show();
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    ASSERT_NE(pGroup, nullptr);
+    auto* pView = pGroup->GetView();
+    const QSize cSize(240, 320);
+    pView->resize(cSize);
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(pView, &cResize);
+
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 0.5f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 3.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_TRUE(pConverter->m_bValidPosition);
+
+    auto TubePixels = [&]()
+    {
+        pView->grabFramebuffer();
+        const QImage cImage = pView->grabFramebuffer();
+        int nCount = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const QColor c = cImage.pixelColor(x, y);
+                if (c.red() > 220 && std::abs(c.green() - 153) < 25 && std::abs(c.blue() - 204) < 25)
+                    ++nCount;
+            }
+        return nCount;
+    };
+    pConverters->SetSelected(false);
+    const int nUnselected = TubePixels();
+    pConverters->SetSelected(true);
+    const int nSelected = TubePixels();
+    EXPECT_EQ(nUnselected, 0);
+    EXPECT_GT(nSelected, 100);
+}
+
+// "Convert to trunk..." bakes the maps and adds a trunk generator from the shipped template, sized by the
+// region and wearing the baked material; one undo takes the trunk away again.
+TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
+{
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+
+    auto Trunks = [&rModel]()
+    {
+        std::vector<CGenerator*> v;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == "Trunk")
+                v.push_back(pGenerator);
+        return v;
+    };
+    const size_t nBefore = Trunks().size();
+    m_cAnswerer.m_strFile = m_cDir.filePath("trunk_bark.png");
+    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to trunk..."));
+    const std::vector<CGenerator*> vAfter = Trunks();
+    ASSERT_EQ(vAfter.size(), nBefore + 1);
+    CGenerator* pTrunk = vAfter.back();
+    EXPECT_EQ(pTrunk->GetTemplateNode()->GetClassName(), "Branch");
+    auto Value = [pTrunk](const char* szName)
+    { return static_cast<CSplineProperty*>(pTrunk->FindProperty(szName))->m_fValue; };
+    EXPECT_NEAR(Value("Spine:Length:Absolute"), 4.0f, 1e-3f);
+    EXPECT_NEAR(Value("Skin:Radius:Absolute"), pConverter->m_fMidRadius, 1e-5f);
+    EXPECT_NEAR(pConverter->m_fMidRadius, 1.0f, 1e-3f);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("trunk_bark.png")));
+
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Trunks().size(), nBefore);
+}
+
+// "Convert to branch..." leaves an unlinked branch generator named "Branch" at level 1, as long as the
+// region and as thick as the region's circumference at the bake's aspect gives; with "Height based"
+// segments its segment profiles follow the region's height variation.
+TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
+{
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    pConverters->FindProperty("Actions:Settings:Segment style")->SetInt(1);
+    pConverters->EyePropertyContainer::Update();
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    m_cAnswerer.m_strFile = m_cDir.filePath("branch_bark.png");
+    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to branch..."));
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    CGenerator* pBranch = rModel.m_vGenerators.back();
+    EXPECT_EQ(pBranch->GetName(), "Branch");
+    EXPECT_EQ(pBranch->GetLevel(), 1);
+    for (CLink* pLink : rModel.m_vLinks)
+        EXPECT_NE(pLink->GetChild(), pBranch);
+    auto* pLength = static_cast<CSplineProperty*>(pBranch->FindProperty("Spine:Length:Absolute"));
+    auto* pRadius = static_cast<CSplineProperty*>(pBranch->FindProperty("Skin:Radius:Absolute"));
+    EXPECT_NEAR(pLength->m_fValue, 4.0f, 1e-3f);
+    // L x aspect / 2 pi is the tiling radius.
+    EXPECT_NEAR(pRadius->m_fValue, pConverter->m_fTilingRadius, 1e-4f);
+    ASSERT_EQ(pConverter->m_afTilingProfile.size(), 10u);
+    auto* pSegments = static_cast<CSplineProperty*>(pBranch->FindProperty("Segments:Length:Absolute"));
+    ASSERT_NE(pSegments->m_pProfileCurve.Get(), nullptr);
+    EXPECT_NEAR(pSegments->EvaluateProfileCurve(1.0f), pConverter->m_afTilingProfile.back(), 0.02f);
+
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
+}

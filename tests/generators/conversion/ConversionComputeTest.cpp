@@ -1,0 +1,455 @@
+// The mesh converter's compute on an open cylinder of radius 1 along Z (0 to 8): the tiling curve from B
+// to T, the unwrapped tiling mesh (U round the axis, V along it, heights off it), the blend regions and
+// their preview mesh, and the messages of bad input.
+
+#include "tests/generators/conversion/ConversionTestSupport.h"
+
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+
+using ConversionTest::HeightOf;
+using ConversionTest::SConverterModel;
+using ConversionTest::UnwrapOf;
+
+namespace
+{
+constexpr float c_fTwoPi = 6.28318531f;
+const EyeVec3 c_vB(0.0f, 0.0f, 2.0f);
+const EyeVec3 c_vT(0.0f, 0.0f, 6.0f);
+
+// The angle of a point round the Z axis, 0 to 1.
+float TurnOf(const EyeVec3& p)
+{
+    float a = std::atan2(p.y, p.x) / c_fTwoPi;
+    return a < 0.0f ? a + 1.0f : a;
+}
+
+float Wrap01(float f)
+{
+    return f - std::floor(f);
+}
+} // namespace
+
+TEST(ConversionCompute, StraightTubeGivesATwoSliceCurveFromBToT)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->m_bValidPosition);
+    EXPECT_FALSE(p->m_bTilingFitFailed);
+    EXPECT_TRUE(p->m_bCurvesCurrent);
+    EXPECT_NEAR((p->m_avPointWorld[CConversionToolsNode::ePointBottom] - c_vB).Length(), 0.0f, 1e-4f);
+    EXPECT_NEAR((p->m_avPointWorld[CConversionToolsNode::ePointTop] - c_vT).Length(), 0.0f, 1e-4f);
+    // The ray from B toward T meets no wall: the trace reaches T in its first step.
+    ASSERT_EQ(p->m_aTilingSlices.size(), 2u);
+    EXPECT_NEAR((p->m_aTilingSlices[0].m_vPosition - c_vB).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR((p->m_aTilingSlices[1].m_vPosition - c_vT).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR(p->GetTilingLength(), 4.0f, 1e-3f);
+    for (const SRegionSlice& s : p->m_aTilingSlices)
+    {
+        EXPECT_NEAR(s.m_vDirection.z, 1.0f, 1e-4f);
+        // The 32-sided polygon lies between cos(pi / 32) and 1 from the axis.
+        EXPECT_NEAR(s.m_fRadius, 1.0f, 0.006f);
+    }
+    EXPECT_NEAR(p->m_fTilingRadius, 1.0f, 0.006f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(tree.HasMessage(i == 0 ? 1 : i == 1 ? 104 : 12));
+}
+
+TEST(ConversionCompute, TilingMeshUnwrapsTheCylinderRoundAndAlongTheCurve)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    const CSkin& rSkin = p->m_TilingSkin;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    ASSERT_NE(rSkin.m_pVertexExtras, nullptr);
+
+    // Captured: every triangle with a corner between the planes at z = 2 and z = 6, i.e. the rows of
+    // vertices from z = 2 to z = 6.5; nothing farther.
+    float fLow = FLT_MAX, fHigh = -FLT_MAX;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        fLow = std::min(fLow, rSkin.m_pVertices[i].m_vPosition.z);
+        fHigh = std::max(fHigh, rSkin.m_pVertices[i].m_vPosition.z);
+    }
+    EXPECT_NEAR(fLow, 2.0f, 1e-4f);
+    EXPECT_NEAR(fHigh, 6.5f, 1e-4f);
+
+    // V: 0 at B, 1 at T, beyond 1 past T's plane (by the distance over the curve's length).
+    // U: the turn round the axis from the curve's side axis, one sense for all vertices.
+    const uint32_t uiFirst = 0;
+    const float fU0 = UnwrapOf(rSkin, uiFirst).x;
+    const float fTurn0 = TurnOf(rSkin.m_pVertices[uiFirst].m_vPosition);
+    int nSense = 0;
+    float fMinU = FLT_MAX, fMaxU = -FLT_MAX;
+    size_t nChecked = 0;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        const EyeVec3& v = rSkin.m_pVertices[i].m_vPosition;
+        const EyeVec2 uv = UnwrapOf(rSkin, i);
+        const float fExpectedV = v.z <= 6.0f ? (v.z - 2.0f) / 4.0f : 1.0f + (v.z - 6.0f) / 4.0f;
+        EXPECT_NEAR(uv.y, fExpectedV, 1e-3f) << "z " << v.z;
+        const float fForward = Wrap01(TurnOf(v) - fTurn0);
+        const float fDu = Wrap01(uv.x - fU0);
+        const float fDistanceForward = std::min(std::fabs(fDu - fForward), 1.0f - std::fabs(fDu - fForward));
+        const float fDistanceBack =
+            std::min(std::fabs(fDu - Wrap01(-fForward)), 1.0f - std::fabs(fDu - Wrap01(-fForward)));
+        if (fForward > 0.05f && fForward < 0.45f && nSense == 0)
+            nSense = fDistanceForward < fDistanceBack ? 1 : -1;
+        if (nSense != 0)
+        {
+            EXPECT_LT(nSense > 0 ? fDistanceForward : fDistanceBack, 1e-3f) << i;
+            ++nChecked;
+        }
+        fMinU = std::min(fMinU, uv.x);
+        fMaxU = std::max(fMaxU, uv.x);
+    }
+    EXPECT_NE(nSense, 0);
+    EXPECT_GT(nChecked, rSkin.m_uiNumVertices / 2);
+    // Round the whole tube, with the seam copies reaching a little past 0 and 1 at most.
+    EXPECT_LT(fMinU, 0.05f);
+    EXPECT_GT(fMaxU, 0.95f);
+    EXPECT_GT(fMinU, -0.34f);
+    EXPECT_LT(fMaxU, 1.34f);
+
+    // Raw distances from the curve are the cylinder's radius; heights end up in 0 to 1.
+    EXPECT_NEAR(p->m_fRadiusMin, 1.0f, 1e-3f);
+    EXPECT_NEAR(p->m_fRadiusMax, 1.0f, 1e-3f);
+    EXPECT_NEAR(p->m_fMidRadius, 1.0f, 1e-3f);
+    EXPECT_NEAR(p->m_fRadialSpread, 0.0f, 2e-3f);
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        EXPECT_GE(HeightOf(rSkin, i), 0.0f);
+        EXPECT_LE(HeightOf(rSkin, i), 1.0f);
+        EXPECT_EQ(rSkin.m_pVertices[i].m_vNormal, EyeVec3(0.0f, 0.0f, 1.0f));
+    }
+    ASSERT_EQ(p->m_afTilingProfile.size(), 10u);
+    for (float f : p->m_afTilingProfile)
+    {
+        EXPECT_GE(f, 0.1f - 1e-6f);
+        EXPECT_LE(f, 1.0f + 1e-6f);
+    }
+}
+
+// Triangles across the unwrap's seam are replaced by a copy on each side; their own triple becomes
+// 0, 0, 0.
+TEST(ConversionCompute, SeamTrianglesAreCopiedToBothSides)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    const CSkin& rSkin = tree.Converter()->m_TilingSkin;
+    size_t nZeroTriangles = 0;
+    size_t nHighCopies = 0;
+    size_t nLowCopies = 0;
+    for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
+    {
+        const uint32_t* c = rSkin.m_pIndices + t;
+        if (c[0] == 0 && c[1] == 0 && c[2] == 0)
+        {
+            ++nZeroTriangles;
+            continue;
+        }
+        float fMin = FLT_MAX, fMax = -FLT_MAX;
+        for (int k = 0; k < 3; ++k)
+        {
+            fMin = std::min(fMin, UnwrapOf(rSkin, c[k]).x);
+            fMax = std::max(fMax, UnwrapOf(rSkin, c[k]).x);
+        }
+        // No kept triangle spans more than a few of the 32 columns.
+        EXPECT_LT(fMax - fMin, 0.2f) << t / 3;
+        if (fMax > 1.0f)
+            ++nHighCopies;
+        if (fMin < 0.0f)
+            ++nLowCopies;
+    }
+    EXPECT_GT(nZeroTriangles, 0u);
+    EXPECT_EQ(nHighCopies, nLowCopies);
+    EXPECT_GT(nHighCopies, 0u);
+}
+
+TEST(ConversionCompute, HeightLocalizationChoosesPlainOrLocalDistances)
+{
+    // A cone would give varied heights; the cylinder's are equal, so both settings leave every height at
+    // the same value, and the raw radius stays that of the cylinder.
+    for (float h : {0.0f, 1.0f})
+    {
+        SConverterModel tree;
+        tree.pConverters->FindProperty("Region:Tiling:Height localization")->SetReal(h);
+        tree.pConverters->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+        CConversionToolsNode* p = tree.Converter();
+        EXPECT_NEAR(p->m_fRadiusMin, 1.0f, 1e-3f) << h;
+        if (h == 0.0f)
+        {
+            // Plain distances: the height range is the radius range.
+            EXPECT_EQ(p->m_fHeightMin, p->m_fRadiusMin);
+            EXPECT_EQ(p->m_fHeightMax, p->m_fRadiusMax);
+        }
+    }
+}
+
+TEST(ConversionCompute, BadInputRaisesItsMessageAndBuildsNothing)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        EyeVec3 m_vBottom;
+        int32_t m_nMaxIterations;
+        int32_t m_nMessage;
+    };
+    const SCase aCases[] = {
+        // B outside the mesh: no probe finds walls.
+        {"B off the mesh", EyeVec3(5.0f, 0.0f, 2.0f), 100, 1},
+        // One step at most: every trace fails.
+        {"one iteration", c_vB, 1, 1},
+    };
+    for (const SCase& c : aCases)
+    {
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Region:Curve Capture:Max iterations", c.m_nMaxIterations);
+        ASSERT_TRUE(tree.ComputeWithPoints(c.m_vBottom, c_vT));
+        CConversionToolsNode* p = tree.Converter();
+        EXPECT_TRUE(tree.HasMessage(c.m_nMessage)) << c.m_szName;
+        EXPECT_TRUE(p->m_bTilingFitFailed) << c.m_szName;
+        EXPECT_EQ(p->m_TilingSkin.m_uiNumVertices, 0u) << c.m_szName;
+        EXPECT_EQ(p->m_BlendSkin.m_uiNumVertices, 0u) << c.m_szName;
+    }
+
+    // A mesh generator of two nodes: message 12, no curve.
+    {
+        SConverterModel tree(2);
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_EQ(tree.pMeshes->GetNodes().size(), 2u);
+        for (CNode* pNode : tree.pConverters->GetNodes())
+        {
+            auto* p = static_cast<CConversionToolsNode*>(pNode);
+            EXPECT_TRUE(BranchTest::HasMessage(tree.pConverters, p, 12));
+            EXPECT_FALSE(p->m_bValidPosition);
+            EXPECT_TRUE(p->m_aTilingSlices.empty());
+        }
+    }
+
+    // A mesh that cannot be converted: message 8, no tiling mesh; and 104 at the end of the pass.
+    {
+        SConverterModel tree;
+        ConversionTest::CCylinderMeshNode::m_bConvertible = false;
+        const bool bComputed = tree.ComputeWithPoints(c_vB, c_vT);
+        ConversionTest::CCylinderMeshNode::m_bConvertible = true;
+        ASSERT_TRUE(bComputed);
+        EXPECT_TRUE(tree.HasMessage(8));
+        EXPECT_TRUE(tree.HasMessage(104));
+        EXPECT_FALSE(tree.Converter()->m_bValidPosition);
+        EXPECT_EQ(tree.Converter()->m_TilingSkin.m_uiNumVertices, 0u);
+    }
+}
+
+// A converter whose parent is a branch, not a mesh: message 104.
+TEST(ConversionCompute, ParentThatIsNoMeshRaisesItsMessage)
+{
+    BranchTest::SBranchModel tree;
+    CGenerator* pConverters = tree.AddGeneratorOf<CConversionToolsNode>(tree.pTrunks, "Converter");
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+    auto* p = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    EXPECT_TRUE(BranchTest::HasMessage(pConverters, p, 104));
+    EXPECT_FALSE(p->m_bValidPosition);
+    EXPECT_TRUE(p->m_aTilingSlices.empty());
+}
+
+TEST(ConversionCompute, BlendSourceChoosesTheBlendRegions)
+{
+    struct SCase
+    {
+        int32_t m_nSource;
+        bool m_bTop;
+        bool m_bBottom;
+    };
+    for (const SCase& c :
+         {SCase{0, true, false}, SCase{1, false, true}, SCase{2, true, true}, SCase{3, false, false}})
+    {
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Region:Tiling:Blend source", c.m_nSource);
+        // The custom point sits on the axis half way up, its blends run down and up from there.
+        ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT, EyeVec3(0.0f, 0.0f, 4.0f)));
+        CConversionToolsNode* p = tree.Converter();
+        const SConversionBlendRegion& rTop = p->m_aBlendRegions[0];
+        const SConversionBlendRegion& rBottom = p->m_aBlendRegions[1];
+        EXPECT_EQ(rTop.m_bActive, c.m_bTop) << c.m_nSource;
+        EXPECT_EQ(rBottom.m_bActive, c.m_bBottom) << c.m_nSource;
+        EXPECT_EQ(rTop.m_vSlices.empty(), !c.m_bTop) << c.m_nSource;
+        EXPECT_EQ(rBottom.m_vSlices.empty(), !c.m_bBottom) << c.m_nSource;
+        EXPECT_FALSE(tree.HasMessage(9)) << c.m_nSource;
+        EXPECT_FALSE(tree.HasMessage(10)) << c.m_nSource;
+        EXPECT_EQ(p->m_BlendSkin.m_uiNumVertices == 0, !c.m_bTop && !c.m_bBottom) << c.m_nSource;
+        if (c.m_nSource == 0)
+        {
+            // From below: one radius (blend range 1 x r0) below B, flipped; every vertex's flip flag 1.
+            EXPECT_TRUE(rTop.m_bFlipV && rTop.m_bMirrorU);
+            EXPECT_NEAR(rTop.m_fRelativeLength, p->m_aTilingSlices.front().m_fRadius / 4.0f, 1e-3f);
+            EXPECT_LT(rTop.m_vSlices.back().m_vPosition.z, 2.0f);
+            for (uint32_t i = 0; i < p->m_BlendSkin.m_uiNumVertices; ++i)
+            {
+                const float* w = p->m_BlendSkin.m_pVertices[i].m_sBranchWind.m_afWords;
+                EXPECT_EQ(w[2], 1.0f);
+                // (1 - stretch) x t, at most 0.95 (negative behind B's plane, where t is).
+                EXPECT_LE(w[1], 0.95f);
+            }
+        }
+        if (c.m_nSource == 1)
+        {
+            EXPECT_FALSE(rBottom.m_bFlipV || rBottom.m_bMirrorU);
+            EXPECT_GT(rBottom.m_vSlices.back().m_vPosition.z, 6.0f);
+            for (uint32_t i = 0; i < p->m_BlendSkin.m_uiNumVertices; ++i)
+                EXPECT_EQ(p->m_BlendSkin.m_pVertices[i].m_sBranchWind.m_afWords[2], 0.0f);
+        }
+    }
+}
+
+TEST(ConversionCompute, BlendControlsShapeThePreviewMesh)
+{
+    // Stretch 1: weight 0 everywhere. Repeat 2 and shift 0.5: blend U = U x 2 + 0.5.
+    SConverterModel tree;
+    SConverterModel::SetInt(tree.pConverters, "Region:Tiling:Blend source", 1);
+    tree.pConverters->FindProperty("Region:Tiling:Bottom:Stretch")->SetReal(1.0f);
+    tree.pConverters->FindProperty("Region:Tiling:Bottom:Shift")->SetReal(0.5f);
+    tree.pConverters->FindProperty("Region:Tiling:Bottom:Repeat")->SetInt(2);
+    tree.pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    const CSkin& rBlend = tree.Converter()->m_BlendSkin;
+    ASSERT_GT(rBlend.m_uiNumVertices, 0u);
+    for (uint32_t i = 0; i < rBlend.m_uiNumVertices; ++i)
+    {
+        const float* w = rBlend.m_pVertices[i].m_sBranchWind.m_afWords;
+        EXPECT_EQ(w[1], 0.0f);
+        EXPECT_NEAR(w[0], UnwrapOf(rBlend, i).x * 2.0f + 0.5f, 1e-5f);
+    }
+}
+
+TEST(ConversionCompute, ZeroBlendRangeFailsThatBlendFit)
+{
+    for (int32_t nSource : {0, 1})
+    {
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Region:Tiling:Blend source", nSource);
+        SConverterModel::SetCurve(
+            tree.pConverters,
+            nSource == 0 ? "Region:Tiling:Top:Blend range" : "Region:Tiling:Bottom:Blend range", 0.0f);
+        ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+        EXPECT_TRUE(tree.HasMessage(nSource == 0 ? 9 : 10)) << nSource;
+        EXPECT_TRUE(tree.Converter()->m_aBlendRegions[nSource == 0 ? 0 : 1].m_bFitFailed);
+        // The tiling results stand.
+        EXPECT_GT(tree.Converter()->m_TilingSkin.m_uiNumVertices, 0u);
+    }
+}
+
+TEST(ConversionCompute, ExtraPointsAndAspectRatioReshapeTheCurve)
+{
+    {
+        // Two extra slices with the default curve (flat at 1): four slices, evenly along the axis.
+        SConverterModel tree;
+        SConverterModel::SetCurve(tree.pConverters, "Region:Curve Capture:Extra points", 2.0f);
+        ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+        const TRegionCurve& rCurve = tree.Converter()->m_aTilingSlices;
+        ASSERT_EQ(rCurve.size(), 4u);
+        for (size_t i = 1; i < rCurve.size(); ++i)
+            EXPECT_GT(rCurve[i].m_fLength, rCurve[i - 1].m_fLength);
+        EXPECT_NEAR(rCurve.back().m_fLength, 4.0f, 1e-3f);
+    }
+    {
+        // Aspect ratio 1: the refit from B runs 2 pi x the mean radius up the tube, whatever T's place;
+        // from higher up it would leave the open end and fail.
+        for (float fBottom : {1.0f, 2.0f})
+        {
+            SConverterModel tree;
+            SConverterModel::SetInt(tree.pConverters, "Region:Mode", 1);
+            tree.pConverters->FindProperty("Region:Aspect ratio")->SetReal(1.0f);
+            tree.pConverters->EyePropertyContainer::Update();
+            ASSERT_TRUE(tree.ComputeWithPoints(EyeVec3(0.0f, 0.0f, fBottom), EyeVec3(0.0f, 0.0f, 3.0f)));
+            CConversionToolsNode* p = tree.Converter();
+            EXPECT_EQ(tree.HasMessage(11), fBottom == 2.0f);
+            EXPECT_EQ(p->m_bTilingFitFailed, fBottom == 2.0f);
+            if (fBottom == 1.0f)
+            {
+                EXPECT_NEAR(p->m_fTilingRadius, 1.0f, 0.006f);
+                EXPECT_NEAR(p->GetTilingLength(), c_fTwoPi * p->m_fTilingRadius, 0.05f);
+                EXPECT_GT(p->m_TilingSkin.m_uiNumVertices, 0u);
+            }
+            else
+                EXPECT_EQ(p->m_TilingSkin.m_uiNumVertices, 0u);
+        }
+    }
+}
+
+// The same model computed at 1 and at 8 threads gives the same curve and meshes, value for value.
+TEST(ConversionCompute, SameResultsAtOneAndEightThreads)
+{
+    auto Run = [](int nThreads, std::vector<float>& vOut)
+    {
+        omp_set_num_threads(nThreads);
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Region:Tiling:Blend source", 2);
+        ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT, EyeVec3(0.0f, 0.0f, 4.0f)));
+        CConversionToolsNode* p = tree.Converter();
+        for (const SRegionSlice& s : p->m_aTilingSlices)
+            vOut.insert(vOut.end(), {s.m_vPosition.x, s.m_vPosition.y, s.m_vPosition.z, s.m_fRadius});
+        for (const CSkin* pSkin : {&p->m_TilingSkin, &p->m_BlendSkin})
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                vOut.insert(vOut.end(), {UnwrapOf(*pSkin, i).x, UnwrapOf(*pSkin, i).y, HeightOf(*pSkin, i)});
+    };
+    const int nBefore = omp_get_max_threads();
+    std::vector<float> vOne, vEight;
+    Run(1, vOne);
+    Run(8, vEight);
+    omp_set_num_threads(nBefore);
+    ASSERT_FALSE(vOne.empty());
+    ASSERT_EQ(vOne.size(), vEight.size());
+    EXPECT_EQ(std::memcmp(vOne.data(), vEight.data(), vOne.size() * sizeof(float)), 0);
+}
+
+TEST(ConversionHelpers, MovingAPointRecomputesOnlyWhenItChanges)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    ASSERT_FALSE(p->m_bNeedsCompute);
+    p->SetRegionPointWorld(CConversionToolsNode::ePointBottom,
+                           p->m_avPointWorld[CConversionToolsNode::ePointBottom]);
+    EXPECT_FALSE(p->m_bNeedsCompute);
+    EXPECT_TRUE(p->m_bCurvesCurrent);
+    p->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.5f));
+    EXPECT_TRUE(p->m_bNeedsCompute);
+    EXPECT_FALSE(p->m_bCurvesCurrent);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_NEAR(p->m_aTilingSlices.front().m_vPosition.z, 2.5f, 1e-3f);
+}
+
+TEST(ConversionHelpers, CentringAndClickPlacementFindTheTubeAxis)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(EyeVec3(0.3f, -0.2f, 2.0f), c_vT, EyeVec3(0.4f, 0.1f, 4.0f)));
+    CConversionToolsNode* p = tree.Converter();
+    // Each point moves onto the axis at its own height (B along the curve, the custom point along up).
+    for (int32_t i : {CConversionToolsNode::ePointBottom, CConversionToolsNode::ePointCustom})
+    {
+        EyeVec3 vCentre;
+        ASSERT_FALSE(p->CenterHelper(i, vCentre)) << i;
+        EXPECT_NEAR(std::hypot(vCentre.x, vCentre.y), 0.0f, 0.02f) << i;
+        EXPECT_NEAR(vCentre.z, p->m_avPointWorld[static_cast<size_t>(i)].z, 0.05f) << i;
+    }
+    // A click from the side lands in the middle of the tube it enters.
+    EyeVec3 vPlaced(9.0f, 9.0f, 9.0f);
+    ASSERT_TRUE(p->PlaceHelperOnMesh(EyeVec3(5.0f, 0.1f, 3.0f), EyeVec3(-1.0f, 0.0f, 0.0f), vPlaced));
+    EXPECT_NEAR(std::hypot(vPlaced.x, vPlaced.y), 0.0f, 0.02f);
+    EXPECT_NEAR(vPlaced.z, 3.0f, 0.05f);
+    // A ray that meets only one wall (from inside) or none leaves the point where it was.
+    for (const EyeVec3& vStart : {EyeVec3(0.0f, 0.0f, 3.0f), EyeVec3(5.0f, 0.0f, 20.0f)})
+    {
+        EyeVec3 vOut(9.0f, 9.0f, 9.0f);
+        EXPECT_FALSE(p->PlaceHelperOnMesh(vStart, EyeVec3(1.0f, 0.0f, 0.0f), vOut));
+        EXPECT_EQ(vOut, EyeVec3(9.0f, 9.0f, 9.0f));
+    }
+}
