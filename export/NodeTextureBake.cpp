@@ -8,6 +8,7 @@
 #include "export/context/UnwrapLayout.h"
 #include "export/context/UnwrapRender.h"
 #include "eye/EyeSysApp.h"
+#include "generators/branch_mesh/BranchMeshBake.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
@@ -94,6 +95,17 @@ std::string CExportManager::BakeBranchMeshTextures(const std::vector<CNode*>& vN
 {
     return BakeNodeTextures(1, vNodes, nWidth, nHeight, std::string());
 }
+
+namespace
+{
+// The branch meshes' bake buttons reach the bake through their kind's hook.
+const bool s_bBranchMeshBakeRegistered = []()
+{
+    BranchMeshTextureBake() = [](const std::vector<CNode*>& vNodes, int nWidth, int nHeight)
+    { return CExportManager::Instance()->BakeBranchMeshTextures(vNodes, nWidth, nHeight); };
+    return true;
+}();
+} // namespace
 
 std::string CExportManager::BakeConversionTextures(CNode* pNode, int nWidth, int nHeight,
                                                    const std::string& strPath)
