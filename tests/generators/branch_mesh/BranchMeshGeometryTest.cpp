@@ -9,6 +9,7 @@
 
 #include "assets/Assets.h"
 #include "export/ExportManager.h"
+#include "export/TreeGeometryExporter.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "generators/branch/BranchNode.h"
@@ -20,6 +21,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -512,18 +514,45 @@ TEST(BranchMeshExport, BatchesCarryTheMeshAndTheObjFileHoldsIt)
         EXPECT_TRUE(cContext.m_vBatches.empty());
     }
     rMesh.m_sLod0.m_bRemoved = false;
+}
 
+TEST(BranchMeshExport, EveryFormatCarriesTheMeshAndAssimpReadsItsTrianglesFromObjAndFbx)
+{
+    // One model with the mesh and one without it, written in every interchange format: each file with the
+    // mesh is larger, and the OBJ and FBX files hold the trunk's triangles and the tube's 32.
+    SMeshTree tree(EHost::eTrunk);
+    ASSERT_TRUE(tree.Compute());
+    SMeshTree bare(EHost::eTrunk);
+    bare.UseMaterial(0);
+    bare.SetCurve(bare.pMeshes, "Generation:Frequency", 0.0f);
+    ASSERT_TRUE(bare.Compute());
+    ASSERT_TRUE(bare.pMeshes->GetNodes().empty());
     const uint32_t uiTrunk = tree.Trunk()->GetSkin(0, 0)->m_uiNumIndices / 3;
     QTemporaryDir cFolder;
-    const QString strObj = cFolder.filePath("meshes.obj");
-    TAtlasAdjustments mapAdjustments;
-    ASSERT_TRUE(
-        CExportManager::Instance()->ExportTree(&tree.model, SExportOptions(), strObj, mapAdjustments));
-    Assimp::Importer cImporter;
-    const aiScene* pScene = cImporter.ReadFile(strObj.toStdString(), aiProcess_Triangulate);
-    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
-    unsigned uiRead = 0;
-    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
-        uiRead += pScene->mMeshes[i]->mNumFaces;
-    EXPECT_EQ(uiRead, uiTrunk + 32u);
+    const std::map<std::string, CTreeGeometryExporter*>& mapFormats = GetExporterRegistry(false);
+    ASSERT_GE(mapFormats.size(), 4u);
+    int nReadBack = 0;
+    for (const auto& [strExtension, pExporter] : mapFormats)
+    {
+        SCOPED_TRACE(strExtension);
+        const QString strWith = cFolder.filePath(QString::fromStdString("with." + strExtension));
+        const QString strWithout = cFolder.filePath(QString::fromStdString("without." + strExtension));
+        TAtlasAdjustments mapAdjustments;
+        ASSERT_TRUE(
+            CExportManager::Instance()->ExportTree(&tree.model, SExportOptions(), strWith, mapAdjustments));
+        ASSERT_TRUE(CExportManager::Instance()->ExportTree(&bare.model, SExportOptions(), strWithout,
+                                                           mapAdjustments));
+        EXPECT_GT(QFileInfo(strWith).size(), QFileInfo(strWithout).size());
+        if (strExtension != "obj" && strExtension != "fbx")
+            continue;
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strWith.toStdString(), aiProcess_Triangulate);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        unsigned uiRead = 0;
+        for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+            uiRead += pScene->mMeshes[i]->mNumFaces;
+        EXPECT_EQ(uiRead, uiTrunk + 32u);
+        ++nReadBack;
+    }
+    EXPECT_EQ(nReadBack, 2);
 }
