@@ -7,7 +7,11 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/generators/common/KindRowsSupport.h"
 
+#include "eye/EyeTexture.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/NodeKindSupport.h"
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
 
 #include <omp.h>
 
@@ -252,4 +256,17 @@ TEST(BranchMeshThreadCount, OneAndEightThreadsBuildTheSameMeshes)
     const std::vector<float> vOne = Build(1);
     EXPECT_FALSE(vOne.empty());
     EXPECT_EQ(vOne, Build(8));
+}
+
+using BranchMeshIcon = CGLTest;
+
+TEST_F(BranchMeshIcon, TheGeneratorIconLoadsAsA64PixelSquare)
+{
+    ReleaseKindIcons();
+    CBranchMeshNode cNode;
+    EyeTexture* pIcon = cNode.GetIconTexture();
+    ASSERT_NE(pIcon, nullptr);
+    EXPECT_TRUE(pIcon->IsLoaded());
+    EXPECT_EQ(pIcon->GetWidth(), 64);
+    EXPECT_EQ(pIcon->GetHeight(), 64);
 }
