@@ -204,7 +204,8 @@ std::string CBranchMeshNode::GetClassName() const
 
 std::string CBranchMeshNode::GetTypeName() const
 {
-    return "Mesh";
+    // The type key; users read the kind as "Mesh" (CNode::GetDisplayName).
+    return "BranchMesh";
 }
 
 EyeGuid CBranchMeshNode::GetKindGuid() const
