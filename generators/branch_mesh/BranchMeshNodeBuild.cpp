@@ -471,7 +471,8 @@ void CBranchMeshNode::BuildRigidMesh(SBranchMeshLod& rLevel, int32_t nSlot, floa
     }
     SetBoundingBox(cBox);
 
-    if (SVertexEdits* pEdits = GetMeshEdits(nSlot, &rLevel == &m_sLod0 ? 0 : nSlot, true))
+    // Only edits the user made are bound: fresh ones would report themselves lost on their first bind.
+    if (SVertexEdits* pEdits = GetMeshEdits(nSlot, 0, false))
     {
         if (pEdits->BindToMesh(this, &M, static_cast<uint32_t>(nSlot), 0))
             AddMessage(102);

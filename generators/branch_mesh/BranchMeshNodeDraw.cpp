@@ -24,9 +24,10 @@ namespace
 // Draw flags of the model: the weld hints and the vertex frames.
 constexpr uint32_t c_uiHintsFlag = 0x80;
 constexpr uint32_t c_uiNormalsFlag = 0x100;
-// Batch kinds: geometry that sways like a branch, and rigid meshes.
+// Batch kinds: geometry that sways like a branch, and rigid meshes drawn as plain lit geometry (kind 15 is
+// the zones' unlit overlay here).
 constexpr int32_t c_nSwayingKind = 0;
-constexpr int32_t c_nRigidKind = 15;
+constexpr int32_t c_nRigidKind = 14;
 
 std::atomic<bool> s_bBaking{false};
 } // namespace

@@ -284,6 +284,8 @@ TEST(BranchMeshGeometry, ARigidMeshIsScaledAndTurnedInItsFrame)
                                   a.m_matMesh.GetRow(2) * q.z;
         EXPECT_NEAR((a.m_sLod0.m_cMesh.m_pVertices[i].m_vPosition - vExpected).Length(), 0.0f, 1e-4f) << i;
     }
+    // A mesh nobody edited reports no lost vertex edits.
+    EXPECT_FALSE(BranchTest::HasMessage(plain.pMeshes, &plain.Mesh(), 102));
     // The rigid height range is the mesh's z range, first vertex included.
     EXPECT_FLOAT_EQ(a.m_fMinHeight, -0.2f);
     EXPECT_FLOAT_EQ(a.m_fMaxHeight, 0.2f);

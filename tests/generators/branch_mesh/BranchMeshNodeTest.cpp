@@ -206,11 +206,13 @@ TEST(BranchMeshUpload, WindApplyChoosesTheSwayingOrTheRigidBatch)
         int32_t nTreatAs;
         int32_t nKind;
     };
+    // Rigid meshes go to the plain lit kind 14, never to the zones' unlit overlay.
+    constexpr int32_t c_nRigid = 14;
     const SCase aCases[] = {
         {"auto along a branch sways", true, 0, 4, eGeometryBranch},
-        {"auto on its own stays rigid", false, 0, 4, eGeometryZone},
+        {"auto on its own stays rigid", false, 0, 4, c_nRigid},
         {"yes sways", false, 1, 4, eGeometryBranch},
-        {"no stays rigid", true, 2, 4, eGeometryZone},
+        {"no stays rigid", true, 2, 4, c_nRigid},
         {"no, treated as a branch, sways", false, 2, 0, eGeometryBranch},
     };
     for (const SCase& c : aCases)
