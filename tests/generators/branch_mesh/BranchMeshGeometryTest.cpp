@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -557,4 +558,77 @@ TEST(BranchMeshExport, EveryFormatCarriesTheMeshAndAssimpReadsItsTrianglesFromOb
         ++nReadBack;
     }
     EXPECT_EQ(nReadBack, 2);
+}
+
+namespace
+{
+// An anchor record of the asset format: the first index of its triangle, its place value, the weights of
+// its point and of its direction point, its group id.
+TMeshAnchorRecord MakeAnchor(int32_t nFirstIndex, float fPlace, const float (&afPoint)[3], int32_t nId)
+{
+    TMeshAnchorRecord a{};
+    const float afDirection[3] = {0.0f, 0.0f, 1.0f};
+    std::memcpy(a.data() + 0, &nFirstIndex, 4);
+    std::memcpy(a.data() + 4, &fPlace, 4);
+    std::memcpy(a.data() + 8, afPoint, 12);
+    std::memcpy(a.data() + 20, afDirection, 12);
+    std::memcpy(a.data() + 32, &nId, 4);
+    return a;
+}
+} // namespace
+
+TEST(BranchMeshChildren, AMeshWithAnchorsPlacesItsChildrenAtThem)
+{
+    // Two anchors on the tube: the middle of triangle 0 (place 0.25) and the first corner of triangle 5
+    // (place 0.75). Twigs grow at both; a twig window of 0.5 .. 1 keeps only the second.
+    SMeshTree tree(EHost::eRoot);
+    SMeshInfo* pInfo = tree.model.GetAssets()->GetMeshInfo(c_nMesh);
+    ASSERT_NE(pInfo, nullptr);
+    const float afMiddle[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const float afCorner[3] = {1.0f, 0.0f, 0.0f};
+    pInfo->m_vLods[0].m_vAnchors = {MakeAnchor(0, 0.25f, afMiddle, 1), MakeAnchor(15, 0.75f, afCorner, 1)};
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 6, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    ASSERT_TRUE(rMesh.m_bHasAnchors);
+    EXPECT_FALSE(rMesh.HasNoAnchors());
+    const CSkin& M = rMesh.m_sLod0.m_cMesh;
+    const EyeVec3 vMiddle =
+        (M.m_pVertices[M.m_pIndices[0]].m_vPosition + M.m_pVertices[M.m_pIndices[1]].m_vPosition +
+         M.m_pVertices[M.m_pIndices[2]].m_vPosition) *
+        (1.0f / 3.0f);
+    const EyeVec3 vCorner = M.m_pVertices[M.m_pIndices[15]].m_vPosition;
+    std::vector<EyeVec3> vStarts;
+    for (CNode* pTwig : pTwigs->GetNodes())
+        if (pTwig->m_bValidPosition)
+            vStarts.push_back(pTwig->m_vecStart);
+    ASSERT_EQ(vStarts.size(), 2u);
+    const auto Near = [&](const EyeVec3& p)
+    {
+        return std::any_of(vStarts.begin(), vStarts.end(),
+                           [&](const EyeVec3& q) { return (p - q).Length() < 1e-3f; });
+    };
+    EXPECT_TRUE(Near(vMiddle));
+    EXPECT_TRUE(Near(vCorner));
+
+    // An anchor index past the list answers nothing (outside a compute the message has no list to go to).
+    EyeVec3 vPosition(7.0f, 7.0f, 7.0f);
+    EyeMatrix3 matFrame, matAttach;
+    float fPath = 0.0f, fRadius = 0.0f;
+    EXPECT_FALSE(rMesh.AttachChild(0.0f, 0.0f, 2, vPosition, matFrame, matAttach, fPath, fRadius, nullptr, 0,
+                                   pTwigs, false));
+    EXPECT_EQ(vPosition, EyeVec3(7.0f, 7.0f, 7.0f));
+
+    tree.SetCurve(pTwigs, "Generation:First", 0.5f);
+    tree.SetCurve(pTwigs, "Generation:Last", 1.0f);
+    ASSERT_TRUE(tree.Compute());
+    size_t nPlaced = 0;
+    for (CNode* pTwig : pTwigs->GetNodes())
+        if (pTwig->m_bValidPosition)
+        {
+            ++nPlaced;
+            EXPECT_LT((pTwig->m_vecStart - vCorner).Length(), 1e-3f);
+        }
+    EXPECT_EQ(nPlaced, 1u);
 }
