@@ -8,6 +8,7 @@
 #include "generators/common/KindRecords.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
 #include <cfloat>
@@ -411,4 +412,31 @@ int32_t CBranchMeshNode::GetLodStyle()
     default:
         return 4;
     }
+}
+
+// ---- Lightmap scalars
+// ----------------------------------------------------------------------------------------
+
+void CBranchMeshNode::ResetLightmapScalars()
+{
+    if (IsDerivedValueActive(eLightmapWeight) && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
+    ResetDerivedEdit(eLightmapWeight);
+    CNode::ResetLightmapScalars();
+}
+
+void CBranchMeshNode::ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties)
+{
+    if (static_cast<size_t>(eLightmapWeight) >= vGeneratorProperties.size())
+        return;
+    EyeProperty* pProperty = vGeneratorProperties[static_cast<size_t>(eLightmapWeight)];
+    if (pProperty == nullptr || !pProperty->IsSplineProperty())
+        return;
+    CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+    if (pCurve->m_fValue != 1.0f)
+        pCurve->SetValue(1.0f);
+    pCurve->EnsureParentCurve();
+    pCurve->m_vParentCurves.front().SetPreset(KindCurvePreset("Max"));
+    if (EyeBezierSpline* pProfile = pCurve->m_pProfileCurve.Get())
+        pProfile->SetPreset(KindCurvePreset("Droop"));
 }

@@ -170,6 +170,10 @@ class CBranchMeshNode : public CNode
     // Material and mesh choice, scale and level 0: the mesh rigid or along the followed branch, or the
     // placeholder box without a mesh; then the surface table and the weld.
     void ComputeGeometry() override;
+    // The node's edit of "Lightmap:Weight" goes (one undo step when there was one), then the children's.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight" back to 1 with its "Max" parent and "Droop" profile curves.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
     // "Dynamic LOD:Weight" with its node edit.
     float GetLodScale(int32_t nLod) override;
     // The LOD category of "Dynamic LOD:Treat as": Branches 0, Decorators 1, Leaves 2, Fronds 3, Meshes 8.

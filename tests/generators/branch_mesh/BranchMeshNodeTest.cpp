@@ -8,6 +8,7 @@
 #include "tests/generators/common/KindRowsSupport.h"
 
 #include "eye/EyeTexture.h"
+#include "generators/common/KindRecords.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/NodeKindSupport.h"
 #include "platform/OpenGL.h"
@@ -258,6 +259,38 @@ TEST(BranchMeshThreadCount, OneAndEightThreadsBuildTheSameMeshes)
     const std::vector<float> vOne = Build(1);
     EXPECT_FALSE(vOne.empty());
     EXPECT_EQ(vOne, Build(8));
+}
+
+TEST(BranchMeshLightmap, ResetsTakeTheNodeEditAndTheGeneratorsCurvesBack)
+{
+    CKindRowsApp cApp;
+    SMeshModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    // Node edits of the lightmap weight and the scale: only the first goes.
+    for (int32_t nRecord : {CBranchMeshNode::eLightmapWeight, CBranchMeshNode::eScale})
+    {
+        rMesh.m_vEdits.emplace_back();
+        rMesh.m_vEdits.back().SetOffsetFloat(0.5f);
+        rMesh.m_aNodeValues[nRecord].m_nEditIndex = static_cast<int16_t>(rMesh.m_vEdits.size() - 1);
+    }
+    ASSERT_TRUE(rMesh.IsDerivedValueActive(CBranchMeshNode::eLightmapWeight));
+    rMesh.ResetLightmapScalars();
+    EXPECT_FALSE(rMesh.IsDerivedValueActive(CBranchMeshNode::eLightmapWeight));
+    EXPECT_TRUE(rMesh.IsDerivedValueActive(CBranchMeshNode::eScale));
+
+    CSplineProperty* pWeight = tree.Curve(tree.pMeshes, "Lightmap:Weight");
+    ASSERT_NE(pWeight, nullptr);
+    pWeight->SetValue(3.0f);
+    ASSERT_NE(pWeight->m_pProfileCurve.Get(), nullptr);
+    pWeight->m_pProfileCurve.Get()->SetPreset(KindCurvePreset("Linear growth"));
+    rMesh.ApplyLightmapDefaults(tree.pMeshes->GetDerivedProperties());
+    EXPECT_EQ(pWeight->m_fValue, 1.0f);
+    ASSERT_FALSE(pWeight->m_vParentCurves.empty());
+    EXPECT_FLOAT_EQ(EvaluateCurve(&pWeight->m_vParentCurves.front(), 0.3f), 1.0f);
+    // "Droop": 1 at the start, a half at the end.
+    EXPECT_FLOAT_EQ(EvaluateCurve(pWeight->m_pProfileCurve.Get(), 0.0f), 1.0f);
+    EXPECT_NEAR(EvaluateCurve(pWeight->m_pProfileCurve.Get(), 1.0f), 0.5f, 1e-4f);
 }
 
 using BranchMeshIcon = CGLTest;
