@@ -404,21 +404,27 @@ TEST(BranchMeshWeld, AFailedWeldKeepsOrRemovesTheMeshWithItsMessage)
     {
         const char* szName;
         float fClearance;
+        float fRadial;
         bool bKeep;
         int32_t nMessage;
         bool bRemoved;
     };
-    // A clearance too small for any base triangle removes none: the band is empty. A band reaching past
-    // the limb's end (Weld:Start far beyond the mesh) finds no trunk under its rays.
+    // A clearance too small for any base triangle removes none: the band is empty.
+    // A tube five times as wide as the trunk sends rays past it: no bark under the band.
     const SCase aCases[] = {
-        {"empty band, kept", 0.001f, true, 4, false},
-        {"empty band, removed", 0.001f, false, 6, true},
+        {"empty band, kept", 0.001f, 1.0f, true, 4, false},
+        {"empty band, removed", 0.001f, 1.0f, false, 6, true},
+        {"rays past the trunk, kept", 1.5f, 5.0f, true, 5, false},
+        {"rays past the trunk, removed", 1.5f, 5.0f, false, 7, true},
     };
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szName);
         SMeshTree tree(EHost::eLimb);
         tree.SetBool(tree.pMeshes, "Weld:Enabled", true);
+        tree.SetCurve(tree.pMeshes, "Deformation:Radial scale", c.fRadial);
+        tree.SetCurve(tree.pMeshes, "Weld:Start", 5.0f);
+        tree.SetCurve(tree.pMeshes, "Weld:Distance", 1.0f);
         tree.SetCurve(tree.pMeshes, "Weld:Clearance", c.fClearance);
         tree.SetBool(tree.pMeshes, "Weld:Keep", c.bKeep);
         ASSERT_TRUE(tree.Compute());
@@ -428,6 +434,11 @@ TEST(BranchMeshWeld, AFailedWeldKeepsOrRemovesTheMeshWithItsMessage)
         EXPECT_EQ(rMesh.m_sLod0.m_bRemoved, c.bRemoved);
         EXPECT_EQ(rMesh.m_sLod0.m_cMesh.m_uiNumVertices == 0, c.bRemoved);
         EXPECT_EQ(rMesh.m_sLod0.m_cWeld.m_uiNumVertices, 0u);
+        // A kept mesh shows where its rays went: ten per failing vertex, two points each.
+        if (c.nMessage == 5)
+            EXPECT_GE(rMesh.m_vMissedRays.size(), 20u);
+        if (c.bRemoved)
+            EXPECT_TRUE(rMesh.m_vMissedRays.empty());
     }
 }
 
