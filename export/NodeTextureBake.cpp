@@ -8,6 +8,7 @@
 #include "export/context/UnwrapLayout.h"
 #include "export/context/UnwrapRender.h"
 #include "eye/EyeSysApp.h"
+#include "generators/branch_mesh/BranchMeshBake.h"
 #include "generators/conversion/ConversionToolsNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
@@ -103,6 +104,14 @@ const bool s_bConversionBakeRegistered = []
 {
     g_pfnBakeConversionTextures = [](CNode* pNode, int nWidth, int nHeight, const std::string& strPath)
     { return CExportManager::Instance()->BakeConversionTextures(pNode, nWidth, nHeight, strPath); };
+    return true;
+}();
+
+// The branch meshes' bake buttons reach the bake through their kind's hook.
+const bool s_bBranchMeshBakeRegistered = []()
+{
+    BranchMeshTextureBake() = [](const std::vector<CNode*>& vNodes, int nWidth, int nHeight)
+    { return CExportManager::Instance()->BakeBranchMeshTextures(vNodes, nWidth, nHeight); };
     return true;
 }();
 } // namespace

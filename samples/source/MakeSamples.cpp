@@ -21,6 +21,7 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "samples/source/MakeBranchMeshSample.h"
 #include "samples/source/MakeCageCactusSample.h"
 #include "samples/source/MakeGamePresets.h"
 #include "samples/source/MakeKnotSample.h"
@@ -515,6 +516,13 @@ int main(int argc, char** argv)
                       {
                           AddMaterials(rModel, {c_sBark, c_sSpines});
                           return BuildKnotSample(rModel, 1, 2, ChooseMaterial);
+                      });
+    // Limbs modelled as a mesh asset, welded to the trunk, with twigs and leaves on the meshes.
+    bAll &= AddSample("LimbMeshes.gxm", 6113,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark, c_sLeaf, c_sStem});
+                          return BuildBranchMeshSample(rModel, 1, 3, 2, ChooseMaterial);
                       });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).

@@ -1,0 +1,283 @@
+// What a branch mesh offers the nodes that grow on it and the framework's queries: the triangle table of
+// its placement surface, random surface points filtered by the child generator's masks, the mesh's
+// anchors, and the surface area, size, colour, wind and bone at a child's place.
+
+#include "generators/branch_mesh/BranchMeshNode.h"
+
+#include "eye/RandomTable.h"
+#include "generators/common/MeshAnchors.h"
+#include "generators/mesh_detail/MeshDetailNode.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Placement.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+constexpr uint32_t c_uiTable = 9999u;
+
+// Table entries wrap from 9999 to 0.
+float TableAt(uint32_t k)
+{
+    return g_afRandomTable[k % 10000u];
+}
+
+EyeVec3 Corner(const CSkin& rSkin, uint32_t uiIndex)
+{
+    return rSkin.m_pVertices[uiIndex].m_vPosition;
+}
+} // namespace
+
+// ---- The surface table -------------------------------------------------------------------------------
+
+void CBranchMeshNode::BuildSurfaceTable()
+{
+    m_vTriangles.clear();
+    const CSkin& S = m_cPlacementSkin;
+    const uint32_t uiTriangles = S.m_uiNumIndices / 3;
+    if (uiTriangles == 0)
+        return;
+    m_vTriangles.resize(uiTriangles);
+    float m = 0.0f;
+    for (uint32_t t = 0; t < uiTriangles; ++t)
+    {
+        const uint32_t* pI = S.m_pIndices + 3 * t;
+        const EyeVec3 a = Corner(S, pI[0]), b = Corner(S, pI[1]), c = Corner(S, pI[2]);
+        SBranchMeshTriangle& e = m_vTriangles[t];
+        e.m_uiFirstIndex = 3 * t;
+        e.m_fArea = 0.5f * (b - a).Cross(c - a).Length();
+        e.m_fRelativeArea = 0.0f;
+        m = std::max(m, e.m_fArea);
+    }
+    if (m != 0.0f)
+        for (SBranchMeshTriangle& e : m_vTriangles)
+            e.m_fRelativeArea = e.m_fArea / m;
+    std::stable_sort(m_vTriangles.begin(), m_vTriangles.end(),
+                     [](const SBranchMeshTriangle& a, const SBranchMeshTriangle& b)
+                     { return a.m_fRelativeArea > b.m_fRelativeArea; });
+}
+
+bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, CGenerator* pChild, EyeVec3& rvPosition,
+                                     EyeMatrix3& rmatFrame)
+{
+    if (m_vTriangles.empty())
+        return false;
+    float T = 0.0f;
+    for (const SBranchMeshTriangle& e : m_vTriangles)
+        T += e.m_fArea;
+    const uint32_t i1 = static_cast<uint32_t>(static_cast<int64_t>(a * 2147483648.0) % c_uiTable);
+    const uint32_t i2 = static_cast<uint32_t>(static_cast<int64_t>(b * 2147483648.0) % c_uiTable);
+    const uint32_t i3 = c % c_uiTable;
+    const float fSum = TableAt(i1 + 1) + TableAt(i2 + 1) + TableAt(i3 + 1);
+    const float fPick = (fSum - std::floor(fSum)) * T;
+    const SBranchMeshTriangle* pTriangle = &m_vTriangles.back();
+    float fRunning = 0.0f;
+    for (const SBranchMeshTriangle& e : m_vTriangles)
+    {
+        fRunning += e.m_fArea;
+        if (fRunning > fPick)
+        {
+            pTriangle = &e;
+            break;
+        }
+    }
+    float w0 = TableAt(i2 + 1), w1 = TableAt(i2 + 2);
+    if (w0 + w1 > 1.0f)
+    {
+        w0 = 1.0f - w0;
+        w1 = 1.0f - w1;
+    }
+    const float w2 = 1.0f - w0 - w1;
+    const CSkin& S = m_cPlacementSkin;
+    const uint32_t* pI = S.m_pIndices + pTriangle->m_uiFirstIndex;
+    const EyeVec3 c0 = Corner(S, pI[0]), c1 = Corner(S, pI[1]), c2 = Corner(S, pI[2]);
+    rvPosition = c0 * w0 + c1 * w1 + c2 * w2;
+
+    // The child stands on the face: the mesh frame turned so that its third axis meets the face normal.
+    EyeVec3 n = (c1 - c0).Cross(c2 - c0);
+    const EyeVec3 Z = m_matMesh.GetRow(2);
+    EyeMatrix3 F = m_matMesh;
+    if (n.Length() > 0.0f && Z.Length() > 0.0f)
+    {
+        n = n.Normalized();
+        const float fCos = std::clamp(n.Dot(Z.Normalized()), -1.0f, 1.0f);
+        const float fAngle = fCos <= -1.0f ? 180.0f : std::acos(fCos) * 180.0f / 3.14159265f;
+        if (fAngle > 0.001f)
+        {
+            EyeVec3 vAxis = n.Cross(Z);
+            if (vAxis.Length() <= 0.0f)
+                vAxis = m_matMesh.GetRow(0);
+            F.RotateAxisAngle(EyeAxisAngle{vAxis.Normalized(), -fAngle});
+        }
+    }
+    F.Orthonormalize();
+    if (pChild != nullptr && !PassesChildMasks(pChild, rvPosition, F))
+        return false;
+    rmatFrame = F;
+    return true;
+}
+
+bool CBranchMeshNode::GetAnchorPoint(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
+{
+    const SMeshInfo* pMesh = GetMeshInfo();
+    if (!m_bValidPosition || m_sLod0.m_cMesh.m_uiNumVertices == 0 || pMesh == nullptr)
+        return false;
+    const int32_t g = ChooseMeshLod(pMesh, GetCurveValue(eLodMeshIndex, 0.0f));
+    if (g < 0 || static_cast<size_t>(g) >= pMesh->m_vLods.size())
+        return false;
+    const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(g)].m_vAnchors;
+    if (nAnchor < 0 || static_cast<size_t>(nAnchor) >= vAnchors.size())
+    {
+        AddMessage(69);
+        return false;
+    }
+    EyeVec3 vPoint;
+    EyeMatrix3 matFrame;
+    if (!ComputeMeshAnchorFrame(m_sLod0.m_cMesh, ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchor)]),
+                                false, false, 0.0f, vPoint, matFrame))
+    {
+        AddMessage(69);
+        return false;
+    }
+    rvPosition = vPoint;
+    rmatFrame = matFrame;
+    return true;
+}
+
+bool CBranchMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                                  EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                                  float& /*rfRadius*/, void* /*pContext*/, uint32_t uiSeedId,
+                                  CGenerator* pGenerator, bool /*bFlag*/)
+{
+    if (!m_bValidPosition)
+        return false;
+    EyeVec3 vPosition;
+    EyeMatrix3 matFrame;
+    const bool bPlaced = nAnchorIndex == -1
+                             ? PlaceOnSurface(fPercent, fAngle, uiSeedId, pGenerator, vPosition, matFrame)
+                             : GetAnchorPoint(nAnchorIndex, vPosition, matFrame);
+    if (!bPlaced)
+        return false;
+    rvPosition = vPosition;
+    rmatStartFrame = matFrame;
+    rmatAttachFrame = matFrame;
+    rfPathValue = (vPosition - m_vecStart).Length();
+    return true;
+}
+
+bool CBranchMeshNode::ProvidesChildPlacements(size_t /*nCountSoFar*/)
+{
+    return m_bHasAnchors;
+}
+
+void CBranchMeshNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements,
+                                              CGenerator* pChildGenerator, uint32_t nSeedAddend, float fFirst,
+                                              float fLast, int32_t nAnchors)
+{
+    const SMeshInfo* pMesh = GetMeshInfo();
+    if (!m_bValidPosition || m_sLod0.m_cMesh.m_uiNumVertices == 0 || pMesh == nullptr)
+        return;
+    const int32_t g = ChooseMeshLod(pMesh, GetCurveValue(eLodMeshIndex, 0.0f));
+    if (g < 0 || static_cast<size_t>(g) >= pMesh->m_vLods.size())
+        return;
+    AppendMeshAnchorPlacements(this, pMesh->m_vLods[static_cast<size_t>(g)].m_vAnchors, pChildGenerator,
+                               nSeedAddend, fFirst, fLast, nAnchors, vPlacements);
+}
+
+// ---- Queries -------------------------------------------------------------------------------------------
+
+float CBranchMeshNode::GetSurfaceArea()
+{
+    return m_sLod0.m_cMesh.ComputeSurfaceArea();
+}
+
+float CBranchMeshNode::GetLength()
+{
+    const EyeBounds& b = GetBoundingBox();
+    if (b.vMin.x == FLT_MAX || b.vMax.x == -FLT_MAX || b.vMax.x < b.vMin.x)
+        return 0.0f;
+    const EyeVec3 d = b.vMax - b.vMin;
+    return std::max({d.x, d.y, d.z});
+}
+
+EyeVec3 CBranchMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+{
+    CSkin& M = m_sLod0.m_cMesh;
+    if (nAnchor >= 0)
+    {
+        const SMeshInfo* pMesh = GetMeshInfo();
+        if (!m_bValidPosition || M.m_uiNumVertices == 0 || pMesh == nullptr)
+            return EyeVec3();
+        const int32_t g = ChooseMeshLod(pMesh, GetCurveValue(eLodMeshIndex, 0.0f));
+        if (g < 0 || static_cast<size_t>(g) >= pMesh->m_vLods.size())
+            return EyeVec3();
+        const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(g)].m_vAnchors;
+        if (static_cast<size_t>(nAnchor) >= vAnchors.size())
+        {
+            AddMessage(69);
+            return EyeVec3();
+        }
+        EyeVec3 vColor;
+        return ComputeMeshAnchorColor(M, ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchor)]), false,
+                                      vColor)
+                   ? vColor
+                   : EyeVec3();
+    }
+    if (M.m_uiNumIndices < 3)
+        return EyeVec3();
+    // The colour of the mesh where it is closest to the asking child's start.
+    EyeVec3 vClosest;
+    float fDistance = 0.0f;
+    const int32_t nFirst = M.FindClosestTriangle(m_vecStart, vClosest, fDistance, true);
+    if (nFirst < 0)
+        return EyeVec3();
+    const uint32_t* pI = M.m_pIndices + nFirst;
+    const uint32_t c = M.m_pVertices[pI[0]].m_uiColor;
+    return EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
+                   static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+}
+
+void CBranchMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, int32_t nAnchor,
+                                    int32_t& rnLevel)
+{
+    SBranchWind sDefault;
+    DefaultBranchWind(sDefault, CTreeModel::GetWindMode(GetTreeModel()));
+    std::copy(std::begin(sDefault.m_afWords), std::end(sDefault.m_afWords), rBlock.m_afValues);
+    const CSkin& M = m_sLod0.m_cMesh;
+    const SMeshInfo* pMesh = GetMeshInfo();
+    if (!m_bValidPosition || M.m_uiNumVertices == 0 || pMesh == nullptr)
+        return;
+    uint32_t uiVertex = 0;
+    if (nAnchor >= 0)
+    {
+        const int32_t g = ChooseMeshLod(pMesh, GetCurveValue(eLodMeshIndex, 0.0f));
+        if (g < 0 || static_cast<size_t>(g) >= pMesh->m_vLods.size())
+            return;
+        const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(g)].m_vAnchors;
+        if (static_cast<size_t>(nAnchor) >= vAnchors.size())
+        {
+            AddMessage(69);
+            return;
+        }
+        const SMeshAnchor sAnchor = ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+        if (sAnchor.m_nTriangle < 0 || static_cast<uint32_t>(sAnchor.m_nTriangle) >= M.m_uiNumIndices)
+            return;
+        uiVertex = M.m_pIndices[sAnchor.m_nTriangle];
+        CNode* pParent = GetParentNode();
+        rnLevel = pParent != nullptr ? std::max(pParent->GetWindLevel(), 0) : 0;
+    }
+    std::copy(std::begin(M.m_pVertices[uiVertex].m_sBranchWind.m_afWords),
+              std::end(M.m_pVertices[uiVertex].m_sBranchWind.m_afWords), rBlock.m_afValues);
+}
+
+int32_t CBranchMeshNode::FindSpinePointAt(float fPosition, uint32_t uiSeedId)
+{
+    if (m_pFollowedBranch != nullptr)
+        return m_pFollowedBranch->FindSpinePointAt(fPosition, uiSeedId);
+    CNode* pParent = GetParentNode();
+    return pParent != nullptr ? pParent->FindSpinePointAt(GetEffectiveStartPercent(), m_uiSeedId) : 0;
+}

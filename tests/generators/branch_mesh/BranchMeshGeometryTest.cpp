@@ -1,0 +1,645 @@
+// Branch meshes on a trunk: the mesh-level choice, places along a spine, a mesh bent along the trunk it
+// follows and one placed rigidly with its scale and turns, the placeholder box and its messages, the weld
+// band pulled onto the parent's surface and the weld failures, children on the mesh surface, the
+// further levels of detail, and the export batches read back from an OBJ file by Assimp.
+
+#include "generators/branch_mesh/BranchMeshNode.h"
+#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/KindRowsSupport.h"
+
+#include "assets/Assets.h"
+#include "export/ExportManager.h"
+#include "export/TreeGeometryExporter.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "generators/branch/BranchNode.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetChoices.h"
+#include "model/graph/SpinePoint.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t c_nMaterial = 3;
+constexpr int32_t c_nMesh = 60;
+
+// A square tube along y from 0 to 1, half-width 0.1, with five rings of four vertices (y = 0, 0.25 ..
+// 1) and its sides as quads of two triangles: 20 vertices, 32 triangles.
+SMeshData MakeTube()
+{
+    SMeshData d;
+    const float aCorners[4][2] = {{0.1f, 0.1f}, {-0.1f, 0.1f}, {-0.1f, -0.1f}, {0.1f, -0.1f}};
+    for (int k = 0; k < 5; ++k)
+        for (int c = 0; c < 4; ++c)
+        {
+            SMeshVertex v;
+            v.m_vPosition = EyeVec3(aCorners[c][0], 0.25f * static_cast<float>(k), aCorners[c][1]);
+            v.m_vNormal = EyeVec3(aCorners[c][0], 0.0f, aCorners[c][1]).Normalized();
+            v.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+            v.m_vTangent = v.m_vNormal.Cross(v.m_vBinormal);
+            v.m_vTexCoords = EyeVec2(0.25f * static_cast<float>(c), 0.25f * static_cast<float>(k));
+            d.m_vVertices.push_back(v);
+        }
+    for (uint32_t k = 0; k < 4; ++k)
+        for (uint32_t c = 0; c < 4; ++c)
+        {
+            const uint32_t a = 4 * k + c, b = 4 * k + (c + 1) % 4;
+            for (uint32_t n : {a, b, b + 4, a, b + 4, a + 4})
+                d.m_vIndices.push_back(n);
+        }
+    d.m_cExtents = EyeBounds(EyeVec3(-0.1f, 0.0f, -0.1f), EyeVec3(0.1f, 1.0f, 0.1f));
+    d.m_cOrigExtents = d.m_cExtents;
+    d.m_fOrigScale = 1.0f;
+    return d;
+}
+
+struct SMeshApp
+{
+    KindRowsTest::CKindRowsApp m_cApp;
+};
+
+// A vertical trunk 10 long of radius 1; below it either the branch-mesh generator itself (the mesh then
+// follows the trunk) or a spine-only limb carrying it, or a mesh placed rigidly under the tree root.
+enum class EHost
+{
+    eTrunk,
+    eLimb,
+    eRoot
+};
+
+struct SMeshTree : SMeshApp, BranchTest::SBranchModel
+{
+    explicit SMeshTree(EHost eHost, bool bWithMesh = true)
+    {
+        SetCurve(pTrunks, "Spine:Length:Absolute", 10.0f);
+        CGenerator* pHost = pTrunks;
+        if (eHost == EHost::eLimb)
+        {
+            // An untapered trunk: its surface lies 1 from its axis all along.
+            SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
+            pLimbs = AddBranches(pTrunks, 1, "Limbs");
+            SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+            SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+            SetInt(pLimbs, "Skin:Type", 3);
+            // Straight out of the trunk, at right angles to it.
+            SetCurve(pLimbs, "Spine:Orientation:Start angle", 0.5f);
+            pHost = pLimbs;
+        }
+        else if (eHost == EHost::eRoot)
+            pHost = model.FindTreeGenerator();
+        pMeshes = AddGeneratorOf<CBranchMeshNode>(pHost, "Meshes");
+        FixSeeds(pMeshes);
+        SetCurve(pMeshes, "Generation:Frequency", 1.0f);
+        if (!bWithMesh)
+            return;
+        CAssets* pAssets = model.GetAssets();
+        pAssets->AddMaterial("Bark", c_nMaterial);
+        const unsigned nIndex = pAssets->AddMesh("Tube", c_nMesh);
+        SMeshInfo& rMesh = pAssets->GetMeshes()[nIndex];
+        rMesh.m_vLods.assign(1, MakeTube());
+        rMesh.m_fScale = 1.0f;
+        SetMaterialCutoutMesh(pAssets, c_nMaterial, c_nMesh, false);
+        model.RefreshMaterialChoices(true, true);
+        UseMaterial(c_nMaterial);
+    }
+    void UseMaterial(int32_t nMaterial)
+    {
+        EyeMultiProperty* pList = GetMaterialListProperty(pMeshes, CBranchMeshNode::eMaterial);
+        ASSERT_NE(pList, nullptr);
+        ASSERT_FALSE(pList->GetRow(0).empty());
+        pList->GetRow(0).at(0)->SetInt(nMaterial);
+        pMeshes->EyePropertyContainer::Update();
+    }
+    CBranchMeshNode& Mesh() const { return *static_cast<CBranchMeshNode*>(pMeshes->GetNodes().at(0)); }
+    CBranchNode* Trunk() const { return static_cast<CBranchNode*>(pTrunks->GetNodes().at(0)); }
+    CGenerator* pMeshes = nullptr;
+    CGenerator* pLimbs = nullptr;
+};
+
+// Distance of a point from the vertical trunk's axis through the trunk's start.
+float AxisDistance(const SMeshTree& tree, const EyeVec3& p)
+{
+    const EyeVec3 o = tree.Trunk()->m_vecStart;
+    const EyeVec3 up = tree.Trunk()->m_matStartFrame.GetRow(2);
+    const EyeVec3 d = p - o;
+    return (d - up * d.Dot(up)).Length();
+}
+
+// A straight spine along +z: points at distances 0, 1, 2, 4 with the identity frame, colours red 0, 51,
+// 102, 204 and relative distances over the length 4.
+std::vector<SSpinePoint> MakeSpine()
+{
+    std::vector<SSpinePoint> v(4);
+    const float aDistances[4] = {0.0f, 1.0f, 2.0f, 4.0f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        v[i].m_vPosition = EyeVec3(0.0f, 0.0f, aDistances[i]);
+        v[i].m_fDistance = aDistances[i];
+        v[i].m_fPercent = aDistances[i] / 4.0f;
+        v[i].m_uiColor = 0xFF000000u | static_cast<uint32_t>(51.0f * aDistances[i]);
+    }
+    return v;
+}
+} // namespace
+
+TEST(BranchMeshLevels, TheLevelFollowsTheFactorTheResolutionAndTheOffset)
+{
+    SMeshInfo sThree;
+    sThree.m_vLods.assign(3, MakeTube());
+    SMeshInfo sThreeEmptyLast = sThree;
+    sThreeEmptyLast.m_vLods[2].m_vVertices.clear();
+    SMeshInfo sFive;
+    sFive.m_vLods.assign(5, MakeTube());
+    struct SCase
+    {
+        const char* szName;
+        const SMeshInfo* pMesh;
+        float x, a;
+        int32_t o;
+        bool bHidden;
+        int32_t nLevel;
+    };
+    const SCase aCases[] = {
+        {"three levels, factor 1", &sThree, 1.0f, 1.0f, 0, false, 0},
+        {"three levels, factor 0.5", &sThree, 0.5f, 1.0f, 0, false, 1},
+        {"three levels, factor 0", &sThree, 0.0f, 1.0f, 0, false, 2},
+        {"empty last level is passed over", &sThreeEmptyLast, 0.0f, 1.0f, 0, false, 1},
+        {"offset past the last level is clamped", &sThree, 0.0f, 1.0f, 5, false, 2},
+        {"no mesh information takes the three-level rule", nullptr, 0.5f, 1.0f, 0, false, 1},
+        {"five levels, factor 0", &sFive, 0.0f, 1.0f, 0, false, 4},
+        {"five levels, factor 1", &sFive, 1.0f, 1.0f, 0, false, 0},
+        {"five levels, offset -10", &sFive, 0.0f, 1.0f, -10, false, 0},
+        {"five levels, no resolution under hidden parents", &sFive, 0.0f, 0.0f, 0, true, -2},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        EXPECT_EQ(ChooseBranchMeshLevel(c.pMesh, c.x, c.a, c.o, c.bHidden), c.nLevel);
+    }
+}
+
+TEST(BranchMeshSpinePlace, InterpolatesInsideAndExtrapolatesAtTheEnds)
+{
+    const std::vector<SSpinePoint> vSpine = MakeSpine();
+    struct SCase
+    {
+        const char* szName;
+        float K;
+        float fZ;
+        float fSide;
+        float fRed;
+    };
+    // The frame's second row runs along the spine (+z): the place lies K along it from the start.
+    const SCase aCases[] = {
+        {"before the start", -0.5f, -0.5f, 0.0f, 0.0f},
+        {"at the start", 0.0f, 0.0f, 0.0f, 0.0f},
+        {"inside the first segment", 0.5f, 0.5f, 0.125f, 25.5f / 255.0f},
+        {"exactly at a point", 1.0f, 1.0f, 0.25f, 51.0f / 255.0f},
+        {"last segment extrapolates from the point before", 3.0f, 3.0f, 1.0f, 102.0f / 255.0f},
+        {"beyond the end", 5.0f, 5.0f, 1.0f, 204.0f / 255.0f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SSpinePlace sPlace;
+        ASSERT_TRUE(FindSpinePlace(vSpine, c.K, 0, sPlace));
+        EXPECT_NEAR(sPlace.m_vPosition.z, c.fZ, 1e-5f);
+        EXPECT_NEAR(sPlace.m_vPosition.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(sPlace.m_matFrame.GetRow(1).z, 1.0f, 1e-5f);
+        EXPECT_NEAR(sPlace.m_fSide, c.fSide, 1e-5f);
+        EXPECT_NEAR(sPlace.m_vColor.x, c.fRed, 1.0f / 255.0f);
+    }
+    SSpinePlace sPlace;
+    EXPECT_FALSE(FindSpinePlace({}, 1.0f, 0, sPlace));
+}
+
+TEST(BranchMeshGeometry, AMeshAlongTheTrunkIsBentOntoItsSpine)
+{
+    // Locked to the parent, the tube spans the trunk's 10 whatever its own scale; the radial scale makes
+    // its corners 0.1 x 10 x 0.5 = 0.5 off the axis on both cross-section axes.
+    SMeshTree tree(EHost::eTrunk);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 7.0f);
+    tree.SetCurve(tree.pMeshes, "Deformation:Radial scale", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    ASSERT_TRUE(rMesh.m_bValidPosition);
+    ASSERT_EQ(rMesh.m_pFollowedBranch, tree.Trunk());
+    EXPECT_EQ(rMesh.m_nMaterialId, c_nMaterial);
+    EXPECT_EQ(rMesh.m_nMeshId, c_nMesh);
+    EXPECT_FLOAT_EQ(rMesh.m_fMeshScale, 10.0f);
+    const CSkin& M = rMesh.m_sLod0.m_cMesh;
+    ASSERT_EQ(M.m_uiNumVertices, 20u);
+    ASSERT_EQ(M.m_uiNumIndices, 96u);
+    const EyeVec3 o = tree.Trunk()->m_vecStart;
+    const EyeVec3 up = tree.Trunk()->m_matStartFrame.GetRow(2);
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE(i);
+        const EyeVec3 d = M.m_pVertices[i].m_vPosition - o;
+        EXPECT_NEAR(d.Dot(up), 2.5f * static_cast<float>(i / 4), 1e-3f);
+        EXPECT_NEAR(AxisDistance(tree, M.m_pVertices[i].m_vPosition), 0.5f * std::sqrt(2.0f), 1e-3f);
+        // The side value is the relative place along the trunk (the last segment counts as beyond it).
+        const float fSide = M.m_pVertexExtras[i].m_afGeneratorData3[3];
+        EXPECT_GE(fSide, 0.0f);
+        EXPECT_LE(fSide, 1.0f);
+    }
+    EXPECT_EQ(M.m_pVertexExtras[0].m_afGeneratorData3[3], 0.0f);
+    EXPECT_EQ(M.m_pVertexExtras[19].m_afGeneratorData3[3], 1.0f);
+    // Unlocked, the mesh takes its own scale and starts where the deformation start says.
+    tree.SetBool(tree.pMeshes, "Deformation:Lock to parent", false);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    tree.SetCurve(tree.pMeshes, "Deformation:Start:Absolute", 3.0f);
+    ASSERT_TRUE(tree.Compute());
+    const CSkin& N = tree.Mesh().m_sLod0.m_cMesh;
+    ASSERT_EQ(N.m_uiNumVertices, 20u);
+    EXPECT_NEAR((N.m_pVertices[0].m_vPosition - o).Dot(up), 3.0f, 1e-3f);
+    EXPECT_NEAR((N.m_pVertices[19].m_vPosition - o).Dot(up), 7.0f, 1e-3f);
+}
+
+TEST(BranchMeshGeometry, ARigidMeshIsScaledAndTurnedInItsFrame)
+{
+    SMeshTree plain(EHost::eRoot);
+    plain.SetBool(plain.pMeshes, "Mesh:Use actual size", false);
+    plain.SetCurve(plain.pMeshes, "Mesh:Scale", 2.0f);
+    ASSERT_TRUE(plain.Compute());
+    const CBranchMeshNode& a = plain.Mesh();
+    ASSERT_TRUE(a.m_bValidPosition);
+    ASSERT_EQ(a.m_pFollowedBranch, nullptr);
+    EXPECT_FLOAT_EQ(a.m_fMeshScale, 2.0f);
+    const SMeshData sTube = MakeTube();
+    ASSERT_EQ(a.m_sLod0.m_cMesh.m_uiNumVertices, 20u);
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        const EyeVec3 q = sTube.m_vVertices[i].m_vPosition * 2.0f;
+        const EyeVec3 vExpected = a.m_vecStart + a.m_matMesh.GetRow(0) * q.x + a.m_matMesh.GetRow(1) * q.y +
+                                  a.m_matMesh.GetRow(2) * q.z;
+        EXPECT_NEAR((a.m_sLod0.m_cMesh.m_pVertices[i].m_vPosition - vExpected).Length(), 0.0f, 1e-4f) << i;
+    }
+    // A mesh nobody edited reports no lost vertex edits.
+    EXPECT_FALSE(BranchTest::HasMessage(plain.pMeshes, &plain.Mesh(), 102));
+    // The rigid height range is the mesh's z range, first vertex included.
+    EXPECT_FLOAT_EQ(a.m_fMinHeight, -0.2f);
+    EXPECT_FLOAT_EQ(a.m_fMaxHeight, 0.2f);
+
+    // A quarter turn about the frame's Z: offsets keep their length and Z component, and turn by 90 degrees.
+    SMeshTree turned(EHost::eRoot);
+    turned.SetBool(turned.pMeshes, "Mesh:Use actual size", false);
+    turned.SetCurve(turned.pMeshes, "Mesh:Scale", 2.0f);
+    turned.SetCurve(turned.pMeshes, "Orientation:Rotate:Z", 0.25f);
+    ASSERT_TRUE(turned.Compute());
+    const CBranchMeshNode& b = turned.Mesh();
+    const EyeVec3 Z = a.m_matMesh.GetRow(2);
+    for (uint32_t i : {4u, 19u})
+    {
+        const EyeVec3 u = a.m_sLod0.m_cMesh.m_pVertices[i].m_vPosition - a.m_vecStart;
+        const EyeVec3 v = b.m_sLod0.m_cMesh.m_pVertices[i].m_vPosition - b.m_vecStart;
+        EXPECT_NEAR(u.Length(), v.Length(), 1e-4f);
+        EXPECT_NEAR(u.Dot(Z), v.Dot(Z), 1e-4f);
+        const EyeVec3 uf = u - Z * u.Dot(Z), vf = v - Z * v.Dot(Z);
+        EXPECT_NEAR(uf.Dot(vf), 0.0f, 1e-4f);
+    }
+}
+
+TEST(BranchMeshGeometry, WithoutAMeshAPlaceholderBoxStandsInAndTheMessagesSaySo)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bMaterial;
+        bool bMessage;
+    };
+    const SCase aCases[] = {{"no material", false, false}, {"material without a mesh", true, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SMeshTree tree(EHost::eRoot, false);
+        tree.SetCurve(tree.pMeshes, "Mesh:Scale", 0.5f);
+        if (c.bMaterial)
+        {
+            tree.model.GetAssets()->AddMaterial("Bare", c_nMaterial);
+            tree.model.RefreshMaterialChoices(true, true);
+            tree.UseMaterial(c_nMaterial);
+        }
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        ASSERT_TRUE(rMesh.m_bHasSkin);
+        const CSkin& rBox = rMesh.m_sLod0.m_cMesh;
+        EXPECT_EQ(rBox.m_uiNumVertices, 24u);
+        EXPECT_EQ(rBox.m_uiNumIndices, 36u);
+        EXPECT_TRUE(BranchTest::IndicesInside(rBox));
+        EXPECT_EQ(BranchTest::HasMessage(tree.pMeshes, &rMesh, 67), c.bMessage);
+        // The box's edge is the mesh scale; children have its surface to grow on.
+        const EyeBounds b = rMesh.GetBoundingBox();
+        EXPECT_NEAR(std::max({b.vMax.x - b.vMin.x, b.vMax.y - b.vMin.y, b.vMax.z - b.vMin.z}), 0.5f, 1e-4f);
+        EXPECT_EQ(rMesh.m_vTriangles.size(), 12u);
+    }
+}
+
+TEST(BranchMeshWeld, TheBandIsCutFromTheBaseAndPulledOntoTheParentsSurface)
+{
+    // The tube along a limb from the trunk's axis: its base runs inside the trunk (radius 1). The weld
+    // planes at 1.5 and 1.2 from the limb's start lie outside it; the band between them is pulled down
+    // the limb onto the trunk's surface, fully at the inner plane.
+    SMeshTree tree(EHost::eLimb);
+    tree.SetCurve(tree.pMeshes, "Deformation:Radial scale", 1.0f);
+    tree.SetBool(tree.pMeshes, "Weld:Enabled", true);
+    tree.SetCurve(tree.pMeshes, "Weld:Start", 5.0f);
+    tree.SetCurve(tree.pMeshes, "Weld:Distance", 1.0f);
+    tree.SetCurve(tree.pMeshes, "Weld:Clearance", 0.3f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    ASSERT_NE(rMesh.m_pFollowedBranch, nullptr);
+    ASSERT_FLOAT_EQ(rMesh.m_fMeshScale, 3.0f);
+    EXPECT_TRUE(rMesh.m_bWeldComputed);
+    EXPECT_FALSE(rMesh.m_bWeldFailed);
+    EXPECT_GT(rMesh.m_uiWeldCutCount, 0u);
+    const CSkin& W = rMesh.m_sLod0.m_cWeld;
+    ASSERT_GT(W.m_uiNumVertices, 0u);
+    ASSERT_GT(W.m_uiNumIndices, 0u);
+    EXPECT_TRUE(BranchTest::IndicesInside(W));
+    // Removed mesh triangles stay in the list as (0, 0, 0).
+    const CSkin& M = rMesh.m_sLod0.m_cMesh;
+    EXPECT_EQ(M.m_uiNumIndices, 96u);
+    uint32_t uiDegenerate = 0;
+    for (uint32_t t = 0; t < M.m_uiNumIndices; t += 3)
+        if (M.m_pIndices[t] == 0 && M.m_pIndices[t + 1] == 0 && M.m_pIndices[t + 2] == 0)
+            ++uiDegenerate;
+    EXPECT_EQ(uiDegenerate, rMesh.m_uiWeldCutCount);
+    const float fFull = 5.0f * 0.1f;
+    CSkin cTrunk = *tree.Trunk()->GetSkin(0, 0);
+    size_t nOnSurface = 0;
+    for (uint32_t i = 0; i < W.m_uiNumVertices; ++i)
+    {
+        const EyeVec3& q = W.m_pVertices[i].m_vPosition;
+        // Between the trunk's faceted surface and the start plane's corners (1.5 out, 0.3 to the side).
+        const float r = AxisDistance(tree, q);
+        EXPECT_GE(r, 0.85f) << i;
+        EXPECT_LE(r, 1.531f) << i;
+        EyeVec3 vClosest;
+        float fDistance = 0.0f;
+        ASSERT_GE(cTrunk.FindClosestTriangle(q, vClosest, fDistance, true), 0);
+        if ((vClosest - q).Length() < 1e-3f)
+        {
+            // Only the vertices at the inner plane land on the surface: their weld value is the full one.
+            EXPECT_NEAR(W.m_pVertexExtras[i].m_afGeneratorData3[3], fFull, 1e-5f) << i;
+            ++nOnSurface;
+        }
+    }
+    EXPECT_GE(nOnSurface, 4u);
+}
+
+TEST(BranchMeshWeld, AFailedWeldKeepsOrRemovesTheMeshWithItsMessage)
+{
+    struct SCase
+    {
+        const char* szName;
+        float fClearance;
+        float fRadial;
+        bool bKeep;
+        int32_t nMessage;
+        bool bRemoved;
+    };
+    // A clearance too small for any base triangle removes none: the band is empty.
+    // A tube five times as wide as the trunk sends rays past it: no bark under the band.
+    const SCase aCases[] = {
+        {"empty band, kept", 0.001f, 1.0f, true, 4, false},
+        {"empty band, removed", 0.001f, 1.0f, false, 6, true},
+        {"rays past the trunk, kept", 1.5f, 5.0f, true, 5, false},
+        {"rays past the trunk, removed", 1.5f, 5.0f, false, 7, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SMeshTree tree(EHost::eLimb);
+        tree.SetBool(tree.pMeshes, "Weld:Enabled", true);
+        tree.SetCurve(tree.pMeshes, "Deformation:Radial scale", c.fRadial);
+        tree.SetCurve(tree.pMeshes, "Weld:Start", 5.0f);
+        tree.SetCurve(tree.pMeshes, "Weld:Distance", 1.0f);
+        tree.SetCurve(tree.pMeshes, "Weld:Clearance", c.fClearance);
+        tree.SetBool(tree.pMeshes, "Weld:Keep", c.bKeep);
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        EXPECT_TRUE(rMesh.m_bWeldFailed);
+        EXPECT_TRUE(BranchTest::HasMessage(tree.pMeshes, &rMesh, c.nMessage));
+        EXPECT_EQ(rMesh.m_sLod0.m_bRemoved, c.bRemoved);
+        EXPECT_EQ(rMesh.m_sLod0.m_cMesh.m_uiNumVertices == 0, c.bRemoved);
+        EXPECT_EQ(rMesh.m_sLod0.m_cWeld.m_uiNumVertices, 0u);
+        // A kept mesh shows where its rays went: ten per failing vertex, two points each.
+        if (c.nMessage == 5)
+            EXPECT_GE(rMesh.m_vMissedRays.size(), 20u);
+        if (c.bRemoved)
+            EXPECT_TRUE(rMesh.m_vMissedRays.empty());
+    }
+}
+
+TEST(BranchMeshChildren, TwigsGrowOnTheMeshSurface)
+{
+    SMeshTree tree(EHost::eRoot);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 6, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    ASSERT_EQ(rMesh.m_vTriangles.size(), 32u);
+    // Sorted by relative area, largest first, the largest being 1.
+    EXPECT_FLOAT_EQ(rMesh.m_vTriangles.front().m_fRelativeArea, 1.0f);
+    for (size_t i = 1; i < rMesh.m_vTriangles.size(); ++i)
+        EXPECT_LE(rMesh.m_vTriangles[i].m_fRelativeArea, rMesh.m_vTriangles[i - 1].m_fRelativeArea);
+    const std::vector<CNode*>& vTwigs = pTwigs->GetNodes();
+    ASSERT_GE(vTwigs.size(), 4u);
+    CSkin cSurface = rMesh.m_cPlacementSkin;
+    for (CNode* pTwig : vTwigs)
+    {
+        if (!pTwig->m_bValidPosition)
+            continue;
+        EyeVec3 vClosest;
+        float fDistance = 0.0f;
+        ASSERT_GE(cSurface.FindClosestTriangle(pTwig->m_vecStart, vClosest, fDistance, true), 0);
+        EXPECT_LT((vClosest - pTwig->m_vecStart).Length(), 1e-3f);
+    }
+}
+
+TEST(BranchMeshLodLevels, FurtherLevelsAreBuiltAndACulledLevelOneShrinksLevelZero)
+{
+    SMeshTree tree(EHost::eRoot);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    rMesh.SetLodCount(3);
+    ASSERT_NE(rMesh.GetLevel(2), nullptr);
+    EXPECT_EQ(rMesh.GetLevel(3), nullptr);
+    for (int32_t nLod = 0; nLod < 3; ++nLod)
+        rMesh.ComputeLod(nLod);
+    for (int32_t nLod = 0; nLod < 3; ++nLod)
+    {
+        SCOPED_TRACE(nLod);
+        const SBranchMeshLod* pLevel = rMesh.GetLevel(nLod);
+        EXPECT_FALSE(pLevel->m_bRemoved);
+        ASSERT_EQ(pLevel->m_cMesh.m_uiNumVertices, 20u);
+        for (uint32_t i = 0; i < 20; ++i)
+            EXPECT_EQ(pLevel->m_cMesh.m_pVertices[i].m_vLodPosition,
+                      pLevel->m_cMesh.m_pVertices[i].m_vPosition);
+    }
+    SMeshTree empty(EHost::eRoot);
+    ASSERT_TRUE(empty.Compute());
+    CBranchMeshNode& rEmpty = empty.Mesh();
+    rEmpty.m_sLod0.m_cMesh.Reset();
+    rEmpty.SetLodCount(2);
+    rEmpty.ComputeLod(1);
+    EXPECT_TRUE(rEmpty.GetLevel(1)->m_bRemoved);
+}
+
+TEST(BranchMeshExport, BatchesCarryTheMeshAndTheObjFileHoldsIt)
+{
+    SMeshTree tree(EHost::eTrunk);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    {
+        CExportContext cContext(&tree.model, SExportOptions());
+        rMesh.CollectExportBatches(&cContext);
+        ASSERT_EQ(cContext.m_vBatches.size(), 1u);
+        EXPECT_EQ(cContext.m_vBatches[0].m_pSkin, &rMesh.m_sLod0.m_cMesh);
+        EXPECT_EQ(cContext.m_vBatches[0].m_nMaterial, c_nMaterial);
+        EXPECT_EQ(cContext.m_vBatches[0].m_eGeometryType, eExportBranches);
+    }
+    {
+        // In bake mode only the level-0 mesh goes, under the node's own material.
+        rMesh.SetBakeMode(true);
+        CExportContext cContext(&tree.model, SExportOptions());
+        rMesh.CollectExportBatches(&cContext);
+        rMesh.SetBakeMode(false);
+        ASSERT_EQ(cContext.m_vBatches.size(), 1u);
+        EXPECT_EQ(cContext.m_vBatches[0].m_nMaterial, c_nMaterial);
+    }
+    rMesh.m_sLod0.m_bRemoved = true;
+    {
+        CExportContext cContext(&tree.model, SExportOptions());
+        rMesh.CollectExportBatches(&cContext);
+        EXPECT_TRUE(cContext.m_vBatches.empty());
+    }
+    rMesh.m_sLod0.m_bRemoved = false;
+}
+
+TEST(BranchMeshExport, EveryFormatCarriesTheMeshAndAssimpReadsItsTrianglesFromObjAndFbx)
+{
+    // One model with the mesh and one without it, written in every interchange format: each file with the
+    // mesh is larger, and the OBJ and FBX files hold the trunk's triangles and the tube's 32.
+    SMeshTree tree(EHost::eTrunk);
+    ASSERT_TRUE(tree.Compute());
+    SMeshTree bare(EHost::eTrunk);
+    bare.UseMaterial(0);
+    bare.SetCurve(bare.pMeshes, "Generation:Frequency", 0.0f);
+    ASSERT_TRUE(bare.Compute());
+    ASSERT_TRUE(bare.pMeshes->GetNodes().empty());
+    const uint32_t uiTrunk = tree.Trunk()->GetSkin(0, 0)->m_uiNumIndices / 3;
+    QTemporaryDir cFolder;
+    const std::map<std::string, CTreeGeometryExporter*>& mapFormats = GetExporterRegistry(false);
+    ASSERT_GE(mapFormats.size(), 4u);
+    int nReadBack = 0;
+    for (const auto& [strExtension, pExporter] : mapFormats)
+    {
+        SCOPED_TRACE(strExtension);
+        const QString strWith = cFolder.filePath(QString::fromStdString("with." + strExtension));
+        const QString strWithout = cFolder.filePath(QString::fromStdString("without." + strExtension));
+        TAtlasAdjustments mapAdjustments;
+        ASSERT_TRUE(
+            CExportManager::Instance()->ExportTree(&tree.model, SExportOptions(), strWith, mapAdjustments));
+        ASSERT_TRUE(CExportManager::Instance()->ExportTree(&bare.model, SExportOptions(), strWithout,
+                                                           mapAdjustments));
+        EXPECT_GT(QFileInfo(strWith).size(), QFileInfo(strWithout).size());
+        if (strExtension != "obj" && strExtension != "fbx")
+            continue;
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strWith.toStdString(), aiProcess_Triangulate);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        unsigned uiRead = 0;
+        for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+            uiRead += pScene->mMeshes[i]->mNumFaces;
+        EXPECT_EQ(uiRead, uiTrunk + 32u);
+        ++nReadBack;
+    }
+    EXPECT_EQ(nReadBack, 2);
+}
+
+namespace
+{
+// An anchor record of the asset format: the first index of its triangle, its place value, the weights of
+// its point and of its direction point, its group id.
+TMeshAnchorRecord MakeAnchor(int32_t nFirstIndex, float fPlace, const float (&afPoint)[3], int32_t nId)
+{
+    TMeshAnchorRecord a{};
+    const float afDirection[3] = {0.0f, 0.0f, 1.0f};
+    std::memcpy(a.data() + 0, &nFirstIndex, 4);
+    std::memcpy(a.data() + 4, &fPlace, 4);
+    std::memcpy(a.data() + 8, afPoint, 12);
+    std::memcpy(a.data() + 20, afDirection, 12);
+    std::memcpy(a.data() + 32, &nId, 4);
+    return a;
+}
+} // namespace
+
+TEST(BranchMeshChildren, AMeshWithAnchorsPlacesItsChildrenAtThem)
+{
+    // Two anchors on the tube: the middle of triangle 0 (place 0.25) and the first corner of triangle 5
+    // (place 0.75). Twigs grow at both; a twig window of 0.5 .. 1 keeps only the second.
+    SMeshTree tree(EHost::eRoot);
+    SMeshInfo* pInfo = tree.model.GetAssets()->GetMeshInfo(c_nMesh);
+    ASSERT_NE(pInfo, nullptr);
+    const float afMiddle[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const float afCorner[3] = {1.0f, 0.0f, 0.0f};
+    pInfo->m_vLods[0].m_vAnchors = {MakeAnchor(0, 0.25f, afMiddle, 1), MakeAnchor(15, 0.75f, afCorner, 1)};
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 6, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    ASSERT_TRUE(rMesh.m_bHasAnchors);
+    EXPECT_FALSE(rMesh.HasNoAnchors());
+    const CSkin& M = rMesh.m_sLod0.m_cMesh;
+    const EyeVec3 vMiddle =
+        (M.m_pVertices[M.m_pIndices[0]].m_vPosition + M.m_pVertices[M.m_pIndices[1]].m_vPosition +
+         M.m_pVertices[M.m_pIndices[2]].m_vPosition) *
+        (1.0f / 3.0f);
+    const EyeVec3 vCorner = M.m_pVertices[M.m_pIndices[15]].m_vPosition;
+    std::vector<EyeVec3> vStarts;
+    for (CNode* pTwig : pTwigs->GetNodes())
+        if (pTwig->m_bValidPosition)
+            vStarts.push_back(pTwig->m_vecStart);
+    ASSERT_EQ(vStarts.size(), 2u);
+    const auto Near = [&](const EyeVec3& p)
+    {
+        return std::any_of(vStarts.begin(), vStarts.end(),
+                           [&](const EyeVec3& q) { return (p - q).Length() < 1e-3f; });
+    };
+    EXPECT_TRUE(Near(vMiddle));
+    EXPECT_TRUE(Near(vCorner));
+
+    // An anchor index past the list answers nothing (outside a compute the message has no list to go to).
+    EyeVec3 vPosition(7.0f, 7.0f, 7.0f);
+    EyeMatrix3 matFrame, matAttach;
+    float fPath = 0.0f, fRadius = 0.0f;
+    EXPECT_FALSE(rMesh.AttachChild(0.0f, 0.0f, 2, vPosition, matFrame, matAttach, fPath, fRadius, nullptr, 0,
+                                   pTwigs, false));
+    EXPECT_EQ(vPosition, EyeVec3(7.0f, 7.0f, 7.0f));
+
+    tree.SetCurve(pTwigs, "Generation:First", 0.5f);
+    tree.SetCurve(pTwigs, "Generation:Last", 1.0f);
+    ASSERT_TRUE(tree.Compute());
+    size_t nPlaced = 0;
+    for (CNode* pTwig : pTwigs->GetNodes())
+        if (pTwig->m_bValidPosition)
+        {
+            ++nPlaced;
+            EXPECT_LT((pTwig->m_vecStart - vCorner).Length(), 1e-3f);
+        }
+    EXPECT_EQ(nPlaced, 1u);
+}
