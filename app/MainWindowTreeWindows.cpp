@@ -11,6 +11,7 @@
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/MessageDialog.h"
 #include "editors/TimelineDock.h"
+#include "eye/ShaderCache.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 #include "render/3dDisplaySystem.h"
@@ -152,6 +153,14 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
     CDisplaySystemWidget* pView = pWidget->GetView();
     pTreeWindow->Get3dDisplaySystem()->m_fnSetCursor = [this, pView](int32_t nShape)
     { pView->setCursor(CursorForShape(nShape)); };
+    // Programs a frame built go to the cache file at once: the next start draws its first frame from
+    // them even when this run is killed or crashes before its normal end.
+    connect(pView, &CDisplaySystemWidget::ProgramsBuilt, this,
+            [this]
+            {
+                if (m_sPreferences.m_bCacheShadersToDisk && !m_bClearShaderCacheOnExit)
+                    SaveShaderCache();
+            });
     QMdiSubWindow* pSubWindow = m_pMdiArea->addSubWindow(pWidget);
     pSubWindow->setWindowTitle(UntitledTreeTitle(pSubWindow));
     pSubWindow->showMaximized();

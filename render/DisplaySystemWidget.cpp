@@ -2,6 +2,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "eye/QtGuiLayer.h"
 #include "eye/RenderCosts.h"
+#include "eye/ShaderProgram.h"
 
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeMouseState.h"
@@ -140,7 +141,9 @@ void CDisplaySystemWidget::paintGL()
         }
         const auto tStart = std::chrono::steady_clock::now();
         const SRenderCosts sBefore = RenderCosts();
+        const int nBuiltBefore = GetBuiltProgramCount();
         m_pDisplaySystem->Render();
+        const bool bBuiltPrograms = GetBuiltProgramCount() != nBuiltBefore;
         if (!m_bFirstFrameReported)
         {
             m_bFirstFrameReported = true;
@@ -161,6 +164,8 @@ void CDisplaySystemWidget::paintGL()
                     rAfter.m_dTextureSeconds - sBefore.m_dTextureSeconds);
             }
         }
+        if (bBuiltPrograms)
+            emit ProgramsBuilt();
     }
     m_bPainting = false;
 }

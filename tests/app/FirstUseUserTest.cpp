@@ -9,6 +9,8 @@
 #include "editors/ScrollableToolbox.h"
 #include "eye/Eye3dCamera.h"
 #include "eye/Navigation.h"
+#include "eye/ShaderCache.h"
+#include "eye/ShaderProgram.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -530,4 +532,67 @@ TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
             ++nPinned;
         }
     EXPECT_GT(nPinned, 0);
+}
+
+// The programs the first frame of a tree builds are in the shader cache file as soon as that frame is
+// drawn, not only when the program ends: the next start (here a second window after the cache was
+// emptied) draws its first frame from them without building any.
+TEST_F(FirstUseUserTest, TheFirstFrameStoresTheProgramsItBuiltForTheNextStart)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->MakeSharedGLContextCurrent());
+    if (!AreProgramBinariesSupported())
+        GTEST_SKIP() << "the driver offers no program binary format";
+    ClearShaderCache(false);
+    const QString strCache = QString::fromStdString(GetShaderCachePath());
+    ASSERT_FALSE(QFile::exists(strCache));
+    const QString strModel = SaplingCopy("Stored.gxm");
+    // The first real frame of the model's view, told by its console line.
+    const auto DrawFirstFrame = [&]() -> bool
+    {
+        if (!m_pWindow->OpenModelFile(strModel, false, false))
+            return false;
+        CDisplaySystemWidget* pView = nullptr;
+        for (CDisplaySystemWidget* pCandidate : CurrentSubWindow()->findChildren<CDisplaySystemWidget*>())
+            if (pCandidate->isVisible())
+                pView = pCandidate;
+        if (pView == nullptr)
+            return false;
+        return QTest::qWaitFor(
+            [&]
+            {
+                pView->grabFramebuffer();
+                return Console().find("View of 'Stored.gxm") != std::string::npos;
+            },
+            30000);
+    };
+    const int nBuiltBefore = GetBuiltProgramCount();
+    ASSERT_TRUE(DrawFirstFrame());
+    ASSERT_GT(GetBuiltProgramCount(), nBuiltBefore);
+    ASSERT_TRUE(QFile::exists(strCache)) << "the cache file waits for the end of the run";
+    QByteArray aStored;
+    {
+        QFile cFile(strCache);
+        ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+        aStored = cFile.readAll();
+    }
+
+    // The end of this run empties the cache; the next start finds what the first frame stored.
+    EXPECT_TRUE(m_pWindow->close());
+    m_pScope.reset();
+    m_pWindow.reset();
+    {
+        QFile cFile(strCache);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cFile.write(aStored);
+    }
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->MakeSharedGLContextCurrent());
+    ASSERT_TRUE(GetShaderCacheEntries().empty());
+    LoadShaderCache();
+    ASSERT_FALSE(GetShaderCacheEntries().empty());
+    QOpenGLContext::currentContext()->doneCurrent();
+    const int nBuiltAtStart = GetBuiltProgramCount();
+    ASSERT_TRUE(DrawFirstFrame());
+    EXPECT_EQ(GetBuiltProgramCount(), nBuiltAtStart) << Console();
 }
