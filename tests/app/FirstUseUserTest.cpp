@@ -36,6 +36,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,9 +92,10 @@ class FirstUseUserTest : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
 
-    void OpenWindow()
+    // bStartUp: as a start without a model file on the command line.
+    void OpenWindow(bool bStartUp = false)
     {
-        m_pWindow = MakeMainWindow(true);
+        m_pWindow = MakeMainWindow(true, bStartUp);
         m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
@@ -595,4 +597,43 @@ TEST_F(FirstUseUserTest, TheFirstFrameStoresTheProgramsItBuiltForTheNextStart)
     const int nBuiltAtStart = GetBuiltProgramCount();
     ASSERT_TRUE(DrawFirstFrame());
     EXPECT_EQ(GetBuiltProgramCount(), nBuiltAtStart) << Console();
+}
+
+// A start without a model prepares the programs of the tree views while the user chooses what to open
+// (the status bar says so), without a tab of its own; the first model's first frame then builds none.
+TEST_F(FirstUseUserTest, AStartWithoutAModelPreparesTheTreeProgramsBeforeOneOpens)
+{
+    OpenWindow(true);
+    ASSERT_TRUE(m_pWindow->MakeSharedGLContextCurrent());
+    ClearShaderCache(false);
+    QOpenGLContext::currentContext()->doneCurrent();
+    QStringList astrStatus;
+    QStatusBar* pStatus = m_pWindow->findChild<QStatusBar*>("statusBar");
+    ASSERT_NE(pStatus, nullptr);
+    QObject::connect(pStatus, &QStatusBar::messageChanged,
+                     [&](const QString& strMessage) { astrStatus << strMessage; });
+    const int nBuiltBefore = GetBuiltProgramCount();
+    // (Test runs keep the start dialog itself away.)
+    m_pWindow->ShowStartDialogIfWanted(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetBuiltProgramCount() > nBuiltBefore; }, 20000))
+        << "nothing is prepared before a model opens";
+    EXPECT_TRUE(m_pWindow->GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(astrStatus.filter("Preparing the shaders").isEmpty()) << astrStatus.join('|').toStdString();
+    EXPECT_EQ(pStatus->currentMessage(), QString());
+
+    const int nPrepared = GetBuiltProgramCount();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Prepared.gxm"), false, false));
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : CurrentSubWindow()->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate->isVisible())
+            pView = pCandidate;
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pView->grabFramebuffer();
+            return Console().find("View of 'Prepared.gxm") != std::string::npos;
+        },
+        30000));
+    EXPECT_EQ(GetBuiltProgramCount(), nPrepared) << Console();
 }
