@@ -144,7 +144,8 @@ void CDisplaySystemWidget::paintGL()
         const int nBuiltBefore = GetBuiltProgramCount();
         m_pDisplaySystem->Render();
         const bool bBuiltPrograms = GetBuiltProgramCount() != nBuiltBefore;
-        if (!m_bFirstFrameReported)
+        // A hidden view (one that prepares programs, or draws a picture) reports nothing.
+        if (!m_bFirstFrameReported && isVisible())
         {
             m_bFirstFrameReported = true;
             if (CTreeWindow* pTreeWindow = dynamic_cast<CTreeWindow*>(m_pDisplaySystem))

@@ -618,6 +618,7 @@ TEST_F(FirstUseUserTest, AStartWithoutAModelPreparesTheTreeProgramsBeforeOneOpen
     ASSERT_TRUE(QTest::qWaitFor([&] { return GetBuiltProgramCount() > nBuiltBefore; }, 20000))
         << "nothing is prepared before a model opens";
     EXPECT_TRUE(m_pWindow->GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(Console().find("View of 'Sapling.gxm"), std::string::npos) << "the hidden view reports nothing";
     EXPECT_FALSE(astrStatus.filter("Preparing the shaders").isEmpty()) << astrStatus.join('|').toStdString();
     EXPECT_EQ(pStatus->currentMessage(), QString());
 
