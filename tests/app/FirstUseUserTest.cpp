@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -44,6 +45,24 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cfloat>
+
+// Xlib last: its macros clash with Qt names.
+#include <X11/Xlib.h>
+namespace
+{
+constexpr int c_nXKeyPress = KeyPress;
+constexpr int c_nXKeyRelease = KeyRelease;
+} // namespace
+#undef KeyPress
+#undef KeyRelease
+#undef None
+#undef Bool
+#undef Status
+#undef CursorShape
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef Unsorted
 
 namespace
 {
@@ -79,6 +98,33 @@ bool EveryTabFills(MainWindow& cWindow)
     }
     pTabBar->setCurrentIndex(nCurrent);
     return bFills;
+}
+
+// Sends key presses and releases of the text's letters through the X server to the window, as typing
+// into it does.
+bool SendXKeys(WId uiWindow, const char* szText, unsigned uiState = 0)
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr)
+        return false;
+    for (const char* p = szText; *p != 0; ++p)
+        for (const int nType : {c_nXKeyPress, c_nXKeyRelease})
+        {
+            XKeyEvent sKey = {};
+            sKey.type = nType;
+            sKey.display = pDisplay;
+            sKey.window = Window(uiWindow);
+            sKey.root = DefaultRootWindow(pDisplay);
+            sKey.time = CurrentTime;
+            sKey.same_screen = 1;
+            sKey.keycode = XKeysymToKeycode(pDisplay, KeySym(*p));
+            sKey.state = uiState;
+            XSendEvent(pDisplay, Window(uiWindow), 1, nType == c_nXKeyPress ? KeyPressMask : KeyReleaseMask,
+                       reinterpret_cast<XEvent*>(&sKey));
+        }
+    XSync(pDisplay, 0);
+    XCloseDisplay(pDisplay);
+    return true;
 }
 } // namespace
 
@@ -637,4 +683,52 @@ TEST_F(FirstUseUserTest, AStartWithoutAModelPreparesTheTreeProgramsBeforeOneOpen
         },
         30000));
     EXPECT_EQ(GetBuiltProgramCount(), nPrepared) << Console();
+}
+
+// Keys typed into a file dialog before it has the keyboard focus come from the X server addressed to
+// the main window, which the dialog blocks: they reach the dialog's name field instead of being dropped,
+// both when they were waiting behind the shortcut that opened it (typed while the window was busy) and
+// when they arrive while it opens.
+TEST_F(FirstUseUserTest, KeysTypedWhileAFileDialogOpensReachItsNameField)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Typed.gxm"), false, false));
+    // Read once the keys have arrived (or after a few seconds), then cancelled.
+    QString strName;
+    int nPolls = 0;
+    QTimer cWatch;
+    QObject::connect(&cWatch, &QTimer::timeout,
+                     [&]
+                     {
+                         QWidget* pModal = QApplication::activeModalWidget();
+                         QLineEdit* pName =
+                             pModal != nullptr ? pModal->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                         if (pName == nullptr)
+                             return;
+                         if (pName->text() != "abc" && ++nPolls < 150)
+                             return;
+                         strName = pName->text();
+                         static_cast<QDialog*>(pModal)->reject();
+                     });
+    cWatch.start(20);
+    for (const bool bBehindTheShortcut : {true, false})
+    {
+        SCOPED_TRACE(bBehindTheShortcut ? "behind the shortcut" : "while it opens");
+        strName.clear();
+        nPolls = 0;
+        if (bBehindTheShortcut)
+        {
+            // Ctrl+Shift+S ("Save as...") and the name, all before the event loop sees any of them.
+            ASSERT_TRUE(SendXKeys(m_pWindow->winId(), "s", ControlMask | ShiftMask));
+            ASSERT_TRUE(SendXKeys(m_pWindow->winId(), "abc"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !strName.isEmpty(); }, 10000));
+        }
+        else
+        {
+            // The dialog opens before the event loop has seen the keys.
+            ASSERT_TRUE(SendXKeys(m_pWindow->winId(), "abc"));
+            m_pWindow->findChild<QAction*>("actionSaveAs")->trigger();
+        }
+        EXPECT_EQ(strName, "abc");
+    }
 }
