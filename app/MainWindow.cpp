@@ -22,6 +22,7 @@
 #include "eye/ShaderCache.h"
 #include "model/file/ModelFile.h"
 #include "model/graph/NodeKindSupport.h"
+#include "platform/KeyTypeahead.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
 #include "render/DirectoryView.h"
@@ -87,6 +88,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
     CFbxCamera::s_fnStepTimeline = [this](int32_t nFrames) { StepTimeline(nFrames); };
     // Every saved model carries a picture of itself.
     InstallModelThumbnailRenderer();
+    // Keys typed while a dialog opens reach the dialog, not the window it blocks.
+    if (bInteractive)
+        InstallKeyTypeaheadForwarding();
     // Curve buttons of the property rows open this window's curve editor.
     SetSplineEditorOpener(
         [this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal)

@@ -386,6 +386,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // the environment variable GROVIX_NO_START_DIALOG unset (test runs set it). bStartUp: the first
     // call at start-up, which also needs no model on the command line.
     void ShowStartDialogIfWanted(bool bStartUp);
+    // Once per run, while no tree is open (behind the start dialog): draws the small shipped sapling in
+    // a hidden view, so that the shader programs of the default render mode are built, and the driver
+    // has prepared them for a tree's frame, before the user's first model shows; the status bar says
+    // so meanwhile. The programs go to the cache file when the preferences keep it.
+    void WarmUpTreePrograms();
     // The add-geometry pop-up (made on first use) at a global point.
     void ShowAddTemplateDialog(QPoint cGlobal);
     // Resets every lightmap scalar of the current tree window's model.
@@ -639,6 +644,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QCursor* m_pSizeAllCursor = nullptr;
     QLineEdit* m_pSearchHelpEdit = nullptr;
     CTreeWindow* m_pLoadingTreeWindow = nullptr;
+    // The shader warm-up ran (or is running) in this window.
+    bool m_bTreeProgramsWarmedUp = false;
     CTreeWindow* m_pBatchTreeWindow = nullptr;
     // The game-export entry of the File menu (the mesh export when no game format is registered) and
     // its quick twin (null without game formats).

@@ -135,6 +135,10 @@ void MainWindow::fileNew()
 
 void MainWindow::ShowStartDialogIfWanted(bool bStartUp)
 {
+    // Without a model on the command line, the shader programs are prepared while the user chooses
+    // what to open: the first model's first frame then has none left to build.
+    if (bStartUp && m_bShowStartDialog && !IsBatchMode() && !m_bClosing)
+        QTimer::singleShot(0, this, [this] { WarmUpTreePrograms(); });
     if (IsBatchMode() || m_bClosing || (bStartUp && !m_bShowStartDialog) ||
         qEnvironmentVariableIsSet("GROVIX_NO_START_DIALOG") || !QSettings().value("ShowNewOnStart", true).toBool())
         return;

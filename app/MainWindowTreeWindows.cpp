@@ -11,6 +11,8 @@
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/MessageDialog.h"
 #include "editors/TimelineDock.h"
+#include "eye/ShaderCache.h"
+#include "eye/ShaderProgram.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 #include "render/3dDisplaySystem.h"
@@ -18,10 +20,14 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
+#include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QStatusBar>
 
 namespace
 {
@@ -152,6 +158,14 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
     CDisplaySystemWidget* pView = pWidget->GetView();
     pTreeWindow->Get3dDisplaySystem()->m_fnSetCursor = [this, pView](int32_t nShape)
     { pView->setCursor(CursorForShape(nShape)); };
+    // Programs a frame built go to the cache file at once: the next start draws its first frame from
+    // them even when this run is killed or crashes before its normal end.
+    connect(pView, &CDisplaySystemWidget::ProgramsBuilt, this,
+            [this]
+            {
+                if (m_sPreferences.m_bCacheShadersToDisk && !m_bClearShaderCacheOnExit)
+                    SaveShaderCache();
+            });
     QMdiSubWindow* pSubWindow = m_pMdiArea->addSubWindow(pWidget);
     pSubWindow->setWindowTitle(UntitledTreeTitle(pSubWindow));
     pSubWindow->showMaximized();
@@ -342,4 +356,58 @@ bool MainWindow::CanUseBufferedRendering()
             return false;
     }
     return !m_bImmediateMode;
+}
+
+void MainWindow::WarmUpTreePrograms()
+{
+    if (m_bTreeProgramsWarmedUp || IsBatchMode() || m_bClosing || m_pMdiArea == nullptr ||
+        m_pLoadingTreeWindow != nullptr || !m_pMdiArea->subWindowList().isEmpty())
+        return;
+    const QString strSample = QString::fromStdString(GetApplicationFolder()) + "/../samples/Sapling.gxm";
+    if (!QFileInfo::exists(strSample))
+        return;
+    m_bTreeProgramsWarmedUp = true;
+    QStatusBar* pStatus = m_pForm ? m_pForm->statusBar : nullptr;
+    if (pStatus != nullptr)
+    {
+        pStatus->showMessage("Preparing the shaders of the tree views ...");
+        pStatus->repaint();
+    }
+    QElapsedTimer cStarted;
+    cStarted.start();
+    const int nBuiltBefore = GetBuiltProgramCount();
+    CTreeWindow* pTreeWindow = new CTreeWindow;
+    m_pLoadingTreeWindow = pTreeWindow;
+    pTreeWindow->AddDisplayObject(&pTreeWindow->m_cTreeModel);
+    const bool bOpened = pTreeWindow->Open(strSample.toUtf8().toStdString(), false);
+    m_pLoadingTreeWindow = nullptr;
+    m_bReleasingTreeWindow = true;
+    if (!bOpened)
+        delete pTreeWindow;
+    else
+    {
+        // A small hidden view draws the tree as a tab would: its start frames, then real ones. The
+        // view owns the window it shows.
+        QOpenGLWidget* pShareView =
+            m_pForm ? m_pForm->dockGenerationEditor->findChild<QOpenGLWidget*>() : nullptr;
+        CDisplaySystemGroupWidget cGroup(pTreeWindow, nullptr, GetSurfaceFormat(this), pShareView);
+        CDisplaySystemWidget* pView = cGroup.GetView();
+        const QSize cSize(160, 160);
+        pView->resize(cSize);
+        pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(pView, &cResize);
+        for (int i = 0; i < 100 && pView->GetStartFrames() > 0; ++i)
+            pView->grabFramebuffer();
+        pView->grabFramebuffer();
+    }
+    m_bReleasingTreeWindow = false;
+    const int nBuilt = GetBuiltProgramCount() - nBuiltBefore;
+    if (nBuilt > 0 && m_sPreferences.m_bCacheShadersToDisk && !m_bClearShaderCacheOnExit &&
+        MakeSharedGLContextCurrent())
+        SaveShaderCache();
+    EyePrintf(this, "Shader programs of the tree views prepared in %.2f s (%d built).\n",
+              double(cStarted.elapsed()) / 1000.0, nBuilt);
+    if (pStatus != nullptr)
+        pStatus->clearMessage();
 }

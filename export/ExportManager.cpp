@@ -222,9 +222,9 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
     if (pModel != nullptr)
         pModel->CollectExportData(*m_pContext);
     m_pContext->CollectMaterials(nullptr);
-    if (!ConfirmReplacedFiles(strPath))
+    // Declined: nothing is written, and textures begun early are removed.
+    const auto Decline = [&]()
     {
-        // Declined: nothing is written, and textures begun early are removed.
         if (bCursor)
             QApplication::restoreOverrideCursor();
         if (!m_pProgressDialog.isNull())
@@ -236,10 +236,19 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         m_pContext = nullptr;
         RequestRedraw();
         return false;
-    }
+    };
+    // Unwrapped textures are named by their layout: the question waits for it (the layout renders
+    // into the run's own folder, so nothing beside the target is written before the answer).
+    const bool bUnwrap = m_pContext->m_sOptions.m_bTextureUnwrapUVs && m_pContext->m_sOptions.m_eLodMode != 3;
+    if (!bUnwrap && !ConfirmReplacedFiles(strPath))
+        return Decline();
     PrepareExportLightmapUVs(*this, {m_pContext}, m_pContext->m_sOptions);
-    if (m_pContext->m_sOptions.m_bTextureUnwrapUVs && m_pContext->m_sOptions.m_eLodMode != 3)
+    if (bUnwrap)
+    {
         ExportUnwrappedTextures(*m_pContext, strPath.toStdString(), nullptr, false, false, &rAdjustments);
+        if (!ConfirmReplacedFiles(strPath))
+            return Decline();
+    }
 
     const bool bWritten = run();
 

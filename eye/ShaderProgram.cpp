@@ -23,6 +23,8 @@ namespace
 {
 // Set while no load of the shader cache has run yet.
 bool s_bShaderCacheLoadPending = true;
+// Programs built from source this run.
+int s_nBuiltPrograms = 0;
 // A GLSL file includes at most this many levels deep (a cycle would otherwise never end).
 constexpr int c_nMaxIncludeDepth = 16;
 
@@ -160,6 +162,7 @@ int BuildProgram(SShaderProgram& rOut, SCachedShader& rEntry, const QDateTime& c
             rEntry.m_nCBLocation = nLocation;
             rEntry.m_nOutlineLocation = rOut.m_nOutlineLocation;
             rEntry.m_cTime = cSourceTime;
+            ++s_nBuiltPrograms;
             if (AreProgramBinariesSupported())
             {
                 GLint nLength = 0;
@@ -278,6 +281,11 @@ void EnsureShaderCacheLoaded()
         return;
     s_bShaderCacheLoadPending = false;
     LoadShaderCache();
+}
+
+int GetBuiltProgramCount()
+{
+    return s_nBuiltPrograms;
 }
 
 std::string GetStandardShaderFolder()

@@ -73,3 +73,7 @@ std::string GetUserTexturePackingFolder();
 // The shader cache is loaded once per run; the first handle asks for it, and the first build repeats
 // the request when no GL context was current then.
 void EnsureShaderCacheLoaded();
+
+// How many programs this run compiled and linked from their sources (programs restored from stored
+// binaries do not count): a view that sees it grow over a frame knows the cache file has new entries.
+int GetBuiltProgramCount();

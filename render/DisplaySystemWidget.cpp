@@ -2,6 +2,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "eye/QtGuiLayer.h"
 #include "eye/RenderCosts.h"
+#include "eye/ShaderProgram.h"
 
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeMouseState.h"
@@ -140,8 +141,11 @@ void CDisplaySystemWidget::paintGL()
         }
         const auto tStart = std::chrono::steady_clock::now();
         const SRenderCosts sBefore = RenderCosts();
+        const int nBuiltBefore = GetBuiltProgramCount();
         m_pDisplaySystem->Render();
-        if (!m_bFirstFrameReported)
+        const bool bBuiltPrograms = GetBuiltProgramCount() != nBuiltBefore;
+        // A hidden view (one that prepares programs, or draws a picture) reports nothing.
+        if (!m_bFirstFrameReported && isVisible())
         {
             m_bFirstFrameReported = true;
             if (CTreeWindow* pTreeWindow = dynamic_cast<CTreeWindow*>(m_pDisplaySystem))
@@ -161,6 +165,8 @@ void CDisplaySystemWidget::paintGL()
                     rAfter.m_dTextureSeconds - sBefore.m_dTextureSeconds);
             }
         }
+        if (bBuiltPrograms)
+            emit ProgramsBuilt();
     }
     m_bPainting = false;
 }

@@ -42,6 +42,12 @@ class CDisplaySystemWidget : public QOpenGLWidget
     // The message printed when GLEW fails with the code it returned.
     static std::string GlewFailureMessage(uint32_t uiCode);
 
+  signals:
+    // After a frame that built shader programs from their sources (emitted while the view's context is
+    // current): the host may store the shader cache now instead of at the end of the run, so that the
+    // next start finds them even when this run never ends normally.
+    void ProgramsBuilt();
+
   protected:
     bool event(QEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;

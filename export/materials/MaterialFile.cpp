@@ -371,7 +371,9 @@ std::vector<std::string> PlannedTextureFiles(CExportContext& rContext, const std
 {
     const SExportOptions& o = rContext.m_sOptions;
     std::vector<std::string> vFiles;
-    if (o.m_bTextureSkipWriting || o.m_bTextureUnwrapUVs)
+    // Unwrapped textures have names only once their layout has run.
+    const bool bUnwrapped = o.m_bTextureUnwrapUVs && !rContext.m_strUnwrapName.empty();
+    if (o.m_bTextureSkipWriting || (o.m_bTextureUnwrapUVs && !bUnwrapped))
         return vFiles;
     const size_t uiFolderEnd = strMeshPath.find_last_of("/\\");
     const std::string strFolder =
@@ -379,11 +381,30 @@ std::vector<std::string> PlannedTextureFiles(CExportContext& rContext, const std
     STexturePlan sPlan;
     PlanTextureSteps(rContext, sPlan);
     std::set<std::string> setFiles;
-    for (const auto& [pSteps, pStep] : sPlan.m_vExports)
+    const auto Add = [&](const std::string& strStem)
     {
-        const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
         if (!strStem.empty() && setFiles.insert(strStem).second)
             vFiles.push_back(strFolder + strStem + rContext.GetTextureExtension());
+    };
+    for (const auto& [pSteps, pStep] : sPlan.m_vExports)
+    {
+        const CAssets::SMaterial& rMaterial = *pSteps->m_pMaterial;
+        const int nMap = pStep->m_nMap;
+        if (!pSteps->m_bAtlas)
+            Add(TextureStemOf(o, rMaterial, nMap));
+        else if (rMaterial.m_aMaps[nMap].m_strTexFilename.find("<UDIM>") == std::string::npos)
+            Add(pStep->m_strStem.empty() ? TextureStemOf(o, rMaterial, nMap) : pStep->m_strStem);
+        else
+            // One file per tile, named as the tile's map is when it is written.
+            for (int t = 0; t < rContext.m_nNumUdimTiles; ++t)
+            {
+                std::string strStem =
+                    FileNameOf(GetUnwrappedTextureFileName(rContext, rMaterial, nMap, 1001 + t));
+                const size_t uiDot = strStem.rfind('.');
+                if (uiDot != std::string::npos)
+                    strStem.resize(uiDot);
+                Add(strStem);
+            }
     }
     return vFiles;
 }

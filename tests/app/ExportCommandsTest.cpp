@@ -4,6 +4,7 @@
 #include "app/ExportCommands.h"
 #include "MainWindowTestSupport.h"
 #include "export/ExportTestSupport.h"
+#include "export/context/UnwrapLayout.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "eye/EyeProperty.h"
@@ -32,6 +33,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <pugixml.hpp>
 
 namespace
@@ -1151,5 +1153,82 @@ TEST_F(ExportCommandsTest, ReplacingMaterialFilesBesideTheTargetAsksFirst)
     {
         EXPECT_FALSE(strBox.contains(Path("own.mtl"))) << strBox.toStdString();
         EXPECT_FALSE(strBox.contains(Path("own.gxmat"))) << strBox.toStdString();
+    }
+}
+
+// Unwrapped textures (one atlas page, or one file per UDIM tile) are named by their layout: the export
+// asks before it replaces same-named files of the user's beside the target, and No writes nothing.
+TEST_F(ExportCommandsTest, ReplacingUnwrappedTexturesBesideTheTargetAsksFirst)
+{
+    OpenSapling();
+    // Small pages; the program's reader comes back at the end.
+    struct SRestore
+    {
+        TUnwrapSettingsReader m_pfnReader;
+        ~SRestore() { g_pfnReadUnwrapSettings = m_pfnReader; }
+    } sRestore{g_pfnReadUnwrapSettings};
+    static bool s_bAtlas = true;
+    g_pfnReadUnwrapSettings = [](SUnwrapSettings& r)
+    {
+        r.m_bAtlas = s_bAtlas;
+        r.m_nSize = 64;
+    };
+    QSettings().setValue("ExportMeshDialog/Filter", "Wavefront OBJ (*.obj)");
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    {
+        if (auto* pMesh = qobject_cast<CExportMeshDialog*>(pDialog))
+            pMesh->m_pUi->m_pTextureUnwrapUVs->setChecked(true);
+    };
+    const struct
+    {
+        bool bAtlas;
+        const char* szFirst;
+        const char* szSecond;
+    } aCases[] = {{true, "atlas", "keepatlas"}, {false, "tiles", "keeptiles"}};
+    for (const auto& c : aCases)
+    {
+        s_bAtlas = c.bAtlas;
+        // A first export into an empty spot asks nothing and shows which textures the layout names.
+        const QStringList astrBefore = Files();
+        cAnswerer.m_strButton = "&Yes";
+        cAnswerer.m_strFile = Path(QString(c.szFirst) + ".obj");
+        cAnswerer.m_astrBoxes.clear();
+        FindExportAction(*m_pWindow, "actionExport")->trigger();
+        EXPECT_TRUE(cAnswerer.m_astrBoxes.isEmpty()) << c.szFirst;
+        QStringList astrTextures;
+        for (const QString& strFile : Files())
+            if (!astrBefore.contains(strFile) && strFile.startsWith(c.szFirst) && !strFile.endsWith(".obj") &&
+                !strFile.endsWith(".mtl") && !strFile.endsWith(".gxmat"))
+                astrTextures << strFile;
+        ASSERT_FALSE(astrTextures.isEmpty()) << c.szFirst << ": " << Files().join(' ').toStdString();
+
+        // The user's own files of the names an export to the second target writes.
+        QStringList astrOwn;
+        for (const QString& strTexture : astrTextures)
+        {
+            astrOwn << QString(c.szSecond) + strTexture.mid(int(std::strlen(c.szFirst)));
+            QFile cFile(Path(astrOwn.back()));
+            ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cFile.write("the user's own");
+        }
+        const QStringList astrKept = Files();
+        cAnswerer.m_strButton = "&No";
+        cAnswerer.m_strFile = Path(QString(c.szSecond) + ".obj");
+        cAnswerer.m_astrBoxes.clear();
+        FindExportAction(*m_pWindow, "actionExport")->trigger();
+        ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1) << c.szSecond;
+        // The question counts every one of them and lists the first ones by name.
+        const QString strBox = cAnswerer.m_astrBoxes[0];
+        EXPECT_TRUE(strBox.contains(QString("would replace %1 file").arg(astrOwn.size())))
+            << strBox.toStdString();
+        int nListed = 0;
+        for (const QString& strOwn : astrOwn)
+        {
+            nListed += strBox.contains(Path(strOwn) + "\n") ? 1 : 0;
+            EXPECT_EQ(ReadBytes(Path(strOwn)), QByteArray("the user's own")) << strOwn.toStdString();
+        }
+        EXPECT_EQ(nListed, std::min<int>(int(astrOwn.size()), 12)) << strBox.toStdString();
+        EXPECT_EQ(Files(), astrKept) << c.szSecond << ": No writes nothing";
     }
 }

@@ -9,6 +9,8 @@
 #include "editors/ScrollableToolbox.h"
 #include "eye/Eye3dCamera.h"
 #include "eye/Navigation.h"
+#include "eye/ShaderCache.h"
+#include "eye/ShaderProgram.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -34,6 +37,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +45,24 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cfloat>
+
+// Xlib last: its macros clash with Qt names.
+#include <X11/Xlib.h>
+namespace
+{
+constexpr int c_nXKeyPress = KeyPress;
+constexpr int c_nXKeyRelease = KeyRelease;
+} // namespace
+#undef KeyPress
+#undef KeyRelease
+#undef None
+#undef Bool
+#undef Status
+#undef CursorShape
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef Unsorted
 
 namespace
 {
@@ -77,6 +99,33 @@ bool EveryTabFills(MainWindow& cWindow)
     pTabBar->setCurrentIndex(nCurrent);
     return bFills;
 }
+
+// Sends key presses and releases of the text's letters through the X server to the window, as typing
+// into it does.
+bool SendXKeys(WId uiWindow, const char* szText, unsigned uiState = 0)
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr)
+        return false;
+    for (const char* p = szText; *p != 0; ++p)
+        for (const int nType : {c_nXKeyPress, c_nXKeyRelease})
+        {
+            XKeyEvent sKey = {};
+            sKey.type = nType;
+            sKey.display = pDisplay;
+            sKey.window = Window(uiWindow);
+            sKey.root = DefaultRootWindow(pDisplay);
+            sKey.time = CurrentTime;
+            sKey.same_screen = 1;
+            sKey.keycode = XKeysymToKeycode(pDisplay, KeySym(*p));
+            sKey.state = uiState;
+            XSendEvent(pDisplay, Window(uiWindow), 1, nType == c_nXKeyPress ? KeyPressMask : KeyReleaseMask,
+                       reinterpret_cast<XEvent*>(&sKey));
+        }
+    XSync(pDisplay, 0);
+    XCloseDisplay(pDisplay);
+    return true;
+}
 } // namespace
 
 class FirstUseUserTest : public MainWindowFixture
@@ -89,9 +138,10 @@ class FirstUseUserTest : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
 
-    void OpenWindow()
+    // bStartUp: as a start without a model file on the command line.
+    void OpenWindow(bool bStartUp = false)
     {
-        m_pWindow = MakeMainWindow(true);
+        m_pWindow = MakeMainWindow(true, bStartUp);
         m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
@@ -530,4 +580,155 @@ TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
             ++nPinned;
         }
     EXPECT_GT(nPinned, 0);
+}
+
+// The programs the first frame of a tree builds are in the shader cache file as soon as that frame is
+// drawn, not only when the program ends: the next start (here a second window after the cache was
+// emptied) draws its first frame from them without building any.
+TEST_F(FirstUseUserTest, TheFirstFrameStoresTheProgramsItBuiltForTheNextStart)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->MakeSharedGLContextCurrent());
+    if (!AreProgramBinariesSupported())
+        GTEST_SKIP() << "the driver offers no program binary format";
+    ClearShaderCache(false);
+    const QString strCache = QString::fromStdString(GetShaderCachePath());
+    ASSERT_FALSE(QFile::exists(strCache));
+    const QString strModel = SaplingCopy("Stored.gxm");
+    // The first real frame of the model's view, told by its console line.
+    const auto DrawFirstFrame = [&]() -> bool
+    {
+        if (!m_pWindow->OpenModelFile(strModel, false, false))
+            return false;
+        CDisplaySystemWidget* pView = nullptr;
+        for (CDisplaySystemWidget* pCandidate : CurrentSubWindow()->findChildren<CDisplaySystemWidget*>())
+            if (pCandidate->isVisible())
+                pView = pCandidate;
+        if (pView == nullptr)
+            return false;
+        return QTest::qWaitFor(
+            [&]
+            {
+                pView->grabFramebuffer();
+                return Console().find("View of 'Stored.gxm") != std::string::npos;
+            },
+            30000);
+    };
+    const int nBuiltBefore = GetBuiltProgramCount();
+    ASSERT_TRUE(DrawFirstFrame());
+    ASSERT_GT(GetBuiltProgramCount(), nBuiltBefore);
+    ASSERT_TRUE(QFile::exists(strCache)) << "the cache file waits for the end of the run";
+    QByteArray aStored;
+    {
+        QFile cFile(strCache);
+        ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+        aStored = cFile.readAll();
+    }
+
+    // The end of this run empties the cache; the next start finds what the first frame stored.
+    EXPECT_TRUE(m_pWindow->close());
+    m_pScope.reset();
+    m_pWindow.reset();
+    {
+        QFile cFile(strCache);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cFile.write(aStored);
+    }
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->MakeSharedGLContextCurrent());
+    ASSERT_TRUE(GetShaderCacheEntries().empty());
+    LoadShaderCache();
+    ASSERT_FALSE(GetShaderCacheEntries().empty());
+    QOpenGLContext::currentContext()->doneCurrent();
+    const int nBuiltAtStart = GetBuiltProgramCount();
+    ASSERT_TRUE(DrawFirstFrame());
+    EXPECT_EQ(GetBuiltProgramCount(), nBuiltAtStart) << Console();
+}
+
+// A start without a model prepares the programs of the tree views while the user chooses what to open
+// (the status bar says so), without a tab of its own; the first model's first frame then builds none.
+TEST_F(FirstUseUserTest, AStartWithoutAModelPreparesTheTreeProgramsBeforeOneOpens)
+{
+    OpenWindow(true);
+    ASSERT_TRUE(m_pWindow->MakeSharedGLContextCurrent());
+    ClearShaderCache(false);
+    QOpenGLContext::currentContext()->doneCurrent();
+    QStringList astrStatus;
+    QStatusBar* pStatus = m_pWindow->findChild<QStatusBar*>("statusBar");
+    ASSERT_NE(pStatus, nullptr);
+    QObject::connect(pStatus, &QStatusBar::messageChanged,
+                     [&](const QString& strMessage) { astrStatus << strMessage; });
+    const int nBuiltBefore = GetBuiltProgramCount();
+    // (Test runs keep the start dialog itself away.)
+    m_pWindow->ShowStartDialogIfWanted(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetBuiltProgramCount() > nBuiltBefore; }, 20000))
+        << "nothing is prepared before a model opens";
+    EXPECT_TRUE(m_pWindow->GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(Console().find("View of 'Sapling.gxm"), std::string::npos) << "the hidden view reports nothing";
+    EXPECT_FALSE(astrStatus.filter("Preparing the shaders").isEmpty()) << astrStatus.join('|').toStdString();
+    EXPECT_EQ(pStatus->currentMessage(), QString());
+
+    const int nPrepared = GetBuiltProgramCount();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Prepared.gxm"), false, false));
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : CurrentSubWindow()->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate->isVisible())
+            pView = pCandidate;
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pView->grabFramebuffer();
+            return Console().find("View of 'Prepared.gxm") != std::string::npos;
+        },
+        30000));
+    EXPECT_EQ(GetBuiltProgramCount(), nPrepared) << Console();
+}
+
+// Keys typed into a file dialog before it has the keyboard focus come from the X server addressed to
+// the main window, which the dialog blocks: they reach the dialog's name field instead of being dropped,
+// both when they were waiting behind the shortcut that opened it (typed while the window was busy) and
+// when they arrive while it opens.
+TEST_F(FirstUseUserTest, KeysTypedWhileAFileDialogOpensReachItsNameField)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Typed.gxm"), false, false));
+    // Read once the keys have arrived (or after a few seconds), then cancelled.
+    QString strName;
+    int nPolls = 0;
+    QTimer cWatch;
+    QObject::connect(&cWatch, &QTimer::timeout,
+                     [&]
+                     {
+                         QWidget* pModal = QApplication::activeModalWidget();
+                         QLineEdit* pName =
+                             pModal != nullptr ? pModal->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                         if (pName == nullptr)
+                             return;
+                         if (pName->text() != "abc" && ++nPolls < 150)
+                             return;
+                         strName = pName->text();
+                         static_cast<QDialog*>(pModal)->reject();
+                     });
+    cWatch.start(20);
+    for (const bool bBehindTheShortcut : {true, false})
+    {
+        SCOPED_TRACE(bBehindTheShortcut ? "behind the shortcut" : "while it opens");
+        strName.clear();
+        nPolls = 0;
+        if (bBehindTheShortcut)
+        {
+            // Ctrl+Shift+S ("Save as...") and the name, all before the event loop sees any of them.
+            ASSERT_TRUE(SendXKeys(m_pWindow->winId(), "s", ControlMask | ShiftMask));
+            ASSERT_TRUE(SendXKeys(m_pWindow->winId(), "abc"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !strName.isEmpty(); }, 10000));
+        }
+        else
+        {
+            // The dialog opens before the event loop has seen the keys.
+            ASSERT_TRUE(SendXKeys(m_pWindow->winId(), "abc"));
+            m_pWindow->findChild<QAction*>("actionSaveAs")->trigger();
+        }
+        EXPECT_EQ(strName, "abc");
+    }
 }

@@ -40,10 +40,10 @@ void FilterTexturesPlainly(QMdiSubWindow* pSubWindow)
 }
 } // namespace
 
-std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive)
+std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive, bool bStartUp)
 {
     CCapturedOutput cQuiet(false);
-    auto pWindow = std::make_unique<MainWindow>(bInteractive, false);
+    auto pWindow = std::make_unique<MainWindow>(bInteractive, bStartUp);
     // The virtual display renders in software, where a multisampled tree window takes minutes to draw
     // a textured tree: the tests' tree windows draw single-sampled unless a test chooses samples itself.
     pWindow->GetPreferences().m_nSamples = 0;

@@ -20,7 +20,8 @@ inline void PrintTo(const QString& strText, std::ostream* pStream)
 
 // Builds a main window. The test program's headless application object stays registered, so the
 // window's own registration is refused; that report is kept out of the test output.
-std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive);
+// bStartUp: a window as a start without a model file on the command line makes it.
+std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive, bool bStartUp = false);
 
 // Makes an application object the registered one while it lives (documents, nodes and models reach
 // the application through g_pSysApp, which in this test program is the headless application).
