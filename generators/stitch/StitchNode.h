@@ -318,6 +318,53 @@ class CStitchNode : public CNode
     void BuildBandSurface(SStitchLodData& rData);
     void ZipBandRings(SStitchLodData& rData);
     void SplitBandSeam(SStitchLodData& rData);
+    // The band road of one level: parent piece, band and child piece into the work record with the
+    // loops, the working skins and the material ids; every failure leaves the stitch invalid.
+    void BuildStitchMesh(SStitchLodData& rData, int32_t nLod);
+    // Builds a level by style; true when that made a valid stitch invalid.
+    bool BuildLevel(SStitchLodData& rData, int32_t nLod);
+
+    // ---- Rebuild pass, levels of detail, drawing and export ------------------------------------------
+    // The bone walk is the stitch's once-per-compute rebuild of level 0: a stitch computed since the last
+    // walk builds its join geometry, then the walk goes on to its children (not past an invalid stitch).
+    bool AddsBones() override;
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // Builds the join geometry of a lower level (nothing below a collapsed one).
+    void ComputeLod(int32_t nLod) override;
+    // Band, Disabled and snapping: parent piece, child piece and band; Wrap, Cut and Bake: the parent
+    // piece.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
+    void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    // One batch per non-empty skin of the level, each in its material, riding the parent's bone.
+    void CollectExportBatches(CExportContext* pContext) override;
+
+    // ---- Triangles taken from the parent's and the child's skins -------------------------------------
+    struct STakenTriangle
+    {
+        uint32_t m_uiFirstIndex = 0;
+        uint32_t m_auiIndices[3] = {0, 0, 0};
+    };
+    // The triangles a cut made degenerate in one skin, with the skin's layout at that time.
+    struct STakenTriangles
+    {
+        const CSkin* m_pSkin = nullptr;
+        uint32_t m_uiVertexCount = 0;
+        uint32_t m_uiIndexCount = 0;
+        std::vector<STakenTriangle> m_vTriangles;
+    };
+    // Records the triangles of rSkin whose indices differ from vBefore.
+    static void RememberTakenTriangles(STakenTriangles& rTaken, CSkin& rSkin,
+                                       const std::vector<uint32_t>& vBefore);
+    // Gives the remembered triangles back to pSkin when it is the same skin with the same layout and
+    // they are still degenerate; forgets them. Answers how many came back.
+    static int32_t GiveBackTriangles(STakenTriangles& rTaken, CSkin* pSkin);
+    // Side 0 the parent's skin of a level, side 1 the child's.
+    STakenTriangles& TakenTriangles(int32_t nLod, int32_t nSide);
+    void GiveBackSkins(int32_t nLod);
+    void GiveBackAllSkins();
+    CNode* GetFirstChildNode() const;
 
     // ---- Values --------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;
@@ -354,7 +401,16 @@ class CStitchNode : public CNode
     EyeVec3 m_vP1;
     // Plane 0 in the first entry, plane 1 in the third, plane 2 in the fourth.
     std::array<SPlane, 4> m_aPlanes;
+    // Parent patch, parent, child and band material.
+    enum EMaterialSlot : int32_t
+    {
+        ePatchMaterialId = 0,
+        eParentMaterialId = 1,
+        eChildMaterialId = 2,
+        eBandMaterialId = 3,
+    };
     int32_t m_anMaterialIds[4] = {-1, -1, -1, -1};
+    std::vector<STakenTriangles> m_vTakenTriangles;
     int32_t m_nStyle = 0;
     std::vector<SRegionSlice> m_vecRegionSlices;
     std::array<CSkin, 3> m_aBakeSkins;

@@ -25,7 +25,9 @@ bool CanBeStitched(CNode* pNode)
 
 void CStitchNode::ComputeNode()
 {
-    // 1. The reset every compute starts from.
+    // 1. The reset every compute starts from. The triangles the last build took from the parent's and
+    // the child's skins come back (a skin computed anew has them already).
+    GiveBackAllSkins();
     m_bRebuildPending = true;
     m_vStatusColor[0] = 1.0f;
     m_vStatusColor[1] = 0.0f;

@@ -1,0 +1,278 @@
+// The stitch's geometry after the compute: the rebuild of level 0 in the tree's bone pass, the band road's
+// mesh build for one level, the levels of detail, and the triangles a stitch takes from its parent's and
+// its child's skins, which it gives back before it cuts again.
+
+#include "generators/stitch/StitchNode.h"
+
+#include "model/graph/Generator.h"
+#include "model/graph/NodeValue.h"
+#include "model/tree/TreeModel.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float c_fPi = 3.14159265358979f;
+
+// The material a branch-like node draws its skin with.
+int32_t NodeMaterial(CNode* pNode)
+{
+    if (pNode == nullptr)
+        return 0;
+    CNode* pSurface = pNode->GetSpineOwner();
+    return pSurface != nullptr ? pSurface->QueryIntValue(pNode->GetReferenceRecord()) : 0;
+}
+} // namespace
+
+// ---- Triangles taken from other skins --------------------------------------------------------------------
+
+void CStitchNode::RememberTakenTriangles(STakenTriangles& rTaken, CSkin& rSkin,
+                                         const std::vector<uint32_t>& vBefore)
+{
+    rTaken.m_pSkin = &rSkin;
+    rTaken.m_uiVertexCount = rSkin.m_uiNumVertices;
+    rTaken.m_uiIndexCount = rSkin.m_uiNumIndices;
+    rTaken.m_vTriangles.clear();
+    const uint32_t n = std::min<uint32_t>(rSkin.m_uiNumIndices, static_cast<uint32_t>(vBefore.size()));
+    for (uint32_t i = 0; i + 2 < n; i += 3)
+    {
+        const uint32_t* p = rSkin.m_pIndices + i;
+        if (p[0] == vBefore[i] && p[1] == vBefore[i + 1] && p[2] == vBefore[i + 2])
+            continue;
+        rTaken.m_vTriangles.push_back({i, {vBefore[i], vBefore[i + 1], vBefore[i + 2]}});
+    }
+}
+
+int32_t CStitchNode::GiveBackTriangles(STakenTriangles& rTaken, CSkin* pSkin)
+{
+    int32_t nRestored = 0;
+    // Only the skin the triangles were taken from, while it still has the same layout: a skin computed
+    // anew since then has all its triangles already.
+    if (pSkin != nullptr && pSkin == rTaken.m_pSkin && pSkin->m_pIndices != nullptr &&
+        pSkin->m_uiNumVertices == rTaken.m_uiVertexCount && pSkin->m_uiNumIndices == rTaken.m_uiIndexCount)
+    {
+        for (const STakenTriangle& r : rTaken.m_vTriangles)
+        {
+            uint32_t* p = pSkin->m_pIndices + r.m_uiFirstIndex;
+            if (r.m_uiFirstIndex + 2 >= pSkin->m_uiNumIndices || p[0] != 0 || p[1] != 0 || p[2] != 0)
+                continue;
+            bool bInside = true;
+            for (uint32_t k = 0; k < 3; ++k)
+                bInside = bInside && r.m_auiIndices[k] < pSkin->m_uiNumVertices;
+            if (!bInside)
+                continue;
+            for (uint32_t k = 0; k < 3; ++k)
+                p[k] = r.m_auiIndices[k];
+            ++nRestored;
+        }
+    }
+    rTaken = STakenTriangles();
+    return nRestored;
+}
+
+CStitchNode::STakenTriangles& CStitchNode::TakenTriangles(int32_t nLod, int32_t nSide)
+{
+    const size_t i = static_cast<size_t>(std::max(nLod, 0)) * 2 + static_cast<size_t>(nSide);
+    if (m_vTakenTriangles.size() <= i)
+        m_vTakenTriangles.resize(i + 1);
+    return m_vTakenTriangles[i];
+}
+
+void CStitchNode::GiveBackSkins(int32_t nLod)
+{
+    CNode* pParent = GetParentNode();
+    GiveBackTriangles(TakenTriangles(nLod, 0), pParent != nullptr ? pParent->GetSkin(nLod, 0) : nullptr);
+    CNode* pChild = GetFirstChildNode();
+    GiveBackTriangles(TakenTriangles(nLod, 1), pChild != nullptr ? pChild->GetSkin(nLod, 0) : nullptr);
+}
+
+void CStitchNode::GiveBackAllSkins()
+{
+    const size_t nLevels = (m_vTakenTriangles.size() + 1) / 2;
+    for (size_t i = 0; i < nLevels; ++i)
+        GiveBackSkins(static_cast<int32_t>(i));
+    m_vTakenTriangles.clear();
+}
+
+CNode* CStitchNode::GetFirstChildNode() const
+{
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild != nullptr && pChild->IsNode())
+            return static_cast<CNode*>(pChild);
+    return nullptr;
+}
+
+// ---- The band road's mesh ---------------------------------------------------------------------------------
+
+void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
+{
+    CNode* pParent = GetParentNode();
+    CNode* pChild = GetFirstChildNode();
+    if (pParent == nullptr || pChild == nullptr)
+    {
+        m_bValidPosition = false;
+        return;
+    }
+    CNode& rParent = *pParent;
+    if (nLod == 0)
+    {
+        int32_t nMaterial = 0;
+        int32_t nMesh = 0;
+        int32_t nArea = -10;
+        GetEditedSeasonMaterial(m_aValues[eBandMaterial], this, eBandMaterial, m_vEdits, 0, nMaterial, nMesh,
+                                true, &nArea);
+        m_anMaterialIds[eBandMaterialId] = nMaterial;
+        m_nBandUvArea = nArea;
+    }
+    // What an earlier build of this level took from the two skins comes back first, so that the cuts
+    // see whole meshes.
+    GiveBackSkins(nLod);
+    m_anMaterialIds[eChildMaterialId] = NodeMaterial(pChild);
+
+    BuildChildBakeSkin(*pChild, nLod);
+
+    std::vector<uint32_t> vBefore;
+    CSkin* pParentSkin = rParent.GetSkin(nLod, 0);
+    if (m_bValidPosition && pParentSkin != nullptr && pParentSkin->m_pIndices != nullptr)
+        vBefore.assign(pParentSkin->m_pIndices, pParentSkin->m_pIndices + pParentSkin->m_uiNumIndices);
+    CutParentSide(rData, rParent, nLod);
+    if (pParentSkin != nullptr && !vBefore.empty())
+        RememberTakenTriangles(TakenTriangles(nLod, 0), *pParentSkin, vBefore);
+    if (!FindLoop(rData.m_vParentCutPoints, rData.m_cParentSkin, rData.m_vParentLoop))
+    {
+        m_bValidPosition = false;
+        AddMessage(72);
+    }
+
+    vBefore.clear();
+    CSkin* pChildSkin = pChild->GetSkin(nLod, 0);
+    if (m_bValidPosition && pChildSkin != nullptr && pChildSkin->m_pIndices != nullptr)
+        vBefore.assign(pChildSkin->m_pIndices, pChildSkin->m_pIndices + pChildSkin->m_uiNumIndices);
+    CutChildSide(rData, *pChild, nLod);
+    if (pChildSkin != nullptr && !vBefore.empty())
+        RememberTakenTriangles(TakenTriangles(nLod, 1), *pChildSkin, vBefore);
+    if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cChildSkin, rData.m_vSecondLoop))
+    {
+        m_bValidPosition = false;
+        AddMessage(73);
+    }
+
+    const float fMeanRadius = (m_fStitchRadius + m_fMinRadius) * 0.5f;
+    m_fBandAspect = fMeanRadius > 0.0f ? (m_vP0 - m_vP1).Length() / (fMeanRadius * 2.0f * c_fPi) : 1.0f;
+    if (!m_bValidPosition)
+        return;
+
+    PrepareStitchSpine(rData);
+    BuildBandSurface(rData);
+    ZipBandRings(rData);
+    SplitBandSeam(rData);
+    if (!m_bValidPosition)
+        return;
+    m_anMaterialIds[eParentMaterialId] = NodeMaterial(&rParent);
+    m_anMaterialIds[ePatchMaterialId] = m_anMaterialIds[eParentMaterialId];
+    rData.m_cBandSkin.SetLodDataW(1.0f);
+    rData.m_cParentSkin.SetLodDataW(1.0f);
+    rData.m_cChildSkin.SetLodDataW(1.0f);
+}
+
+// ---- Rebuild pass and levels of detail ---------------------------------------------------------------
+
+bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
+{
+    const bool bWasValid = m_bValidPosition;
+    switch (m_nStyle)
+    {
+    case eStyleBand:
+        if (nLod > 0 || GetValueChoice(eBandUvStyle) == 0)
+        {
+            BuildStitchMesh(rData, nLod);
+            // A band that could not be built leaves the child whole.
+            if (rData.m_cBandSkin.m_uiNumVertices == 0)
+                GiveBackSkins(nLod);
+        }
+        break;
+    default:
+        break;
+    }
+    return bWasValid && !m_bValidPosition;
+}
+
+bool CStitchNode::AddsBones()
+{
+    // No bones of its own, but the bone walk is the stitch's rebuild pass: it must reach every stitch.
+    return true;
+}
+
+void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
+{
+    if (m_pGenerator != nullptr && m_pGenerator->IsHidden())
+        return;
+    // An invalid stitch neither rebuilds nor passes the walk on: its children keep their last state.
+    if (!m_bValidPosition)
+        return;
+    if (!IsHiddenOrIsolated())
+    {
+        m_fBandMaxV = 0.0f;
+        if (m_bRebuildPending)
+        {
+            m_bRebuildPending = false;
+            BuildLevel(m_LodData, 0);
+            m_bGeometryUploaded = false;
+        }
+    }
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild != nullptr && pChild->IsNode())
+            static_cast<CNode*>(pChild)->PropagateGrowthStep(pGrowthContext, fTime, bFlag);
+    if (!m_vecHintPoints.empty() && m_bValidPosition)
+        AddMessage(84);
+}
+
+void CStitchNode::ComputeLod(int32_t nLod)
+{
+    // The level-of-detail pass reaches a stitch twice per level: first beside the nodes of its own
+    // level (flag set), then once more after every node (flag clear). A band needs its child's level,
+    // so it (and an in-place stitch) builds in the second; the others cut only their parent, in the
+    // first.
+    bool bFirstPass = false;
+    bool bCollapse = false;
+    if (CTreeModel* pModel = GetTreeModel())
+        if (const SNodeLodState* pState = pModel->FindNodeLodState(this, nLod))
+        {
+            bFirstPass = pState->m_bFlag;
+            bCollapse = pState->m_bRemoved;
+        }
+    if (bFirstPass != !(m_bInPlace || m_nStyle == eStyleBand))
+        return;
+    SStitchLodData* pData = GetLodData(nLod);
+    if (pData == nullptr)
+        return;
+    pData->m_uFlags &= static_cast<uint8_t>(~1u);
+    const bool bWasValid = m_bValidPosition;
+    SStitchLodData* pPrevious = nLod > 0 ? GetLodData(nLod - 1) : nullptr;
+    if (nLod > 0)
+    {
+        pData->Reset();
+        if (pPrevious != nullptr && (pPrevious->m_uFlags & 1u) != 0)
+        {
+            pData->m_uFlags |= 1u;
+            return;
+        }
+        if (!bCollapse && m_bValidPosition)
+            BuildLevel(*pData, nLod);
+    }
+    if (bCollapse)
+    {
+        // The previous level shrinks into the stitch's bottom as this one takes over.
+        pData->m_uFlags |= 1u;
+        if (pPrevious != nullptr)
+            for (CSkin* pSkin :
+                 {&pPrevious->m_cParentSkin, &pPrevious->m_cBandSkin, &pPrevious->m_cChildSkin})
+                for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    pSkin->m_pVertices[i].m_vLodPosition = m_vP0;
+    }
+    else
+        for (CSkin* pSkin : {&pData->m_cParentSkin, &pData->m_cBandSkin, &pData->m_cChildSkin})
+            pSkin->ResetLodPositions();
+    if (bWasValid && !m_bValidPosition)
+        AddMessage(81);
+}

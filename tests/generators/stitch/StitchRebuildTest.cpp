@@ -1,0 +1,245 @@
+// The stitch's rebuild after the compute: a band stitch gets its parent piece, band and child piece from
+// the model's compute alone, takes exactly the triangles it replaces from the trunk and the child and gives
+// them back when it no longer needs them, builds its lower levels of detail, and is the same at 1 and 8
+// threads.
+
+#include "tests/generators/stitch/StitchTestModel.h"
+
+#include <omp.h>
+
+namespace
+{
+uint32_t DegenerateTriangles(const CSkin& rSkin)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
+        if (rSkin.m_pIndices[i] == 0 && rSkin.m_pIndices[i + 1] == 0 && rSkin.m_pIndices[i + 2] == 0)
+            ++n;
+    return n;
+}
+
+bool AllLodWeightsOne(const CSkin& rSkin)
+{
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        if (rSkin.m_pVertices[i].m_fLodDataW != 1.0f)
+            return false;
+    return true;
+}
+
+TEST(StitchRebuild, ComputeBuildsParentPieceBandAndChildPiece)
+{
+    SStitchedChildModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    tree.pStitches->m_cMessages.Collect();
+    ASSERT_TRUE(r.m_bValidPosition);
+    EXPECT_FALSE(r.m_bRebuildPending);
+    const SStitchLodData& rData = *r.GetLodData(0);
+    for (const CSkin* pSkin : {&rData.m_cParentSkin, &rData.m_cBandSkin, &rData.m_cChildSkin})
+    {
+        ASSERT_GT(pSkin->m_uiNumIndices, 0u);
+        EXPECT_TRUE(BranchTest::IndicesInside(*pSkin));
+        EXPECT_TRUE(AllLodWeightsOne(*pSkin));
+    }
+    // The trunk and the child lose exactly the triangles the stitch replaces.
+    const uint32_t nTrunk = DegenerateTriangles(*tree.Trunk()->GetSkin(0, 0));
+    const uint32_t nChild = DegenerateTriangles(*tree.Child()->GetSkin(0, 0));
+    EXPECT_GT(nTrunk, 0u);
+    EXPECT_GT(nChild, 0u);
+    EXPECT_EQ(nTrunk, r.TakenTriangles(0, 0).m_vTriangles.size());
+    EXPECT_EQ(nChild, r.TakenTriangles(0, 1).m_vTriangles.size());
+    // The band's aspect: its height over its mean circumference.
+    const float fMean = (r.m_fStitchRadius + r.m_fMinRadius) * 0.5f;
+    EXPECT_NEAR(r.m_fBandAspect, (r.m_vP1 - r.m_vP0).Length() / (fMean * 2.0f * 3.14159265f), 1e-4f);
+    // The level-of-detail pass and the drawing see the three pieces.
+    std::vector<CSkin*> vSkins;
+    r.CollectSkins(0, vSkins);
+    EXPECT_EQ(vSkins.size(), 3u);
+    for (int32_t nMessage : {72, 73, 76, 77, 78, 79, 84})
+        EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, nMessage)) << nMessage;
+}
+
+// A stitch that stops building its band gives the trunk and the child their triangles back, and one that
+// builds again takes no more than it replaces.
+TEST(StitchRebuild, TrianglesComeBackWhenTheBandGoes)
+{
+    struct SCase
+    {
+        const char* szName;
+        std::function<void(SStitchedChildModel&)> fnChange;
+        bool bBand;
+    };
+    const SCase aCases[] = {
+        {"disabled", [](SStitchedChildModel& t) { t.SetInt(t.pStitches, "Settings:Style", 3); }, false},
+        {"switched off", [](SStitchedChildModel& t) { t.SetInt(t.pStitches, "Settings:Enabled", 0); }, false},
+        {"built again", [](SStitchedChildModel& t) { t.SetCurve(t.pStitches, "Blend Region:Height", 0.6f); },
+         true},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SStitchedChildModel tree;
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_GT(DegenerateTriangles(*tree.Trunk()->GetSkin(0, 0)), 0u);
+        c.fnChange(tree);
+        // Only the stitch computes again: the trunk keeps its skin as the last pass left it.
+        tree.Stitch()->CNode::Invalidate();
+        ASSERT_TRUE(tree.Compute());
+        CStitchNode& r = *tree.Stitch();
+        const uint32_t nTrunk = DegenerateTriangles(*tree.Trunk()->GetSkin(0, 0));
+        if (c.bBand)
+        {
+            EXPECT_GT(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
+            EXPECT_EQ(nTrunk, r.TakenTriangles(0, 0).m_vTriangles.size());
+        }
+        else
+        {
+            EXPECT_EQ(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
+            EXPECT_EQ(nTrunk, 0u);
+        }
+    }
+}
+
+// A stitch computed again while its trunk and child keep their skins (the trunk is not computed again)
+// gives their triangles back at once and takes them again in the next bone walk, no more than before.
+TEST(StitchRebuild, StitchAloneComputedAgainGivesBackAndTakesAgain)
+{
+    SStitchedChildModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    CSkin& rTrunk = *tree.Trunk()->GetSkin(0, 0);
+    CSkin& rChild = *tree.Child()->GetSkin(0, 0);
+    const uint32_t nTrunk = DegenerateTriangles(rTrunk);
+    const uint32_t nChild = DegenerateTriangles(rChild);
+    ASSERT_GT(nTrunk, 0u);
+    r.ComputeNode();
+    EXPECT_EQ(DegenerateTriangles(rTrunk), 0u);
+    EXPECT_EQ(DegenerateTriangles(rChild), 0u);
+    EXPECT_TRUE(r.m_bRebuildPending);
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    EXPECT_FALSE(r.m_bRebuildPending);
+    EXPECT_GT(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
+    EXPECT_EQ(DegenerateTriangles(rTrunk), nTrunk);
+    EXPECT_EQ(DegenerateTriangles(rChild), nChild);
+    // A walk with nothing computed since builds nothing.
+    const uint32_t nBand = r.GetLodData(0)->m_cBandSkin.m_uiNumVertices;
+    r.GetLodData(0)->m_cBandSkin.Reset();
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    EXPECT_EQ(r.GetLodData(0)->m_cBandSkin.m_uiNumVertices, 0u);
+    EXPECT_GT(nBand, 0u);
+    // A rebuild on skins it already cut takes nothing twice.
+    r.m_bRebuildPending = true;
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    EXPECT_EQ(DegenerateTriangles(rTrunk), nTrunk);
+    EXPECT_EQ(r.TakenTriangles(0, 0).m_vTriangles.size(), nTrunk);
+}
+
+TEST(StitchRebuild, GivingBackOnlyToTheSameUnchangedSkin)
+{
+    CSkin cSkin;
+    cSkin.ResizeVertices(4);
+    cSkin.ResizeTriangleIndices(6);
+    const uint32_t auiWhole[6] = {0, 1, 2, 1, 3, 2};
+    struct SCase
+    {
+        const char* szName;
+        std::function<void(CSkin&)> fnAfterCut;
+        bool bOtherSkin;
+        int32_t nRestored;
+    };
+    const SCase aCases[] = {
+        {"unchanged", [](CSkin&) {}, false, 1},
+        {"vertex count changed", [](CSkin& s) { s.ResizeVertices(5); }, false, 0},
+        {"triangle no longer degenerate", [](CSkin& s) { s.m_pIndices[3] = 3; }, false, 0},
+        {"another skin", [](CSkin&) {}, true, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        cSkin.ResizeVertices(4);
+        std::copy(auiWhole, auiWhole + 6, cSkin.m_pIndices);
+        const std::vector<uint32_t> vBefore(auiWhole, auiWhole + 6);
+        std::fill(cSkin.m_pIndices + 3, cSkin.m_pIndices + 6, 0u);
+        CStitchNode::STakenTriangles sTaken;
+        CStitchNode::RememberTakenTriangles(sTaken, cSkin, vBefore);
+        ASSERT_EQ(sTaken.m_vTriangles.size(), 1u);
+        EXPECT_EQ(sTaken.m_vTriangles[0].m_uiFirstIndex, 3u);
+        c.fnAfterCut(cSkin);
+        CSkin cOther(cSkin);
+        EXPECT_EQ(CStitchNode::GiveBackTriangles(sTaken, c.bOtherSkin ? &cOther : &cSkin), c.nRestored);
+        if (c.nRestored == 1)
+            EXPECT_TRUE(std::equal(auiWhole, auiWhole + 6, cSkin.m_pIndices));
+        // Forgotten once given back (or refused).
+        EXPECT_TRUE(sTaken.m_vTriangles.empty());
+    }
+}
+
+TEST(StitchRebuild, WithoutAChildNothingIsBuiltAndNothingSaid)
+{
+    SStitchedChildModel tree;
+    tree.SetCurve(tree.pChildren, "Generation:Frequency", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(tree.Child(), nullptr);
+    CStitchNode& r = *tree.Stitch();
+    tree.pStitches->m_cMessages.Collect();
+    EXPECT_FALSE(r.m_bValidPosition);
+    EXPECT_EQ(r.GetLodData(0)->m_cBandSkin.m_uiNumVertices, 0u);
+    EXPECT_EQ(DegenerateTriangles(*tree.Trunk()->GetSkin(0, 0)), 0u);
+    for (int32_t nMessage : {72, 73, 79})
+        EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, nMessage)) << nMessage;
+}
+
+TEST(StitchRebuild, EveryLevelOfDetailHasItsBand)
+{
+    SStitchedChildModel tree;
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+    CStitchNode& r = *tree.Stitch();
+    tree.pStitches->m_cMessages.Collect();
+    EXPECT_TRUE(r.m_bValidPosition);
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, 81));
+    for (int32_t nLod = 0; nLod < 3; ++nLod)
+    {
+        SCOPED_TRACE(nLod);
+        const SStitchLodData* pData = r.GetLodData(nLod);
+        ASSERT_NE(pData, nullptr);
+        EXPECT_EQ(pData->m_uFlags & 1u, 0u);
+        EXPECT_FALSE(r.IsLodDegenerate(nLod));
+        for (const CSkin* pSkin : {&pData->m_cParentSkin, &pData->m_cBandSkin, &pData->m_cChildSkin})
+        {
+            ASSERT_GT(pSkin->m_uiNumIndices, 0u);
+            EXPECT_TRUE(BranchTest::IndicesInside(*pSkin));
+            if (nLod > 0)
+                for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    ASSERT_EQ(pSkin->m_pVertices[i].m_vLodPosition, pSkin->m_pVertices[i].m_vPosition);
+        }
+        // Each level's band joins that level's trunk and child: they lose what it replaces.
+        EXPECT_EQ(DegenerateTriangles(*tree.Trunk()->GetSkin(nLod, 0)),
+                  r.TakenTriangles(nLod, 0).m_vTriangles.size());
+    }
+    // Levels of detail computed again take nothing more.
+    tree.model.ComputeLods();
+    EXPECT_EQ(DegenerateTriangles(*tree.Trunk()->GetSkin(1, 0)), r.TakenTriangles(1, 0).m_vTriangles.size());
+}
+
+TEST(StitchRebuild, SameBandAtOneAndEightThreads)
+{
+    std::vector<EyeVec3> avBand[2];
+    const int nWas = omp_get_max_threads();
+    for (int k = 0; k < 2; ++k)
+    {
+        omp_set_num_threads(k == 0 ? 1 : 8);
+        SStitchedChildModel tree;
+        tree.SetCurve(tree.pStitches, "Band Region:Geometry:Segments", 3.0f);
+        ASSERT_TRUE(tree.Compute());
+        const CSkin& rBand = tree.Stitch()->GetLodData(0)->m_cBandSkin;
+        for (uint32_t i = 0; i < rBand.m_uiNumVertices; ++i)
+            avBand[k].push_back(rBand.m_pVertices[i].m_vPosition);
+    }
+    omp_set_num_threads(nWas);
+    ASSERT_FALSE(avBand[0].empty());
+    EXPECT_EQ(avBand[0], avBand[1]);
+}
+} // namespace
