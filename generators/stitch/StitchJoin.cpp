@@ -163,6 +163,95 @@ int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion
     return nRemoved;
 }
 
+int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
+                   const std::vector<float>& vSegmentFractions, CSkin& rPatch)
+{
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float H = rFrame.m_fClearance;
+    const float S = rFrame.m_fSpread;
+    int nRemoved = 0;
+    SRegionLists sRegion;
+    for (uint32_t k = 0; k + 2 < rParent.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rParent, k))
+            continue;
+        float d[3], r[3];
+        int nAbove = 0, nAbovePlane1 = 0;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
+            d[j] = rPlane0.SignedDistance(p);
+            r[j] = RadialDistance(rPlane0, rFrame.m_vP0, p);
+            nAbove += d[j] > 0.0f ? 1 : 0;
+            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
+        }
+        if (nAbove == 0)
+            continue;
+        if (r[0] <= H && r[1] <= H && r[2] <= H)
+        {
+            if (nAbovePlane1 < 3)
+                sRegion.AddTriangle(rParent, k);
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+        else if (r[0] < H + d[0] * H * S && r[1] < H + d[1] * H * S && r[2] < H + d[2] * H * S)
+        {
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+    }
+
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
+    for (SSkinVertex& v : vVertices)
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    std::vector<uint32_t> vIndices = sRegion.m_vIndices;
+    const float fUvTolerance = rFrame.m_fWeldUvScale * 0.000001f;
+    auto Weld = [&]
+    { WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), fUvTolerance, nullptr); };
+    // A cut ends at plane 0: what lies above it is the opening. A wrap keeps both sides of plane 0 and
+    // ends at plane 1.
+    ClipTrianglesByPlane(rPlane0, vVertices, vIndices, rFrame.m_nWindMode, !bWrap, true, nullptr, nullptr);
+    Weld();
+    if (bWrap)
+    {
+        ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, false, nullptr, nullptr);
+        Weld();
+        for (float f : vSegmentFractions)
+        {
+            SPlane sPlane;
+            PlaneFromNormalAndPoint(sPlane, rPlane0.m_vNormal,
+                                    rFrame.m_vP0 + (rFrame.m_vP1 - rFrame.m_vP0) * f);
+            ClipTrianglesByPlane(sPlane, vVertices, vIndices, rFrame.m_nWindMode, false, false, nullptr,
+                                 nullptr);
+            Weld();
+        }
+        Weld();
+    }
+    // Only the vertices the triangles still use: the clips leave the cut-away ones behind.
+    std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
+    std::vector<SSkinVertex> vUsed;
+    for (uint32_t& i : vIndices)
+    {
+        if (i >= vVertices.size())
+            continue;
+        if (vNewIndex[i] == c_uiRemovedIndex)
+        {
+            vNewIndex[i] = static_cast<uint32_t>(vUsed.size());
+            vUsed.push_back(vVertices[i]);
+        }
+        i = vNewIndex[i];
+    }
+    for (SSkinVertex& v : vUsed)
+    {
+        v.m_vLodPosition = v.m_vPosition;
+        v.m_fLodDataW = 1.0f;
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    }
+    BuildSkinFromVertices(rPatch, vUsed, vIndices, nullptr);
+    return nRemoved;
+}
+
 int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, CSkin& rPiece,
                  std::vector<EyeVec3>& vCutPoints)
 {

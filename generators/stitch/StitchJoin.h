@@ -56,6 +56,14 @@ struct SStitchJoinFrame
 int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
                   std::vector<EyeVec3>& vCutPoints);
 
+// The parent patch of a wrap or a cut: the parent triangles are removed as by the parent side cut, and
+// those wholly inside the clearance cylinder and not wholly above plane 1 are taken into rPatch. A cut's
+// patch is trimmed at plane 0 (what lies above is the opening); a wrap's keeps both sides of plane 0, ends at
+// plane 1 and is cut again at each fraction of the way from P0 to P1. Vertices get default wind blocks,
+// LOD weight 1 and their own position as LOD target. Answers the number of triangles removed from rParent.
+int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
+                   const std::vector<float>& vSegmentFractions, CSkin& rPatch);
+
 // The child side cut: triangles of rChild not wholly above plane 1 whose vertices all lie within the
 // clearance of P1 are made degenerate in rChild, gathered into rRegion (with default wind blocks), cut at
 // plane 2 (the part below P1 discarded, cut vertices marked), welded and written to rPiece. vCutPoints gets

@@ -321,6 +321,14 @@ class CStitchNode : public CNode
     // The band road of one level: parent piece, band and child piece into the work record with the
     // loops, the working skins and the material ids; every failure leaves the stitch invalid.
     void BuildStitchMesh(SStitchLodData& rData, int32_t nLod);
+    // Wrap and Cut: the patch of the parent around the opening into the work record's parent skin
+    // (message 79 for a parent whose mesh cannot be stitched).
+    void CutParentForWrap(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry);
+    // Wrap: the patch's opacity fades up the stitch, its vertices seal onto the child and keep the
+    // minimum gap (a seal ray that finds no child leaves a hint line).
+    void ShapeWrapSkin(SStitchLodData& rData);
+    // The material a branch-like node draws its skin with (0 without a node).
+    static int32_t NodeMaterial(CNode* pNode);
     // Builds a level by style; true when that made a valid stitch invalid.
     bool BuildLevel(SStitchLodData& rData, int32_t nLod);
 

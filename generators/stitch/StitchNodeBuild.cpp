@@ -14,15 +14,15 @@ namespace
 {
 constexpr float c_fPi = 3.14159265358979f;
 
-// The material a branch-like node draws its skin with.
-int32_t NodeMaterial(CNode* pNode)
+} // namespace
+
+int32_t CStitchNode::NodeMaterial(CNode* pNode)
 {
     if (pNode == nullptr)
         return 0;
     CNode* pSurface = pNode->GetSpineOwner();
     return pSurface != nullptr ? pSurface->QueryIntValue(pNode->GetReferenceRecord()) : 0;
 }
-} // namespace
 
 // ---- Triangles taken from other skins --------------------------------------------------------------------
 
@@ -189,6 +189,15 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
             // A band that could not be built leaves the child whole.
             if (rData.m_cBandSkin.m_uiNumVertices == 0)
                 GiveBackSkins(nLod);
+        }
+        break;
+    case eStyleWrap:
+    case eStyleCut:
+        if (CNode* pParent = GetParentNode())
+        {
+            CutParentForWrap(rData, nLod, *pParent);
+            if (m_nStyle == eStyleWrap)
+                ShapeWrapSkin(rData);
         }
         break;
     default:

@@ -168,7 +168,9 @@ TEST(StitchRebuild, GivingBackOnlyToTheSameUnchangedSkin)
         CSkin cOther(cSkin);
         EXPECT_EQ(CStitchNode::GiveBackTriangles(sTaken, c.bOtherSkin ? &cOther : &cSkin), c.nRestored);
         if (c.nRestored == 1)
+        {
             EXPECT_TRUE(std::equal(auiWhole, auiWhole + 6, cSkin.m_pIndices));
+        }
         // Forgotten once given back (or refused).
         EXPECT_TRUE(sTaken.m_vTriangles.empty());
     }
@@ -212,8 +214,10 @@ TEST(StitchRebuild, EveryLevelOfDetailHasItsBand)
             ASSERT_GT(pSkin->m_uiNumIndices, 0u);
             EXPECT_TRUE(BranchTest::IndicesInside(*pSkin));
             if (nLod > 0)
+            {
                 for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
                     ASSERT_EQ(pSkin->m_pVertices[i].m_vLodPosition, pSkin->m_pVertices[i].m_vPosition);
+            }
         }
         // Each level's band joins that level's trunk and child: they lose what it replaces.
         EXPECT_EQ(DegenerateTriangles(*tree.Trunk()->GetSkin(nLod, 0)),
@@ -241,5 +245,46 @@ TEST(StitchRebuild, SameBandAtOneAndEightThreads)
     omp_set_num_threads(nWas);
     ASSERT_FALSE(avBand[0].empty());
     EXPECT_EQ(avBand[0], avBand[1]);
+}
+} // namespace
+
+namespace
+{
+// Wrap and Cut stitches built by the compute: their patch of the trunk, nothing else, and the trunk loses
+// exactly what the patch replaces.
+TEST(StitchRebuild, WrapAndCutBuildTheirPatchOfTheTrunk)
+{
+    for (int32_t nStyle : {CStitchNode::eStyleWrap, CStitchNode::eStyleCut})
+    {
+        SCOPED_TRACE(nStyle);
+        SStitchedChildModel tree;
+        tree.SetInt(tree.pStitches, "Settings:Style", nStyle);
+        ASSERT_TRUE(tree.Compute());
+        CStitchNode& r = *tree.Stitch();
+        ASSERT_TRUE(r.m_bValidPosition);
+        const SStitchLodData& rData = *r.GetLodData(0);
+        ASSERT_GT(rData.m_cParentSkin.m_uiNumIndices, 0u);
+        EXPECT_TRUE(BranchTest::IndicesInside(rData.m_cParentSkin));
+        EXPECT_EQ(rData.m_cBandSkin.m_uiNumVertices, 0u);
+        EXPECT_EQ(rData.m_cChildSkin.m_uiNumVertices, 0u);
+        EXPECT_EQ(DegenerateTriangles(*tree.Trunk()->GetSkin(0, 0)),
+                  r.TakenTriangles(0, 0).m_vTriangles.size());
+        EXPECT_GT(r.TakenTriangles(0, 0).m_vTriangles.size(), 0u);
+        // A cut ends at the stitch's bottom plane, a wrap at its top plane.
+        const SPlane& rEnd = r.m_aPlanes[nStyle == CStitchNode::eStyleCut ? 0 : 2];
+        for (uint32_t i = 0; i < rData.m_cParentSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& v = rData.m_cParentSkin.m_pVertices[i];
+            ASSERT_LE(rEnd.SignedDistance(v.m_vPosition), 1e-3f);
+            ASSERT_GE(v.m_fLodDataW, 0.0f);
+            ASSERT_LE(v.m_fLodDataW, 1.0f);
+            // Below the bottom plane a wrap stays opaque.
+            if (!r.m_aPlanes[0].IsAbove(v.m_vPosition - r.m_mFrame.GetRow(2) * (0.01f * r.m_fMinRadius)))
+                ASSERT_EQ(v.m_fLodDataW, 1.0f);
+        }
+        std::vector<CSkin*> vSkins;
+        r.CollectSkins(0, vSkins);
+        EXPECT_EQ(vSkins.size(), 1u);
+    }
 }
 } // namespace

@@ -1,0 +1,147 @@
+// The patch a wrap or a cut takes out of its parent: on an upright cylinder of radius 1 with rows every
+// 4/7 of a unit and the stitch at height 3 (P1 at 3.5), the two rows reaching above height 3 leave the
+// parent; a cut keeps what lies below height 3 and ends in a closed cut line round the cylinder there, a
+// wrap keeps both sides of that line up to height 3.5 and is cut again at each of its segment heights.
+
+#include "generators/stitch/StitchJoin.h"
+
+#include "model/geometry/Skin.h"
+#include "support/CylinderSkin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
+
+namespace
+{
+SStitchJoinFrame PatchFrame()
+{
+    SStitchJoinFrame s;
+    s.m_vCenter = EyeVec3(0, 0, 3.0f);
+    s.m_vP0 = s.m_vCenter;
+    s.m_vP1 = EyeVec3(0, 0, 3.5f);
+    PlaneFromNormalAndPoint(s.m_aPlanes[0], EyeVec3(0, 0, 1), s.m_vP0);
+    PlaneFromNormalAndPoint(s.m_aPlanes[1], EyeVec3(0, 0, 1), s.m_vP1);
+    PlaneFromNormalAndPoint(s.m_aPlanes[2], EyeVec3(0, 0, -1), s.m_vP1);
+    s.m_fHeight = 0.5f;
+    s.m_fClearance = 1.2f;
+    return s;
+}
+
+uint32_t Degenerate(const CSkin& rSkin)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
+        n += rSkin.m_pIndices[i] == 0 && rSkin.m_pIndices[i + 1] == 0 && rSkin.m_pIndices[i + 2] == 0 ? 1 : 0;
+    return n;
+}
+
+// The total length of the patch's open edges lying at one height.
+float OpenEdgeLengthAt(const CSkin& rSkin, float fHeight)
+{
+    std::map<std::pair<uint32_t, uint32_t>, int> mapEdges;
+    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            const uint32_t a = rSkin.m_pIndices[i + k], b = rSkin.m_pIndices[i + (k + 1) % 3];
+            ++mapEdges[{std::min(a, b), std::max(a, b)}];
+        }
+    float fLength = 0.0f;
+    for (const auto& [e, n] : mapEdges)
+    {
+        const EyeVec3& a = rSkin.m_pVertices[e.first].m_vPosition;
+        const EyeVec3& b = rSkin.m_pVertices[e.second].m_vPosition;
+        if (n == 1 && std::fabs(a.z - fHeight) < 1e-4f && std::fabs(b.z - fHeight) < 1e-4f)
+            fLength += (a - b).Length();
+    }
+    return fLength;
+}
+
+bool HasVertexAt(const CSkin& rSkin, float fHeight)
+{
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        if (std::fabs(rSkin.m_pVertices[i].m_vPosition.z - fHeight) < 1e-4f)
+            return true;
+    return false;
+}
+
+TEST(StitchPatch, WrapAndCutTakeTheRowsAboveTheStitch)
+{
+    // The perimeter of the 16-sided cross-section.
+    const float fRound = 16.0f * 2.0f * std::sin(3.14159265f / 16.0f);
+    const float fRowBelow = 4.0f * 5.0f / 7.0f;
+    struct SCase
+    {
+        const char* szName;
+        bool bWrap;
+        std::vector<float> vFractions;
+        float fTop;
+        std::vector<float> vCutHeights;
+        float fClosedLineAt;
+    };
+    const SCase aCases[] = {
+        {"cut", false, {}, 3.0f, {3.0f}, 3.0f},
+        {"wrap", true, {}, 3.5f, {3.0f, 3.5f}, 3.5f},
+        {"wrap in three segments",
+         true,
+         {1.0f / 3.0f, 2.0f / 3.0f},
+         3.5f,
+         {3.0f, 3.0f + 0.5f / 3.0f, 3.0f + 1.0f / 3.0f, 3.5f},
+         3.5f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CylinderTest::SCylinder sCylinder;
+        sCylinder.m_fLength = 4.0f;
+        sCylinder.m_nSegments = 16;
+        sCylinder.m_nRows = 7;
+        CSkin cParent;
+        CylinderTest::MakeCylinderSkin(sCylinder, cParent);
+        const uint32_t nTriangles = cParent.GetTriangleCount();
+        CSkin cPatch;
+        EXPECT_EQ(CutParentPatch(PatchFrame(), cParent, c.bWrap, c.vFractions, cPatch), 64);
+        EXPECT_EQ(Degenerate(cParent), 64u);
+        EXPECT_EQ(cParent.GetTriangleCount(), nTriangles);
+        ASSERT_GT(cPatch.m_uiNumIndices, 0u);
+        float fLow = FLT_MAX, fHigh = -FLT_MAX;
+        for (uint32_t i = 0; i < cPatch.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& v = cPatch.m_pVertices[i];
+            fLow = std::min(fLow, v.m_vPosition.z);
+            fHigh = std::max(fHigh, v.m_vPosition.z);
+            // On the cylinder's faces: between the apothem of the cross-section and its corners.
+            const float r = std::hypot(v.m_vPosition.x, v.m_vPosition.y);
+            EXPECT_GE(r, std::cos(3.14159265f / 16.0f) - 1e-4f);
+            EXPECT_LE(r, 1.0f + 1e-4f);
+            EXPECT_EQ(v.m_fLodDataW, 1.0f);
+            EXPECT_EQ(v.m_vLodPosition, v.m_vPosition);
+        }
+        EXPECT_NEAR(fLow, fRowBelow, 1e-4f);
+        EXPECT_NEAR(fHigh, c.fTop, 1e-4f);
+        for (float fHeight : c.vCutHeights)
+            EXPECT_TRUE(HasVertexAt(cPatch, fHeight)) << fHeight;
+        // The patch ends in one closed line round the cylinder.
+        EXPECT_NEAR(OpenEdgeLengthAt(cPatch, c.fClosedLineAt), fRound, 1e-3f);
+    }
+}
+
+// A parent wholly below the stitch loses nothing and gives no patch.
+TEST(StitchPatch, NothingAboveTheStitchNothingTaken)
+{
+    CylinderTest::SCylinder sCylinder;
+    sCylinder.m_fLength = 2.5f;
+    CSkin cParent;
+    CylinderTest::MakeCylinderSkin(sCylinder, cParent);
+    for (bool bWrap : {false, true})
+    {
+        CSkin cPatch;
+        EXPECT_EQ(CutParentPatch(PatchFrame(), cParent, bWrap, {}, cPatch), 0);
+        EXPECT_EQ(cPatch.m_uiNumIndices, 0u);
+        EXPECT_EQ(Degenerate(cParent), 0u);
+    }
+}
+} // namespace
