@@ -892,3 +892,223 @@ void SplitBandSeam(CSkin& rBand)
     if (!vCopies.empty())
         rBand.AppendVertices(vCopies, vIndices);
 }
+
+// ---- The parent blend skin -------------------------------------------------------------------------------
+
+void GatherParentBlendSkin(const SStitchJoinFrame& rFrame, const CSkin& rParent,
+                           const std::vector<uint32_t>& vIndices, CSkin& rBlend)
+{
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float H2 = rFrame.m_fClearance * rFrame.m_fClearance;
+    std::map<uint32_t, uint32_t> mapIndex;
+    std::vector<uint32_t> vRegion;
+    for (size_t k = 0; k + 2 < vIndices.size(); k += 3)
+    {
+        int nAbove = 0, nAbovePlane1 = 0;
+        bool bInside = true;
+        for (size_t j = 0; j < 3; ++j)
+        {
+            if (vIndices[k + j] >= rParent.m_uiNumVertices)
+            {
+                bInside = false;
+                break;
+            }
+            const EyeVec3& p = rParent.m_pVertices[vIndices[k + j]].m_vPosition;
+            nAbove += rPlane0.IsAbove(p) ? 1 : 0;
+            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
+            const float r = RadialDistance(rPlane0, rFrame.m_vCenter, p);
+            bInside = bInside && r * r <= H2;
+        }
+        if (!bInside || nAbove == 0 || nAbovePlane1 == 3)
+            continue;
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto it = mapIndex.emplace(vIndices[k + j], static_cast<uint32_t>(mapIndex.size())).first;
+            vRegion.push_back(it->second);
+        }
+    }
+    std::vector<SSkinVertex> vVertices(mapIndex.size());
+    for (const auto& [uiSource, uiRegion] : mapIndex)
+    {
+        SSkinVertex& v = vVertices[uiRegion];
+        v = rParent.m_pVertices[uiSource];
+        v.m_fLodDataW = 1.0f;
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    }
+    ClipTrianglesByPlane(rPlane0, vVertices, vRegion, rFrame.m_nWindMode, false, false, nullptr, nullptr);
+    ClipTrianglesByPlane(rPlane1, vVertices, vRegion, rFrame.m_nWindMode, false, false, nullptr, nullptr);
+    for (SSkinVertex& v : vVertices)
+        v.m_fLodDataW = 1.0f;
+    BuildSkinFromVertices(rBlend, vVertices, vRegion, nullptr);
+}
+
+namespace
+{
+// The texture U of the band where a ray from o along d meets it, with up to ten jittered retries; false
+// after eleven misses (vLastOrigin gets the last origin tried).
+bool BandUAlong(const CSkin& rBand, const EyeVec3& o, const EyeVec3& d, float& rfU, EyeVec3& rvLastOrigin)
+{
+    SSkinVertex sHit;
+    SSkinVertexExtra sExtra;
+    rvLastOrigin = o;
+    if (rBand.IntersectRay(o, d, sHit, sExtra, false))
+    {
+        rfU = sHit.m_vTexCoords.x;
+        return true;
+    }
+    SRandomStream sStream = 0;
+    ReduceSeed(sStream, 444);
+    for (int n = 0; n < 10; ++n)
+    {
+        const float r1 = NextRandom(sStream);
+        const float r2 = NextRandom(sStream);
+        const float r3 = NextRandom(sStream);
+        rvLastOrigin = o + EyeVec3(r1, r2, r3) * 0.001f;
+        if (rBand.IntersectRay(rvLastOrigin, d, sHit, sExtra, false))
+        {
+            rfU = sHit.m_vTexCoords.x;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool ShapeParentBlendSkin(const SStitchJoinFrame& rFrame, const SBlendShape& rShape, const CSkin& rBand,
+                          CSkin& rBlend, std::vector<EyeVec3>& vHints)
+{
+    const float h = rFrame.m_fHeight;
+    if (!(h > 0.0f) || rBlend.m_uiNumVertices == 0)
+        return true;
+    const float R = rFrame.m_fRadius;
+    const EyeVec3 X = rFrame.AxisX();
+    const EyeVec3 Z = rFrame.AxisZ();
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const EyeVec3 P0 = rFrame.m_vP0;
+    const EyeVec3 P1 = rFrame.m_vP1;
+    bool bAllHit = true;
+    auto Miss = [&](const EyeVec3& vOrigin, const EyeVec3& d)
+    {
+        bAllHit = false;
+        vHints.push_back(vOrigin);
+        vHints.push_back(vOrigin + d * 10.0f);
+    };
+    for (uint32_t i = 0; i < rBlend.m_uiNumVertices; ++i)
+    {
+        SSkinVertex& v = rBlend.m_pVertices[i];
+        SSkinVertexExtra& e = rBlend.m_pVertexExtras[i];
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+        EyeVec3 p = v.m_vPosition;
+        const float fDist = rPlane0.SignedDistance(p);
+        const EyeVec3 vRadial = p - rPlane0.m_vNormal * fDist - P0;
+        const float s = TurnFraction(X, Z, vRadial);
+        e.m_vTexCoords2 = EyeVec2(s, fDist / h);
+        const EyeVec3 vFoot = FootOnLine(P0, P1, p);
+        const EyeVec3 d = (p - vFoot).Normalized();
+        const bool bNearBottom = (vFoot - P0).LengthSquared() < (vFoot - P1).LengthSquared();
+        float fOpacity = 1.0f;
+        EyeVec3 vLast;
+        float fU = 0.0f;
+        if (rPlane0.IsAbove(p))
+        {
+            SSkinVertex sHit;
+            SSkinVertexExtra sExtra;
+            if (rBand.IntersectRay(vFoot, d, sHit, sExtra, false))
+            {
+                p = p + (sHit.m_vPosition - p) * rShape.m_fSeal;
+                e.m_vTexCoords2 = sHit.m_vTexCoords;
+            }
+            else
+            {
+                const EyeVec3 o = P0 + (P1 - P0) * (bNearBottom ? 0.01f : 0.99f);
+                if (BandUAlong(rBand, o, d, fU, vLast))
+                    e.m_vTexCoords2.x = fU;
+                else
+                    Miss(vLast, d);
+            }
+            const float fFade = rShape.m_fnHeight ? rShape.m_fnHeight(s) * h : h;
+            const float f = fFade > 0.0f ? std::clamp(fDist / fFade, 0.0f, 1.0f) : 0.0f;
+            fOpacity = rShape.m_bOpacity ? 1.0f - f : 1.0f;
+        }
+        else
+        {
+            if (BandUAlong(rBand, P0 + (P1 - P0) * 0.01f, d, fU, vLast))
+                e.m_vTexCoords2.x = fU;
+            else
+                Miss(vLast, d);
+        }
+        v.m_fLodDataW = fOpacity;
+        const EyeVec3 vFoot2 = FootOnLine(P0, P1, p);
+        v.m_vPosition = vFoot2 + (p - vFoot2).Normalized() * (1.17f * R);
+    }
+
+    // Triangles across the texture seam get copies on both sides.
+    std::vector<SSkinVertex> vVertices(rBlend.m_pVertices, rBlend.m_pVertices + rBlend.m_uiNumVertices);
+    std::vector<SSkinVertexExtra> vExtras(rBlend.m_pVertexExtras,
+                                          rBlend.m_pVertexExtras + rBlend.m_uiNumVertices);
+    std::vector<uint32_t> vIndices(rBlend.m_pIndices, rBlend.m_pIndices + rBlend.m_uiNumIndices);
+    const size_t nTriangles = vIndices.size() / 3;
+    auto AddCopy = [&](size_t t, const std::function<float(float)>& fnS)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const uint32_t i = vIndices[t * 3 + k];
+            SSkinVertex v = vVertices[i];
+            SSkinVertexExtra e = vExtras[i];
+            e.m_vTexCoords2.x = fnS(e.m_vTexCoords2.x);
+            vVertices.push_back(v);
+            vExtras.push_back(e);
+            vIndices.push_back(static_cast<uint32_t>(vVertices.size() - 1));
+        }
+    };
+    for (size_t t = 0; t < nTriangles; ++t)
+    {
+        float a[3];
+        bool abNear[3];
+        for (size_t k = 0; k < 3; ++k)
+        {
+            a[k] = vExtras[vIndices[t * 3 + k]].m_vTexCoords2.x;
+            abNear[k] = std::fabs(a[k] - 1.0f) < 0.5f;
+        }
+        const float fLow = std::min({a[0], a[1], a[2]});
+        const float fHigh = std::max({a[0], a[1], a[2]});
+        if (a[0] > 1.0f && a[1] > 1.0f && a[2] > 1.0f)
+            AddCopy(t, [](float s) { return s - 1.0f; });
+        else if (abNear[0] && abNear[1] && abNear[2] && fHigh >= 1.0f)
+            AddCopy(t, [](float s) { return s - 1.0f; });
+        else if (abNear[0] == abNear[1] && abNear[1] == abNear[2])
+            continue;
+        else if (fHigh - fLow > 0.5f)
+        {
+            AddCopy(t,
+                    [&](float s)
+                    {
+                        if (std::fabs(s - 1.0f) < 0.5f)
+                            return s;
+                        while (s < fHigh)
+                            s += 1.0f;
+                        return s;
+                    });
+            AddCopy(t,
+                    [&](float s)
+                    {
+                        if (std::fabs(s - 1.0f) >= 0.5f)
+                            return s;
+                        while (s > fLow)
+                            s -= 1.0f;
+                        return s;
+                    });
+            vIndices[t * 3] = vIndices[t * 3 + 1] = vIndices[t * 3 + 2] = 0;
+        }
+    }
+    for (size_t i = 0; i < vVertices.size(); ++i)
+    {
+        const EyeVec2 st = vExtras[i].m_vTexCoords2;
+        vVertices[i].m_sBranchWind.m_afWords[0] =
+            static_cast<float>(rShape.m_nRepeat) * st.x + rShape.m_fShift;
+        vVertices[i].m_sBranchWind.m_afWords[1] = std::min((1.0f - rShape.m_fStretch) * st.y, 0.95f);
+    }
+    BuildSkinFromVertices(rBlend, vVertices, vIndices, &vExtras);
+    return bAllHit;
+}

@@ -147,3 +147,32 @@ void ZipBandRings(std::vector<SSpinePoint>& vSpine, CSkin& rBand);
 // Replaces each band triangle across the texture seam (U above 0.667 and below 0.33 at once) by a copy
 // with the low U raised by whole units.
 void SplitBandSeam(CSkin& rBand);
+
+// ---- The parent blend skin ------------------------------------------------------------------------------
+
+// The parent's surface around the stitch from its uncut index list vIndices: the triangles with a vertex
+// above plane 0, all three vertices within the clearance of the centre across the axis, not all above
+// plane 1; split (not trimmed) at planes 0 and 1. LOD weight 1, default wind blocks.
+void GatherParentBlendSkin(const SStitchJoinFrame& rFrame, const CSkin& rParent,
+                           const std::vector<uint32_t>& vIndices, CSkin& rBlend);
+
+// What the blend shaping reads besides the frame.
+struct SBlendShape
+{
+    // "Settings:Height"'s curve over the turn fraction round the stitch (1 without one).
+    std::function<float(float)> m_fnHeight;
+    float m_fSeal = 0.0f;
+    bool m_bOpacity = true;
+    float m_fStretch = 0.0f;
+    float m_fShift = 0.0f;
+    int32_t m_nRepeat = 1;
+};
+
+// Lays the blend skin onto the cylinder of radius 1.17 R round the stitch axis: each vertex takes the
+// band's texture coordinates where a ray out from the axis meets the band (else its turn fraction and
+// height over the stitch height) into its side record, an opacity fading from 1 at plane 0 to 0 at the
+// stitch height (by the height curve) when opacity is on, and triangles across the texture seam are copied
+// to both sides. The texture-blend coordinates go into the first two wind words. False when some vertex's
+// rays missed the band eleven times (a hint line each).
+bool ShapeParentBlendSkin(const SStitchJoinFrame& rFrame, const SBlendShape& rShape, const CSkin& rBand,
+                          CSkin& rBlend, std::vector<EyeVec3>& vHints);

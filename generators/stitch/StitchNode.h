@@ -327,6 +327,12 @@ class CStitchNode : public CNode
     // Wrap: the patch's opacity fades up the stitch, its vertices seal onto the child and keep the
     // minimum gap (a seal ray that finds no child leaves a hint line).
     void ShapeWrapSkin(SStitchLodData& rData);
+    // Band: the parent's surface around the stitch from its whole level-0 mesh into the parent blend skin
+    // (message 79 for a parent that cannot be stitched), then laid onto the band with its texture
+    // coordinates, an opacity fading up the stitch and the texture-blend coordinates (message 75 where a
+    // vertex finds no band).
+    void BuildParentBlendSkin(SStitchLodData& rData, CNode& rParentGeometry);
+    void ShapeParentBlendSkin(SStitchLodData& rData);
     // The material a branch-like node draws its skin with (0 without a node).
     static int32_t NodeMaterial(CNode* pNode);
     // Builds a level by style; true when that made a valid stitch invalid.

@@ -170,6 +170,12 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
         return;
     m_anMaterialIds[eParentMaterialId] = NodeMaterial(&rParent);
     m_anMaterialIds[ePatchMaterialId] = m_anMaterialIds[eParentMaterialId];
+    m_aBandSkins[3] = m_aBandSkins[1];
+    BuildParentBlendSkin(rData, rParent);
+    m_aBandSkins[4] = m_aBandSkins[3];
+    ShapeParentBlendSkin(rData);
+    if (!m_bValidPosition)
+        return;
     rData.m_cBandSkin.SetLodDataW(1.0f);
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);

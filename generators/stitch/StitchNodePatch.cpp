@@ -162,3 +162,48 @@ void CStitchNode::ShapeWrapSkin(SStitchLodData& rData)
         v.m_vLodPosition = p;
     }
 }
+
+// ---- The parent blend skin of a band
+// -----------------------------------------------------------------------
+
+void CStitchNode::BuildParentBlendSkin(SStitchLodData& /*rData*/, CNode& rParentGeometry)
+{
+    if (!m_bValidPosition)
+        return;
+    if (!CanBeStitched(rParentGeometry))
+    {
+        m_bValidPosition = false;
+        AddMessage(79);
+        return;
+    }
+    // Always the parent's whole level-0 mesh: its triangles as they were before this stitch took some.
+    CSkin* pSkin = rParentGeometry.GetSkin(0, 0);
+    if (pSkin == nullptr || pSkin->m_pIndices == nullptr)
+    {
+        m_bValidPosition = false;
+        return;
+    }
+    std::vector<uint32_t> vIndices(pSkin->m_pIndices, pSkin->m_pIndices + pSkin->m_uiNumIndices);
+    const STakenTriangles& rTaken = TakenTriangles(0, 0);
+    if (rTaken.m_pSkin == pSkin && rTaken.m_uiIndexCount == pSkin->m_uiNumIndices)
+        for (const STakenTriangle& r : rTaken.m_vTriangles)
+            if (r.m_uiFirstIndex + 2 < vIndices.size())
+                std::copy(r.m_auiIndices, r.m_auiIndices + 3, vIndices.begin() + r.m_uiFirstIndex);
+    ::GatherParentBlendSkin(GetJoinFrame(), *pSkin, vIndices, m_aBandSkins[3]);
+    m_anMaterialIds[eParentMaterialId] = NodeMaterial(&rParentGeometry);
+}
+
+void CStitchNode::ShapeParentBlendSkin(SStitchLodData& rData)
+{
+    if (!m_bValidPosition)
+        return;
+    SBlendShape sShape;
+    sShape.m_fnHeight = [this](float t) { return GetCurveValue(eHeight, t); };
+    sShape.m_fSeal = GetValueFloat(eSeal);
+    sShape.m_bOpacity = GetValueBool(eOpacityEnable);
+    sShape.m_fStretch = GetValueFloat(eBandBlendStretch);
+    sShape.m_fShift = GetValueFloat(eBandBlendShift);
+    sShape.m_nRepeat = GetValueInt(eBandBlendRepeat);
+    if (!::ShapeParentBlendSkin(GetJoinFrame(), sShape, rData.m_cBandSkin, m_aBandSkins[3], m_vecHintPoints))
+        AddMessage(75);
+}

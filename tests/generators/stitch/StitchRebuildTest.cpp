@@ -55,7 +55,10 @@ TEST(StitchRebuild, ComputeBuildsParentPieceBandAndChildPiece)
     std::vector<CSkin*> vSkins;
     r.CollectSkins(0, vSkins);
     EXPECT_EQ(vSkins.size(), 3u);
-    for (int32_t nMessage : {72, 73, 76, 77, 78, 79, 84})
+    // The trunk's surface round the stitch blends into the band.
+    EXPECT_GT(r.m_aBandSkins[3].m_uiNumIndices, 0u);
+    EXPECT_EQ(r.m_aBandSkins[4].m_uiNumVertices > 0, true);
+    for (int32_t nMessage : {72, 73, 75, 76, 77, 78, 79, 84})
         EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, nMessage)) << nMessage;
 }
 
