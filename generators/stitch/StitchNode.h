@@ -354,6 +354,16 @@ class CStitchNode : public CNode
     // One batch per non-empty skin of the level, each in its material, riding the parent's bone.
     void CollectExportBatches(CExportContext* pContext) override;
 
+    // ---- Vertex edits ---------------------------------------------------------------------------------
+    // Meshes 0 (parent piece or patch), 1 (band) and 2 (child piece) of each level take vertex edits.
+    bool SupportsVertexEdits() override { return true; }
+    int32_t GetVertexEditSkinCount() override { return 3; }
+    std::string GetVertexEditSkinName(int32_t nSkin) override;
+    CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
+    // Binds the edits of one mesh of a level to its new skin and applies them; message 102 when the edits
+    // were made for another vertex count and had to be reset.
+    void ApplyVertexEdits(int32_t nSkin, int32_t nLod);
+
     // ---- Triangles taken from the parent's and the child's skins -------------------------------------
     struct STakenTriangle
     {

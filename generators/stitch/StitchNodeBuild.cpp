@@ -179,6 +179,8 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
     rData.m_cBandSkin.SetLodDataW(1.0f);
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);
+    ApplyVertexEdits(0, nLod);
+    ApplyVertexEdits(2, nLod);
 }
 
 // ---- Rebuild pass and levels of detail ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "model/graph/Generator.h"
+#include "model/graph/VertexEdits.h"
 
 namespace
 {
@@ -131,4 +132,53 @@ void CStitchNode::CollectExportBatches(CExportContext* pContext)
     }
     else
         Add(pData->m_cParentSkin, nPatch);
+}
+
+// ---- Vertex edits --------------------------------------------------------------------------------------
+
+std::string CStitchNode::GetVertexEditSkinName(int32_t nSkin)
+{
+    switch (nSkin)
+    {
+    case 0:
+        return "Parent";
+    case 1:
+        return "Band";
+    case 2:
+        return "Child";
+    default:
+        return "Error";
+    }
+}
+
+CSkin* CStitchNode::GetSkin(int32_t nLod, int32_t nSkin)
+{
+    SStitchLodData* pData = GetLodData(nLod);
+    if (pData == nullptr)
+        return nullptr;
+    switch (nSkin)
+    {
+    case 0:
+        return &pData->m_cParentSkin;
+    case 1:
+        return &pData->m_cBandSkin;
+    case 2:
+        return &pData->m_cChildSkin;
+    default:
+        return nullptr;
+    }
+}
+
+void CStitchNode::ApplyVertexEdits(int32_t nSkin, int32_t nLod)
+{
+    CSkin* pSkin = GetSkin(nLod, nSkin);
+    if (pSkin == nullptr || pSkin->m_uiNumVertices == 0)
+        return;
+    if (SVertexEdits* pEdits = GetMeshEdits(nSkin, nLod, true))
+    {
+        if (pEdits->BindToMesh(this, pSkin, static_cast<uint32_t>(nSkin), static_cast<uint32_t>(nLod)))
+            AddMessage(102);
+        pEdits->ApplyMoves();
+        pEdits->ApplyRotations();
+    }
 }

@@ -59,6 +59,7 @@ void CStitchNode::CutParentForWrap(SStitchLodData& rData, int32_t nLod, CNode& r
     RememberTakenTriangles(TakenTriangles(nLod, 0), *pSkin, vBefore);
     m_anMaterialIds[ePatchMaterialId] = NodeMaterial(&rParentGeometry);
     m_anMaterialIds[eParentMaterialId] = m_anMaterialIds[ePatchMaterialId];
+    ApplyVertexEdits(0, nLod);
 }
 
 void CStitchNode::ShapeWrapSkin(SStitchLodData& rData)

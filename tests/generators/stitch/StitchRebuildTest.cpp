@@ -5,6 +5,8 @@
 
 #include "tests/generators/stitch/StitchTestModel.h"
 
+#include "model/graph/VertexEdits.h"
+
 #include <omp.h>
 
 namespace
@@ -289,5 +291,41 @@ TEST(StitchRebuild, WrapAndCutBuildTheirPatchOfTheTrunk)
         r.CollectSkins(0, vSkins);
         EXPECT_EQ(vSkins.size(), 1u);
     }
+}
+} // namespace
+
+namespace
+{
+// The user's vertex edits of a stitch's parent piece follow it through a rebuild; edits made for another
+// vertex count are reset with message 102.
+TEST(StitchRebuild, VertexEditsFollowTheParentPiece)
+{
+    SStitchedChildModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    // As the vertex tool starts on the stitch.
+    r.EnsureVertexEditTable();
+    SVertexEdits* pEdits = r.GetMeshEdits(0, 0, true);
+    ASSERT_NE(pEdits, nullptr);
+    const CSkin& rPiece = r.GetLodData(0)->m_cParentSkin;
+    ASSERT_EQ(pEdits->m_aSelection.size(), rPiece.m_uiNumVertices);
+    const EyeVec3 vBefore = rPiece.m_pVertices[0].m_vPosition;
+    pEdits->m_aMoves.assign(rPiece.m_uiNumVertices, EyeVec3());
+    pEdits->m_aMoves[0] = EyeVec3(0.0f, 0.0f, 0.25f);
+    pEdits->m_bEdited = true;
+    r.m_bRebuildPending = true;
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    EXPECT_NEAR((r.GetLodData(0)->m_cParentSkin.m_pVertices[0].m_vPosition - vBefore).Length(), 0.25f, 1e-4f);
+    tree.pStitches->m_cMessages.Collect();
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, 102));
+
+    // Edits of a mesh with another vertex count.
+    pEdits->m_aSelection.resize(3);
+    pEdits->m_aMoves.assign(3, EyeVec3(0.1f, 0.0f, 0.0f));
+    pEdits->m_uiLastCount = 0;
+    r.m_bRebuildPending = true;
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    tree.pStitches->m_cMessages.Collect();
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pStitches, &r, 102));
 }
 } // namespace
