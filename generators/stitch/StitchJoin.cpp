@@ -1112,3 +1112,91 @@ bool ShapeParentBlendSkin(const SStitchJoinFrame& rFrame, const SBlendShape& rSh
     BuildSkinFromVertices(rBlend, vVertices, vIndices, &vExtras);
     return bAllHit;
 }
+
+// ---- The snap loop
+// ------------------------------------------------------------------------------------------
+
+void FindSnapLoop(const SStitchJoinFrame& rFrame, const CSkin& rParent, std::vector<SSkinVertex>& vLoop)
+{
+    vLoop.clear();
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float r = rFrame.m_fClearance;
+    SRegionLists sRegion;
+    for (uint32_t k = 0; k + 2 < rParent.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rParent, k))
+            continue;
+        int nAbove = 0, nAbovePlane1 = 0;
+        bool bInside = true;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
+            nAbove += rPlane0.IsAbove(p) ? 1 : 0;
+            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
+            bInside = bInside && RadialDistance(rPlane0, rFrame.m_vCenter, p) <= r;
+        }
+        if (nAbove > 0 && bInside && nAbovePlane1 < 3)
+            sRegion.AddTriangle(rParent, k);
+    }
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
+    for (SSkinVertex& v : vVertices)
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    // Vertices equal within 0.01 in each coordinate are one.
+    std::vector<uint32_t> vSame(vVertices.size());
+    for (size_t i = 0; i < vVertices.size(); ++i)
+    {
+        vSame[i] = static_cast<uint32_t>(i);
+        for (size_t j = 0; j < i; ++j)
+        {
+            const EyeVec3 d = vVertices[i].m_vPosition - vVertices[j].m_vPosition;
+            if (std::fabs(d.x) <= 0.01f && std::fabs(d.y) <= 0.01f && std::fabs(d.z) <= 0.01f)
+            {
+                vSame[i] = vSame[j];
+                break;
+            }
+        }
+    }
+    // Edges of the taken triangles with both ends above plane 0; those used twice cancel out.
+    std::set<std::pair<uint32_t, uint32_t>> setEdges;
+    const std::vector<uint32_t>& vIndices = sRegion.m_vIndices;
+    for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const uint32_t a = vSame[vIndices[t + k]], b = vSame[vIndices[t + (k + 1) % 3]];
+            if (a == b || !rPlane0.IsAbove(vVertices[a].m_vPosition) ||
+                !rPlane0.IsAbove(vVertices[b].m_vPosition))
+                continue;
+            const std::pair<uint32_t, uint32_t> e(std::min(a, b), std::max(a, b));
+            if (!setEdges.erase(e))
+                setEdges.insert(e);
+        }
+    if (setEdges.size() <= 2)
+        return;
+    std::vector<uint32_t> vChain = {setEdges.begin()->first, setEdges.begin()->second};
+    setEdges.erase(setEdges.begin());
+    bool bClosed = false;
+    while (vChain.size() <= vVertices.size())
+    {
+        const uint32_t uiLast = vChain.back();
+        auto it = std::find_if(setEdges.begin(), setEdges.end(),
+                               [uiLast](const auto& e) { return e.first == uiLast || e.second == uiLast; });
+        if (it == setEdges.end())
+            break;
+        const uint32_t uiNext = it->first == uiLast ? it->second : it->first;
+        setEdges.erase(it);
+        vChain.push_back(uiNext);
+        if (uiNext == vChain.front())
+        {
+            bClosed = true;
+            break;
+        }
+    }
+    if (!bClosed)
+        return;
+    vChain.erase(std::unique(vChain.begin(), vChain.end()), vChain.end());
+    if (vChain.size() < 4)
+        return;
+    for (size_t i = 0; i + 1 < vChain.size(); ++i)
+        vLoop.push_back(vVertices[vChain[i]]);
+}

@@ -176,3 +176,12 @@ struct SBlendShape
 // rays missed the band eleven times (a hint line each).
 bool ShapeParentBlendSkin(const SStitchJoinFrame& rFrame, const SBlendShape& rShape, const CSkin& rBand,
                           CSkin& rBlend, std::vector<EyeVec3>& vHints);
+
+// ---- The snap loop ----------------------------------------------------------------------------------------
+
+// The loop of parent vertices a snapping stitch's child is joined to: the open edges above plane 0 of the
+// parent triangles reaching above plane 0, within the clearance of the centre across the axis and not
+// wholly above plane 1 (vertices within 0.01 of each other counting as one), chained into a closed loop;
+// vLoop gets its vertices without the closing repeat, or stays empty for an open loop or one of fewer than
+// three vertices. The parent is not changed.
+void FindSnapLoop(const SStitchJoinFrame& rFrame, const CSkin& rParent, std::vector<SSkinVertex>& vLoop);

@@ -290,6 +290,9 @@ class CStitchNode : public CNode
     // Bake: the region curve from the centre into the parent mesh (message 49 on a parent that is no
     // mesh; the stitch is invalid when the fit fails).
     void PlaceBakeRegion(CNode& rGeometry);
+    // Snapping: the loop of parent vertices round the opening the child is joined to (empty when none
+    // closes), ordered as the bake loop.
+    void SnapToParentLoop(SStitchLodData& rData, CNode& rParentGeometry);
     // Reverses ("Bake:Reverse") and rotates ("Bake:Rotate") a level's stitch loop and sets its loop
     // angles; message 71 (with a red hint point) where the angles do not increase.
     void OrderLoop(SStitchLodData& rData);

@@ -70,6 +70,8 @@ void CStitchNode::ComputeNode()
         FitStitchRing(rGeometry);
         if (m_bValidPosition && m_nStyle == eStyleBake)
             PlaceBakeRegion(rGeometry);
+        if (m_bValidPosition && m_nStyle == eStyleSnapToLoop)
+            SnapToParentLoop(m_LodData, rGeometry);
     }
     if (!CanBeStitched(pParent))
         AddMessage(104);
@@ -217,4 +219,15 @@ SStitchJoinFrame CStitchNode::GetJoinFrame() const
     s.m_fWeldUvScale = GetValueFloat(eWeldScaleUv);
     s.m_nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     return s;
+}
+
+void CStitchNode::SnapToParentLoop(SStitchLodData& rData, CNode& rParentGeometry)
+{
+    rData.m_vStitchLoop.clear();
+    CSkin* pSkin = rParentGeometry.GetSkin(0, 0);
+    if (!m_bValidPosition || pSkin == nullptr || pSkin->m_pIndices == nullptr)
+        return;
+    FindSnapLoop(GetJoinFrame(), *pSkin, rData.m_vStitchLoop);
+    if (!rData.m_vStitchLoop.empty())
+        OrderLoop(rData);
 }

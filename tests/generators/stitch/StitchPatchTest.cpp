@@ -129,6 +129,45 @@ TEST(StitchPatch, WrapAndCutTakeTheRowsAboveTheStitch)
     }
 }
 
+// The snap loop: with P1 below the next row (height 3.2), the row reaching above height 3 closes a loop of
+// its 16 upper vertices at height 20/7 + 4/7 (the seam's two copies count as one); the parent is not cut.
+TEST(StitchPatch, SnapLoopRunsRoundTheRowAboveTheStitch)
+{
+    CylinderTest::SCylinder sCylinder;
+    sCylinder.m_fLength = 4.0f;
+    sCylinder.m_nSegments = 16;
+    sCylinder.m_nRows = 7;
+    CSkin cParent;
+    CylinderTest::MakeCylinderSkin(sCylinder, cParent);
+    SStitchJoinFrame s = PatchFrame();
+    s.m_vP1 = EyeVec3(0, 0, 3.2f);
+    PlaneFromNormalAndPoint(s.m_aPlanes[1], EyeVec3(0, 0, 1), s.m_vP1);
+    struct SCase
+    {
+        const char* szName;
+        float fClearance;
+        size_t nLoop;
+    };
+    for (const SCase& c : {SCase{"round the row", 1.2f, 16u}, SCase{"clearance inside the parent", 0.5f, 0u}})
+    {
+        SCOPED_TRACE(c.szName);
+        s.m_fClearance = c.fClearance;
+        std::vector<SSkinVertex> vLoop;
+        FindSnapLoop(s, cParent, vLoop);
+        ASSERT_EQ(vLoop.size(), c.nLoop);
+        for (const SSkinVertex& v : vLoop)
+        {
+            EXPECT_NEAR(v.m_vPosition.z, 4.0f * 6.0f / 7.0f, 1e-4f);
+            EXPECT_NEAR(std::hypot(v.m_vPosition.x, v.m_vPosition.y), 1.0f, 1e-4f);
+        }
+        // Neighbours on the loop are neighbours round the cylinder.
+        for (size_t i = 0; i < vLoop.size(); ++i)
+            EXPECT_NEAR((vLoop[i].m_vPosition - vLoop[(i + 1) % vLoop.size()].m_vPosition).Length(),
+                        2.0f * std::sin(3.14159265f / 16.0f), 1e-3f);
+        EXPECT_EQ(Degenerate(cParent), 0u);
+    }
+}
+
 // A parent wholly below the stitch loses nothing and gives no patch.
 TEST(StitchPatch, NothingAboveTheStitchNothingTaken)
 {

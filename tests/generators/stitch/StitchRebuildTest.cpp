@@ -329,3 +329,31 @@ TEST(StitchRebuild, VertexEditsFollowTheParentPiece)
     EXPECT_TRUE(BranchTest::HasMessage(tree.pStitches, &r, 102));
 }
 } // namespace
+
+namespace
+{
+// A snapping stitch (a style older files carry; the style list offers it no more) finds the loop of trunk
+// vertices round the opening and offers it to its child, with angles rising round it to a full turn; it
+// takes nothing from the trunk.
+TEST(StitchRebuild, SnappingStitchOffersTheTrunkLoop)
+{
+    SStitchedChildModel tree;
+    tree.SetInt(tree.pStitches, "Settings:Style", CStitchNode::eStyleDisabled);
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    ASSERT_TRUE(r.m_bValidPosition);
+    ASSERT_FALSE(r.HasStitchSeams());
+    r.SnapToParentLoop(*r.GetLodData(0), *tree.Trunk());
+    ASSERT_TRUE(r.HasStitchSeams());
+    std::vector<SSkinVertex> vLoop;
+    r.CopyStitchData(0, vLoop);
+    // The round trunk has 16 sides.
+    EXPECT_EQ(vLoop.size(), 16u);
+    const std::vector<float>& vAngles = r.GetLodData(0)->m_vLoopAngles;
+    ASSERT_EQ(vAngles.size(), vLoop.size() + 1);
+    for (size_t i = 1; i < vAngles.size(); ++i)
+        EXPECT_GT(vAngles[i], vAngles[i - 1]);
+    tree.pStitches->m_cMessages.Collect();
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, 71));
+}
+} // namespace
