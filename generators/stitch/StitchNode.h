@@ -338,6 +338,12 @@ class CStitchNode : public CNode
     void ShapeParentBlendSkin(SStitchLodData& rData);
     // The material a branch-like node draws its skin with (0 without a node).
     static int32_t NodeMaterial(CNode* pNode);
+    // The band of an in-place stitch or one on existing maps: the parent side cut, its loop, the ideal
+    // circle at the top of the stitch as the child loop, and the band cast along the stitch spine onto the
+    // parent's surface with cylindrical texture coordinates (message 72 without a parent loop, 77 when a
+    // ray misses).
+    void RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod);
+    void BuildBandSkin(SStitchLodData& rData, CNode& rParentGeometry);
     // Builds a level by style; true when that made a valid stitch invalid.
     bool BuildLevel(SStitchLodData& rData, int32_t nLod);
 

@@ -72,6 +72,12 @@ void CStitchNode::ComputeNode()
             PlaceBakeRegion(rGeometry);
         if (m_bValidPosition && m_nStyle == eStyleSnapToLoop)
             SnapToParentLoop(m_LodData, rGeometry);
+        // A band on existing maps follows the stitch spine and is built here, not in the rebuild pass.
+        if (m_bValidPosition && m_nStyle == eStyleBand && GetValueChoice(eBandUvStyle) == 1)
+        {
+            m_bRebuildPending = false;
+            RebuildBandAlongSpine(m_LodData, 0);
+        }
     }
     if (!CanBeStitched(pParent))
         AddMessage(104);

@@ -357,3 +357,48 @@ TEST(StitchRebuild, SnappingStitchOffersTheTrunkLoop)
     EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, 71));
 }
 } // namespace
+
+namespace
+{
+// A band on existing maps is built by the compute along the stitch spine: from the trunk's cut line up to
+// the ideal circle at the stitch's top, each ring's texture U running from the shift to 1 + the shift.
+TEST(StitchRebuild, BandOnExistingMapsFollowsTheStitchSpine)
+{
+    SStitchedChildModel tree;
+    tree.SetInt(tree.pStitches, "Band Region:Geometry:UV style", 1);
+    EyeProperty* pShift = tree.pStitches->FindProperty("Band Region:Geometry:U shift");
+    ASSERT_NE(pShift, nullptr);
+    pShift->SetReal(0.25);
+    tree.pStitches->EyePropertyContainer::Update();
+    tree.SetCurve(tree.pStitches, "Band Region:Geometry:Segments", 2.0f);
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    tree.pStitches->m_cMessages.Collect();
+    ASSERT_TRUE(r.m_bValidPosition);
+    EXPECT_FALSE(r.m_bRebuildPending);
+    const SStitchLodData& rData = *r.GetLodData(0);
+    ASSERT_GT(rData.m_cBandSkin.m_uiNumIndices, 0u);
+    EXPECT_TRUE(BranchTest::IndicesInside(rData.m_cBandSkin));
+    // The child loop: the circle half way between the smallest and the largest ring radius at P1.
+    const float fCircle = (r.m_fMinRadius + r.m_fStitchRadius) * 0.5f;
+    ASSERT_GE(rData.m_vSecondLoop.size(), 3u);
+    for (const SSkinVertex& v : rData.m_vSecondLoop)
+        EXPECT_NEAR((v.m_vPosition - r.m_vP1).Length(), fCircle, 1e-4f);
+    ASSERT_EQ(r.m_vecStitchSpine.size(), 3u);
+    for (const SSpinePoint& rPoint : r.m_vecStitchSpine)
+    {
+        ASSERT_GT(rPoint.m_nRingCount, 1);
+        EXPECT_NEAR(rData.m_cBandSkin.m_pVertices[rPoint.m_nRingStart].m_vTexCoords.x, 0.25f, 1e-6f);
+        EXPECT_NEAR(
+            rData.m_cBandSkin.m_pVertices[rPoint.m_nRingStart + rPoint.m_nRingCount - 1].m_vTexCoords.x,
+            1.25f, 1e-6f);
+    }
+    // The first ring lies on the trunk's loop.
+    const SSpinePoint& rFirst = r.m_vecStitchSpine.front();
+    for (int32_t k = 0; k < rFirst.m_nRingCount; ++k)
+        EXPECT_EQ(rData.m_cBandSkin.m_pVertices[rFirst.m_nRingStart + k].m_vPosition,
+                  rData.m_vParentLoop[static_cast<size_t>(k)].m_vPosition);
+    for (int32_t nMessage : {72, 77, 84})
+        EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, nMessage)) << nMessage;
+}
+} // namespace
