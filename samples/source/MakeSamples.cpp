@@ -26,6 +26,7 @@
 #include "samples/source/MakeKnotSample.h"
 #include "samples/source/MakeLeafMesh.h"
 #include "samples/source/MakePalmSample.h"
+#include "samples/source/MakeStitchSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
 
@@ -507,6 +508,13 @@ int main(int argc, char** argv)
                       {
                           AddMaterials(rModel, {c_sBark, c_sSpines});
                           return BuildKnotSample(rModel, 1, 2, ChooseMaterial);
+                      });
+    // A trunk carrying on as a thinner top, joined by a band stitch.
+    bAll &= AddSample("Stitched.gxm", 5207,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark});
+                          return BuildStitchSample(rModel, 1, ChooseMaterial);
                       });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).

@@ -67,7 +67,7 @@ TEST(ShippedContent, EverySampleOpensAndComputesWithoutAWarning)
 {
     const QStringList astrSamples =
         QDir(QString::fromStdString(ContentFolder("samples"))).entryList({"*.gxm"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(astrSamples.size(), 8);
+    ASSERT_EQ(astrSamples.size(), 9);
     for (const QString& strSample : astrSamples)
     {
         SCOPED_TRACE(strSample.toStdString());
