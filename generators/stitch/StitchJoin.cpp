@@ -3,12 +3,14 @@
 #include "eye/RandomTable.h"
 #include "model/geometry/DebugGeometry.h"
 #include "model/geometry/RayCast.h"
+#include "model/geometry/RegionCapture.h"
 #include "model/geometry/Skin.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <omp.h>
 #include <set>
 
 namespace
@@ -1199,4 +1201,87 @@ void FindSnapLoop(const SStitchJoinFrame& rFrame, const CSkin& rParent, std::vec
         return;
     for (size_t i = 0; i + 1 < vChain.size(); ++i)
         vLoop.push_back(vVertices[vChain[i]]);
+}
+
+// ---- The bake patch
+// -----------------------------------------------------------------------------------------
+
+int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
+                          const std::vector<SRegionSlice>& vSlices, float fClearanceScale, CSkin& rPatch,
+                          std::vector<EyeVec3>& vCutPoints)
+{
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float r = fClearanceScale * rFrame.m_fRadius;
+    const float S = rFrame.m_fSpread;
+    const int nTriangles = static_cast<int>(rParent.m_uiNumIndices / 3);
+    // 0 untouched, 1 removed, 2 patch.
+    std::vector<uint8_t> vMarks(static_cast<size_t>(nTriangles), 0);
+#pragma omp parallel for if (nTriangles > 4096 && !omp_in_parallel())
+    for (int t = 0; t < nTriangles; ++t)
+    {
+        const uint32_t k = static_cast<uint32_t>(t) * 3u;
+        if (!TriangleInside(rParent, k))
+            continue;
+        bool bNear = false;
+        int nAbove = 0;
+        bool bInCone = true;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
+            bNear = bNear || IsPointNearSpine(p, fClearanceScale, vSlices);
+            const float h = rPlane1.SignedDistance(p);
+            nAbove += h > 0.0f ? 1 : 0;
+            bInCone = bInCone && RadialDistance(rPlane1, rFrame.m_vP1, p) < h * r * S + r;
+        }
+        if (bNear)
+            vMarks[static_cast<size_t>(t)] = 2;
+        else if (bInCone && nAbove == 3)
+            vMarks[static_cast<size_t>(t)] = 1;
+        else if (bInCone && nAbove > 0)
+            vMarks[static_cast<size_t>(t)] = 2;
+    }
+    int nRemoved = 0;
+    SRegionLists sRegion;
+    for (int t = 0; t < nTriangles; ++t)
+    {
+        const uint32_t k = static_cast<uint32_t>(t) * 3u;
+        if (vMarks[static_cast<size_t>(t)] == 2)
+            sRegion.AddTriangle(rParent, k);
+        if (vMarks[static_cast<size_t>(t)] != 0)
+        {
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+    }
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
+    std::vector<uint32_t> vIndices = sRegion.m_vIndices;
+    std::vector<uint32_t> vCut;
+    vCutPoints.clear();
+    ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, true, nullptr, &vCut);
+    vCut.erase(std::unique(vCut.begin(), vCut.end()), vCut.end());
+    // Only the vertices the triangles still use (the trim leaves the cut-away ones behind).
+    std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
+    std::vector<SSkinVertex> vUsed;
+    for (uint32_t& i : vIndices)
+    {
+        if (i >= vVertices.size())
+            continue;
+        if (vNewIndex[i] == c_uiRemovedIndex)
+        {
+            vNewIndex[i] = static_cast<uint32_t>(vUsed.size());
+            vUsed.push_back(vVertices[i]);
+        }
+        i = vNewIndex[i];
+    }
+    std::vector<SSkinVertexExtra> vExtras(vUsed.size());
+    for (size_t i = 0; i < vUsed.size(); ++i)
+    {
+        vExtras[i].Reset();
+        vExtras[i].m_vTexCoords2 = vUsed[i].m_vTexCoords;
+    }
+    BuildSkinFromVertices(rPatch, vUsed, vIndices, &vExtras);
+    for (uint32_t i : vCut)
+        if (i < vNewIndex.size() && vNewIndex[i] < rPatch.m_uiNumVertices)
+            vCutPoints.push_back(rPatch.m_pVertices[vNewIndex[i]].m_vPosition);
+    return nRemoved;
 }

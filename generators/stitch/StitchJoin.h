@@ -185,3 +185,17 @@ bool ShapeParentBlendSkin(const SStitchJoinFrame& rFrame, const SBlendShape& rSh
 // vLoop gets its vertices without the closing repeat, or stays empty for an open loop or one of fewer than
 // three vertices. The parent is not changed.
 void FindSnapLoop(const SStitchJoinFrame& rFrame, const CSkin& rParent, std::vector<SSkinVertex>& vLoop);
+
+// ---- The bake patch ---------------------------------------------------------------------------------------
+
+struct SRegionSlice;
+
+// The patch of the parent a bake stitch projects its child onto: every triangle with a vertex near the
+// region slices (within fClearanceScale times a slice's radius), and every one inside the clearance cone
+// above plane 1 (radius fClearanceScale x R, widening with height) that crosses plane 1, is taken; those
+// of the cone wholly above plane 1 are only removed. The patch is trimmed at plane 1; vCutPoints gets the
+// positions of its cut-line vertices in cut order. Side records carry each vertex's texture coordinates.
+// Answers the number of triangles removed from rParent.
+int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
+                          const std::vector<SRegionSlice>& vSlices, float fClearanceScale, CSkin& rPatch,
+                          std::vector<EyeVec3>& vCutPoints);

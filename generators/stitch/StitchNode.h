@@ -290,6 +290,9 @@ class CStitchNode : public CNode
     // Bake: the region curve from the centre into the parent mesh (message 49 on a parent that is no
     // mesh; the stitch is invalid when the fit fails).
     void PlaceBakeRegion(CNode& rGeometry);
+    // Bake: the patch of the parent round the region slices and the opening, trimmed at the stitch's top
+    // (message 79 for a parent that cannot be stitched).
+    void CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry);
     // Snapping: the loop of parent vertices round the opening the child is joined to (empty when none
     // closes), ordered as the bake loop.
     void SnapToParentLoop(SStitchLodData& rData, CNode& rParentGeometry);

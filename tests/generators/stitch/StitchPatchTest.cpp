@@ -5,6 +5,8 @@
 
 #include "generators/stitch/StitchJoin.h"
 
+#include "model/geometry/RegionCapture.h"
+
 #include "model/geometry/Skin.h"
 #include "support/CylinderSkin.h"
 
@@ -166,6 +168,66 @@ TEST(StitchPatch, SnapLoopRunsRoundTheRowAboveTheStitch)
                         2.0f * std::sin(3.14159265f / 16.0f), 1e-3f);
         EXPECT_EQ(Degenerate(cParent), 0u);
     }
+}
+
+// The bake patch: region slices along the axis from height 1 to 2 (the tube of radius 1) and the stitch's
+// top at height 3. The patch runs from the row below the slices up to height 3, where it ends in a closed
+// cut line round the cylinder; the rows above height 3 leave the parent without being kept.
+TEST(StitchPatch, BakePatchRunsFromTheRegionUpToTheStitch)
+{
+    CylinderTest::SCylinder sCylinder;
+    sCylinder.m_fLength = 4.0f;
+    sCylinder.m_nSegments = 16;
+    sCylinder.m_nRows = 7;
+    CSkin cParent;
+    CylinderTest::MakeCylinderSkin(sCylinder, cParent);
+    SStitchJoinFrame s = PatchFrame();
+    s.m_vP0 = EyeVec3(0, 0, 2.5f);
+    s.m_vP1 = s.m_vCenter;
+    PlaneFromNormalAndPoint(s.m_aPlanes[0], EyeVec3(0, 0, 1), s.m_vP0);
+    PlaneFromNormalAndPoint(s.m_aPlanes[1], EyeVec3(0, 0, 1), s.m_vP1);
+    std::vector<SRegionSlice> vSlices(3);
+    for (size_t i = 0; i < vSlices.size(); ++i)
+    {
+        SRegionSlice& r = vSlices[i];
+        r.m_vPosition = EyeVec3(0, 0, 1.0f + 0.5f * static_cast<float>(i));
+        r.m_vDirection = EyeVec3(0, 0, 1);
+        r.m_afPlane[3] = -r.m_vPosition.z;
+        r.m_fRadius = 1.0f;
+    }
+    RecomputeSliceLengths(vSlices);
+    CSkin cPatch;
+    std::vector<EyeVec3> vCut;
+    const int nRemoved = CutParentPatchForBake(s, cParent, vSlices, 1.2f, cPatch, vCut);
+    // Rows from 4/7 to 20/7 are near the slices or cross height 3; the row above 3 is only removed.
+    EXPECT_EQ(nRemoved, static_cast<int>(Degenerate(cParent)));
+    EXPECT_GT(nRemoved, 0);
+    ASSERT_GT(cPatch.m_uiNumIndices, 0u);
+    float fLow = FLT_MAX, fHigh = -FLT_MAX;
+    for (uint32_t i = 0; i < cPatch.m_uiNumVertices; ++i)
+    {
+        fLow = std::min(fLow, cPatch.m_pVertices[i].m_vPosition.z);
+        fHigh = std::max(fHigh, cPatch.m_pVertices[i].m_vPosition.z);
+        EXPECT_EQ(cPatch.m_pVertexExtras[i].m_vTexCoords2, cPatch.m_pVertices[i].m_vTexCoords);
+    }
+    EXPECT_LE(fLow, 1.0f);
+    EXPECT_NEAR(fHigh, 3.0f, 1e-4f);
+    ASSERT_FALSE(vCut.empty());
+    for (const EyeVec3& p : vCut)
+        EXPECT_NEAR(p.z, 3.0f, 1e-4f);
+    const float fRound = 16.0f * 2.0f * std::sin(3.14159265f / 16.0f);
+    EXPECT_NEAR(OpenEdgeLengthAt(cPatch, 3.0f), fRound, 1e-3f);
+    // The cut line closes into the loop the child is stitched to.
+    SLoopSearch sSearch;
+    sSearch.m_vCentre = EyeVec3(0, 0, 2.95f);
+    sSearch.m_vReference = EyeVec3(1, 0, 0);
+    sSearch.m_vAxis = EyeVec3(0, 0, 1);
+    std::vector<SSkinVertex> vLoop;
+    float fTolerance = 0.0f;
+    ASSERT_TRUE(FindStitchLoop(sSearch, vCut, cPatch, vLoop, fTolerance));
+    EXPECT_GE(vLoop.size(), 17u);
+    for (const SSkinVertex& v : vLoop)
+        EXPECT_NEAR(v.m_vPosition.z, 3.0f, 1e-4f);
 }
 
 // A parent wholly below the stitch loses nothing and gives no patch.
