@@ -367,11 +367,12 @@ class CStitchNode : public CNode
     void CollectExportBatches(CExportContext* pContext) override;
 
     // ---- Vertex edits ---------------------------------------------------------------------------------
-    // Meshes 0 (parent piece or patch), 1 (band) and 2 (child piece) of each level take vertex edits.
-    bool SupportsVertexEdits() override { return true; }
+    // Meshes 0 (parent piece or patch), 1 (band) and 2 (child piece) of each level take vertex edits. The
+    // pieces are not offered as the node's skins (GetSkin): children weld to and cast rays at the skin a
+    // node offers, and a stitch's children must meet its parent's mesh, not the stitch's pieces.
     int32_t GetVertexEditSkinCount() override { return 3; }
     std::string GetVertexEditSkinName(int32_t nSkin) override;
-    CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
+    CSkin* GetPieceSkin(int32_t nLod, int32_t nSkin);
     // Binds the edits of one mesh of a level to its new skin and applies them; message 102 when the edits
     // were made for another vertex count and had to be reset.
     void ApplyVertexEdits(int32_t nSkin, int32_t nLod);

@@ -312,8 +312,16 @@ void CStitchNode::ComputeLod(int32_t nLod)
     else
         for (CSkin* pSkin : {&pData->m_cParentSkin, &pData->m_cBandSkin, &pData->m_cChildSkin})
             pSkin->ResetLodPositions();
+    // A level that cannot be built is dropped with its message; the levels above it keep their geometry
+    // and the stitch stays valid for them.
     if (bWasValid && !m_bValidPosition)
+    {
         AddMessage(81);
+        m_bValidPosition = true;
+        GiveBackSkins(nLod);
+        pData->Reset();
+        pData->m_uFlags |= 1u;
+    }
 }
 
 // ---- The band along the stitch spine (in place, or on existing maps) --------------------------------------

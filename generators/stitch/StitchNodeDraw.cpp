@@ -151,7 +151,7 @@ std::string CStitchNode::GetVertexEditSkinName(int32_t nSkin)
     }
 }
 
-CSkin* CStitchNode::GetSkin(int32_t nLod, int32_t nSkin)
+CSkin* CStitchNode::GetPieceSkin(int32_t nLod, int32_t nSkin)
 {
     SStitchLodData* pData = GetLodData(nLod);
     if (pData == nullptr)
@@ -171,12 +171,15 @@ CSkin* CStitchNode::GetSkin(int32_t nLod, int32_t nSkin)
 
 void CStitchNode::ApplyVertexEdits(int32_t nSkin, int32_t nLod)
 {
-    CSkin* pSkin = GetSkin(nLod, nSkin);
+    CSkin* pSkin = GetPieceSkin(nLod, nSkin);
     if (pSkin == nullptr || pSkin->m_uiNumVertices == 0)
         return;
     if (SVertexEdits* pEdits = GetMeshEdits(nSkin, nLod, true))
     {
-        if (pEdits->BindToMesh(this, pSkin, static_cast<uint32_t>(nSkin), static_cast<uint32_t>(nLod)))
+        // A record that holds no edits yet loses nothing when it is first bound.
+        const bool bHadEdits = !pEdits->m_aMoves.empty();
+        if (pEdits->BindToMesh(this, pSkin, static_cast<uint32_t>(nSkin), static_cast<uint32_t>(nLod)) &&
+            bHadEdits)
             AddMessage(102);
         pEdits->ApplyMoves();
         pEdits->ApplyRotations();

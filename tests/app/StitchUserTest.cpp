@@ -215,6 +215,20 @@ TEST_F(StitchUserTest, PickingTheBandStyleJoinsStemAndBranchInTheViewAndTheExpor
         static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
     }
     pBranches->EyePropertyContainer::Update();
+    // Seeds fixed (new generators draw theirs from the clock), so that every run grows the same branch.
+    int32_t nSeed = 5207;
+    for (CGenerator* pGenerator : {pStitches, pBranches})
+    {
+        for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+            rSeed.m_pProperty->SetInt(nSeed++);
+        pGenerator->m_pGenerationSeedProperty->SetInt(nSeed++);
+        pGenerator->EyePropertyContainer::Update();
+    }
+    // The band reaches half the stitch's radius up the branch.
+    EyeProperty* pHeight = pStitches->FindProperty("Blend Region:Height");
+    ASSERT_TRUE(pHeight != nullptr && pHeight->IsSplineProperty());
+    static_cast<CSplineProperty*>(pHeight)->SetValue(0.5f);
+    pStitches->EyePropertyContainer::Update();
     ASSERT_TRUE(WaitForTree(Model()));
 
     g_pSysApp->SetAllSelected(false);

@@ -307,6 +307,9 @@ TEST(StitchRebuild, VertexEditsFollowTheParentPiece)
     r.EnsureVertexEditTable();
     SVertexEdits* pEdits = r.GetMeshEdits(0, 0, true);
     ASSERT_NE(pEdits, nullptr);
+    // The next build binds the record to the piece.
+    r.m_bRebuildPending = true;
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
     const CSkin& rPiece = r.GetLodData(0)->m_cParentSkin;
     ASSERT_EQ(pEdits->m_aSelection.size(), rPiece.m_uiNumVertices);
     const EyeVec3 vBefore = rPiece.m_pVertices[0].m_vPosition;
@@ -400,5 +403,37 @@ TEST(StitchRebuild, BandOnExistingMapsFollowsTheStitchSpine)
                   rData.m_vParentLoop[static_cast<size_t>(k)].m_vPosition);
     for (int32_t nMessage : {72, 77, 84})
         EXPECT_FALSE(BranchTest::HasMessage(tree.pStitches, &r, nMessage)) << nMessage;
+}
+} // namespace
+
+namespace
+{
+// A lower level that cannot be built (here the child has no mesh at that level) is dropped with message
+// 81; the levels above it keep their band and the stitch stays valid for them.
+TEST(StitchRebuild, ALevelThatCannotBeBuiltIsDroppedAlone)
+{
+    SStitchedChildModel tree;
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+    CStitchNode& r = *tree.Stitch();
+    ASSERT_GT(r.GetLodData(1)->m_cBandSkin.m_uiNumIndices, 0u);
+    tree.Child()->GetSkin(1, 0)->Reset();
+    r.ComputeLod(1);
+    r.ComputeLod(2);
+    tree.pStitches->m_cMessages.Collect();
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pStitches, &r, 81));
+    EXPECT_TRUE(r.m_bValidPosition);
+    EXPECT_GT(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
+    EXPECT_TRUE(r.IsLodDegenerate(1));
+    EXPECT_TRUE(r.IsLodDegenerate(2));
+    EXPECT_EQ(r.GetLodData(1)->m_cBandSkin.m_uiNumVertices, 0u);
+    EXPECT_EQ(r.GetLodData(2)->m_cBandSkin.m_uiNumVertices, 0u);
+    // The trunk's level-1 mesh has its triangles back.
+    EXPECT_EQ(DegenerateTriangles(*tree.Trunk()->GetSkin(1, 0)), 0u);
+    std::vector<CSkin*> vDrawn;
+    r.CollectGeometryBatches(0, vDrawn);
+    EXPECT_EQ(vDrawn.size(), 3u);
 }
 } // namespace
