@@ -3,12 +3,14 @@
 #include "eye/RandomTable.h"
 #include "model/geometry/DebugGeometry.h"
 #include "model/geometry/RayCast.h"
+#include "model/geometry/RegionCapture.h"
 #include "model/geometry/Skin.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <omp.h>
 #include <set>
 
 namespace
@@ -160,6 +162,95 @@ int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion
     vCutPoints.resize(vNew.size());
     for (size_t i = 0; i < vNew.size(); ++i)
         vCutPoints[i] = vNew[i] < vVertices.size() ? vVertices[vNew[i]].m_vPosition : EyeVec3();
+    return nRemoved;
+}
+
+int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
+                   const std::vector<float>& vSegmentFractions, CSkin& rPatch)
+{
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float H = rFrame.m_fClearance;
+    const float S = rFrame.m_fSpread;
+    int nRemoved = 0;
+    SRegionLists sRegion;
+    for (uint32_t k = 0; k + 2 < rParent.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rParent, k))
+            continue;
+        float d[3], r[3];
+        int nAbove = 0, nAbovePlane1 = 0;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
+            d[j] = rPlane0.SignedDistance(p);
+            r[j] = RadialDistance(rPlane0, rFrame.m_vP0, p);
+            nAbove += d[j] > 0.0f ? 1 : 0;
+            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
+        }
+        if (nAbove == 0)
+            continue;
+        if (r[0] <= H && r[1] <= H && r[2] <= H)
+        {
+            if (nAbovePlane1 < 3)
+                sRegion.AddTriangle(rParent, k);
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+        else if (r[0] < H + d[0] * H * S && r[1] < H + d[1] * H * S && r[2] < H + d[2] * H * S)
+        {
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+    }
+
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
+    for (SSkinVertex& v : vVertices)
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    std::vector<uint32_t> vIndices = sRegion.m_vIndices;
+    const float fUvTolerance = rFrame.m_fWeldUvScale * 0.000001f;
+    auto Weld = [&]
+    { WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), fUvTolerance, nullptr); };
+    // A cut ends at plane 0: what lies above it is the opening. A wrap keeps both sides of plane 0 and
+    // ends at plane 1.
+    ClipTrianglesByPlane(rPlane0, vVertices, vIndices, rFrame.m_nWindMode, !bWrap, true, nullptr, nullptr);
+    Weld();
+    if (bWrap)
+    {
+        ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, false, nullptr, nullptr);
+        Weld();
+        for (float f : vSegmentFractions)
+        {
+            SPlane sPlane;
+            PlaneFromNormalAndPoint(sPlane, rPlane0.m_vNormal,
+                                    rFrame.m_vP0 + (rFrame.m_vP1 - rFrame.m_vP0) * f);
+            ClipTrianglesByPlane(sPlane, vVertices, vIndices, rFrame.m_nWindMode, false, false, nullptr,
+                                 nullptr);
+            Weld();
+        }
+        Weld();
+    }
+    // Only the vertices the triangles still use: the clips leave the cut-away ones behind.
+    std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
+    std::vector<SSkinVertex> vUsed;
+    for (uint32_t& i : vIndices)
+    {
+        if (i >= vVertices.size())
+            continue;
+        if (vNewIndex[i] == c_uiRemovedIndex)
+        {
+            vNewIndex[i] = static_cast<uint32_t>(vUsed.size());
+            vUsed.push_back(vVertices[i]);
+        }
+        i = vNewIndex[i];
+    }
+    for (SSkinVertex& v : vUsed)
+    {
+        v.m_vLodPosition = v.m_vPosition;
+        v.m_fLodDataW = 1.0f;
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    }
+    BuildSkinFromVertices(rPatch, vUsed, vIndices, nullptr);
     return nRemoved;
 }
 
@@ -802,4 +893,395 @@ void SplitBandSeam(CSkin& rBand)
     }
     if (!vCopies.empty())
         rBand.AppendVertices(vCopies, vIndices);
+}
+
+// ---- The parent blend skin -------------------------------------------------------------------------------
+
+void GatherParentBlendSkin(const SStitchJoinFrame& rFrame, const CSkin& rParent,
+                           const std::vector<uint32_t>& vIndices, CSkin& rBlend)
+{
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float H2 = rFrame.m_fClearance * rFrame.m_fClearance;
+    std::map<uint32_t, uint32_t> mapIndex;
+    std::vector<uint32_t> vRegion;
+    for (size_t k = 0; k + 2 < vIndices.size(); k += 3)
+    {
+        int nAbove = 0, nAbovePlane1 = 0;
+        bool bInside = true;
+        for (size_t j = 0; j < 3; ++j)
+        {
+            if (vIndices[k + j] >= rParent.m_uiNumVertices)
+            {
+                bInside = false;
+                break;
+            }
+            const EyeVec3& p = rParent.m_pVertices[vIndices[k + j]].m_vPosition;
+            nAbove += rPlane0.IsAbove(p) ? 1 : 0;
+            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
+            const float r = RadialDistance(rPlane0, rFrame.m_vCenter, p);
+            bInside = bInside && r * r <= H2;
+        }
+        if (!bInside || nAbove == 0 || nAbovePlane1 == 3)
+            continue;
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto it = mapIndex.emplace(vIndices[k + j], static_cast<uint32_t>(mapIndex.size())).first;
+            vRegion.push_back(it->second);
+        }
+    }
+    std::vector<SSkinVertex> vVertices(mapIndex.size());
+    for (const auto& [uiSource, uiRegion] : mapIndex)
+    {
+        SSkinVertex& v = vVertices[uiRegion];
+        v = rParent.m_pVertices[uiSource];
+        v.m_fLodDataW = 1.0f;
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    }
+    ClipTrianglesByPlane(rPlane0, vVertices, vRegion, rFrame.m_nWindMode, false, false, nullptr, nullptr);
+    ClipTrianglesByPlane(rPlane1, vVertices, vRegion, rFrame.m_nWindMode, false, false, nullptr, nullptr);
+    for (SSkinVertex& v : vVertices)
+        v.m_fLodDataW = 1.0f;
+    BuildSkinFromVertices(rBlend, vVertices, vRegion, nullptr);
+}
+
+namespace
+{
+// The texture U of the band where a ray from o along d meets it, with up to ten jittered retries; false
+// after eleven misses (vLastOrigin gets the last origin tried).
+bool BandUAlong(const CSkin& rBand, const EyeVec3& o, const EyeVec3& d, float& rfU, EyeVec3& rvLastOrigin)
+{
+    SSkinVertex sHit;
+    SSkinVertexExtra sExtra;
+    rvLastOrigin = o;
+    if (rBand.IntersectRay(o, d, sHit, sExtra, false))
+    {
+        rfU = sHit.m_vTexCoords.x;
+        return true;
+    }
+    SRandomStream sStream = 0;
+    ReduceSeed(sStream, 444);
+    for (int n = 0; n < 10; ++n)
+    {
+        const float r1 = NextRandom(sStream);
+        const float r2 = NextRandom(sStream);
+        const float r3 = NextRandom(sStream);
+        rvLastOrigin = o + EyeVec3(r1, r2, r3) * 0.001f;
+        if (rBand.IntersectRay(rvLastOrigin, d, sHit, sExtra, false))
+        {
+            rfU = sHit.m_vTexCoords.x;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool ShapeParentBlendSkin(const SStitchJoinFrame& rFrame, const SBlendShape& rShape, const CSkin& rBand,
+                          CSkin& rBlend, std::vector<EyeVec3>& vHints)
+{
+    const float h = rFrame.m_fHeight;
+    if (!(h > 0.0f) || rBlend.m_uiNumVertices == 0)
+        return true;
+    const float R = rFrame.m_fRadius;
+    const EyeVec3 X = rFrame.AxisX();
+    const EyeVec3 Z = rFrame.AxisZ();
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const EyeVec3 P0 = rFrame.m_vP0;
+    const EyeVec3 P1 = rFrame.m_vP1;
+    bool bAllHit = true;
+    auto Miss = [&](const EyeVec3& vOrigin, const EyeVec3& d)
+    {
+        bAllHit = false;
+        vHints.push_back(vOrigin);
+        vHints.push_back(vOrigin + d * 10.0f);
+    };
+    for (uint32_t i = 0; i < rBlend.m_uiNumVertices; ++i)
+    {
+        SSkinVertex& v = rBlend.m_pVertices[i];
+        SSkinVertexExtra& e = rBlend.m_pVertexExtras[i];
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+        EyeVec3 p = v.m_vPosition;
+        const float fDist = rPlane0.SignedDistance(p);
+        const EyeVec3 vRadial = p - rPlane0.m_vNormal * fDist - P0;
+        const float s = TurnFraction(X, Z, vRadial);
+        e.m_vTexCoords2 = EyeVec2(s, fDist / h);
+        const EyeVec3 vFoot = FootOnLine(P0, P1, p);
+        const EyeVec3 d = (p - vFoot).Normalized();
+        const bool bNearBottom = (vFoot - P0).LengthSquared() < (vFoot - P1).LengthSquared();
+        float fOpacity = 1.0f;
+        EyeVec3 vLast;
+        float fU = 0.0f;
+        if (rPlane0.IsAbove(p))
+        {
+            SSkinVertex sHit;
+            SSkinVertexExtra sExtra;
+            if (rBand.IntersectRay(vFoot, d, sHit, sExtra, false))
+            {
+                p = p + (sHit.m_vPosition - p) * rShape.m_fSeal;
+                e.m_vTexCoords2 = sHit.m_vTexCoords;
+            }
+            else
+            {
+                const EyeVec3 o = P0 + (P1 - P0) * (bNearBottom ? 0.01f : 0.99f);
+                if (BandUAlong(rBand, o, d, fU, vLast))
+                    e.m_vTexCoords2.x = fU;
+                else
+                    Miss(vLast, d);
+            }
+            const float fFade = rShape.m_fnHeight ? rShape.m_fnHeight(s) * h : h;
+            const float f = fFade > 0.0f ? std::clamp(fDist / fFade, 0.0f, 1.0f) : 0.0f;
+            fOpacity = rShape.m_bOpacity ? 1.0f - f : 1.0f;
+        }
+        else
+        {
+            if (BandUAlong(rBand, P0 + (P1 - P0) * 0.01f, d, fU, vLast))
+                e.m_vTexCoords2.x = fU;
+            else
+                Miss(vLast, d);
+        }
+        v.m_fLodDataW = fOpacity;
+        const EyeVec3 vFoot2 = FootOnLine(P0, P1, p);
+        v.m_vPosition = vFoot2 + (p - vFoot2).Normalized() * (1.17f * R);
+    }
+
+    // Triangles across the texture seam get copies on both sides.
+    std::vector<SSkinVertex> vVertices(rBlend.m_pVertices, rBlend.m_pVertices + rBlend.m_uiNumVertices);
+    std::vector<SSkinVertexExtra> vExtras(rBlend.m_pVertexExtras,
+                                          rBlend.m_pVertexExtras + rBlend.m_uiNumVertices);
+    std::vector<uint32_t> vIndices(rBlend.m_pIndices, rBlend.m_pIndices + rBlend.m_uiNumIndices);
+    const size_t nTriangles = vIndices.size() / 3;
+    auto AddCopy = [&](size_t t, const std::function<float(float)>& fnS)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const uint32_t i = vIndices[t * 3 + k];
+            SSkinVertex v = vVertices[i];
+            SSkinVertexExtra e = vExtras[i];
+            e.m_vTexCoords2.x = fnS(e.m_vTexCoords2.x);
+            vVertices.push_back(v);
+            vExtras.push_back(e);
+            vIndices.push_back(static_cast<uint32_t>(vVertices.size() - 1));
+        }
+    };
+    for (size_t t = 0; t < nTriangles; ++t)
+    {
+        float a[3];
+        bool abNear[3];
+        for (size_t k = 0; k < 3; ++k)
+        {
+            a[k] = vExtras[vIndices[t * 3 + k]].m_vTexCoords2.x;
+            abNear[k] = std::fabs(a[k] - 1.0f) < 0.5f;
+        }
+        const float fLow = std::min({a[0], a[1], a[2]});
+        const float fHigh = std::max({a[0], a[1], a[2]});
+        if (a[0] > 1.0f && a[1] > 1.0f && a[2] > 1.0f)
+            AddCopy(t, [](float s) { return s - 1.0f; });
+        else if (abNear[0] && abNear[1] && abNear[2] && fHigh >= 1.0f)
+            AddCopy(t, [](float s) { return s - 1.0f; });
+        else if (abNear[0] == abNear[1] && abNear[1] == abNear[2])
+            continue;
+        else if (fHigh - fLow > 0.5f)
+        {
+            AddCopy(t,
+                    [&](float s)
+                    {
+                        if (std::fabs(s - 1.0f) < 0.5f)
+                            return s;
+                        while (s < fHigh)
+                            s += 1.0f;
+                        return s;
+                    });
+            AddCopy(t,
+                    [&](float s)
+                    {
+                        if (std::fabs(s - 1.0f) >= 0.5f)
+                            return s;
+                        while (s > fLow)
+                            s -= 1.0f;
+                        return s;
+                    });
+            vIndices[t * 3] = vIndices[t * 3 + 1] = vIndices[t * 3 + 2] = 0;
+        }
+    }
+    for (size_t i = 0; i < vVertices.size(); ++i)
+    {
+        const EyeVec2 st = vExtras[i].m_vTexCoords2;
+        vVertices[i].m_sBranchWind.m_afWords[0] =
+            static_cast<float>(rShape.m_nRepeat) * st.x + rShape.m_fShift;
+        vVertices[i].m_sBranchWind.m_afWords[1] = std::min((1.0f - rShape.m_fStretch) * st.y, 0.95f);
+    }
+    BuildSkinFromVertices(rBlend, vVertices, vIndices, &vExtras);
+    return bAllHit;
+}
+
+// ---- The snap loop
+// ------------------------------------------------------------------------------------------
+
+void FindSnapLoop(const SStitchJoinFrame& rFrame, const CSkin& rParent, std::vector<SSkinVertex>& vLoop)
+{
+    vLoop.clear();
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float r = rFrame.m_fClearance;
+    SRegionLists sRegion;
+    for (uint32_t k = 0; k + 2 < rParent.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rParent, k))
+            continue;
+        int nAbove = 0, nAbovePlane1 = 0;
+        bool bInside = true;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
+            nAbove += rPlane0.IsAbove(p) ? 1 : 0;
+            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
+            bInside = bInside && RadialDistance(rPlane0, rFrame.m_vCenter, p) <= r;
+        }
+        if (nAbove > 0 && bInside && nAbovePlane1 < 3)
+            sRegion.AddTriangle(rParent, k);
+    }
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
+    for (SSkinVertex& v : vVertices)
+        DefaultBranchWind(v.m_sBranchWind, rFrame.m_nWindMode);
+    // Vertices equal within 0.01 in each coordinate are one.
+    std::vector<uint32_t> vSame(vVertices.size());
+    for (size_t i = 0; i < vVertices.size(); ++i)
+    {
+        vSame[i] = static_cast<uint32_t>(i);
+        for (size_t j = 0; j < i; ++j)
+        {
+            const EyeVec3 d = vVertices[i].m_vPosition - vVertices[j].m_vPosition;
+            if (std::fabs(d.x) <= 0.01f && std::fabs(d.y) <= 0.01f && std::fabs(d.z) <= 0.01f)
+            {
+                vSame[i] = vSame[j];
+                break;
+            }
+        }
+    }
+    // Edges of the taken triangles with both ends above plane 0; those used twice cancel out.
+    std::set<std::pair<uint32_t, uint32_t>> setEdges;
+    const std::vector<uint32_t>& vIndices = sRegion.m_vIndices;
+    for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const uint32_t a = vSame[vIndices[t + k]], b = vSame[vIndices[t + (k + 1) % 3]];
+            if (a == b || !rPlane0.IsAbove(vVertices[a].m_vPosition) ||
+                !rPlane0.IsAbove(vVertices[b].m_vPosition))
+                continue;
+            const std::pair<uint32_t, uint32_t> e(std::min(a, b), std::max(a, b));
+            if (!setEdges.erase(e))
+                setEdges.insert(e);
+        }
+    if (setEdges.size() <= 2)
+        return;
+    std::vector<uint32_t> vChain = {setEdges.begin()->first, setEdges.begin()->second};
+    setEdges.erase(setEdges.begin());
+    bool bClosed = false;
+    while (vChain.size() <= vVertices.size())
+    {
+        const uint32_t uiLast = vChain.back();
+        auto it = std::find_if(setEdges.begin(), setEdges.end(),
+                               [uiLast](const auto& e) { return e.first == uiLast || e.second == uiLast; });
+        if (it == setEdges.end())
+            break;
+        const uint32_t uiNext = it->first == uiLast ? it->second : it->first;
+        setEdges.erase(it);
+        vChain.push_back(uiNext);
+        if (uiNext == vChain.front())
+        {
+            bClosed = true;
+            break;
+        }
+    }
+    if (!bClosed)
+        return;
+    vChain.erase(std::unique(vChain.begin(), vChain.end()), vChain.end());
+    if (vChain.size() < 4)
+        return;
+    for (size_t i = 0; i + 1 < vChain.size(); ++i)
+        vLoop.push_back(vVertices[vChain[i]]);
+}
+
+// ---- The bake patch
+// -----------------------------------------------------------------------------------------
+
+int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
+                          const std::vector<SRegionSlice>& vSlices, float fClearanceScale, CSkin& rPatch,
+                          std::vector<EyeVec3>& vCutPoints)
+{
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float r = fClearanceScale * rFrame.m_fRadius;
+    const float S = rFrame.m_fSpread;
+    const int nTriangles = static_cast<int>(rParent.m_uiNumIndices / 3);
+    // 0 untouched, 1 removed, 2 patch.
+    std::vector<uint8_t> vMarks(static_cast<size_t>(nTriangles), 0);
+#pragma omp parallel for if (nTriangles > 4096 && !omp_in_parallel())
+    for (int t = 0; t < nTriangles; ++t)
+    {
+        const uint32_t k = static_cast<uint32_t>(t) * 3u;
+        if (!TriangleInside(rParent, k))
+            continue;
+        bool bNear = false;
+        int nAbove = 0;
+        bool bInCone = true;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
+            bNear = bNear || IsPointNearSpine(p, fClearanceScale, vSlices);
+            const float h = rPlane1.SignedDistance(p);
+            nAbove += h > 0.0f ? 1 : 0;
+            bInCone = bInCone && RadialDistance(rPlane1, rFrame.m_vP1, p) < h * r * S + r;
+        }
+        if (bNear)
+            vMarks[static_cast<size_t>(t)] = 2;
+        else if (bInCone && nAbove == 3)
+            vMarks[static_cast<size_t>(t)] = 1;
+        else if (bInCone && nAbove > 0)
+            vMarks[static_cast<size_t>(t)] = 2;
+    }
+    int nRemoved = 0;
+    SRegionLists sRegion;
+    for (int t = 0; t < nTriangles; ++t)
+    {
+        const uint32_t k = static_cast<uint32_t>(t) * 3u;
+        if (vMarks[static_cast<size_t>(t)] == 2)
+            sRegion.AddTriangle(rParent, k);
+        if (vMarks[static_cast<size_t>(t)] != 0)
+        {
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+    }
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
+    std::vector<uint32_t> vIndices = sRegion.m_vIndices;
+    std::vector<uint32_t> vCut;
+    vCutPoints.clear();
+    ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, true, nullptr, &vCut);
+    vCut.erase(std::unique(vCut.begin(), vCut.end()), vCut.end());
+    // Only the vertices the triangles still use (the trim leaves the cut-away ones behind).
+    std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
+    std::vector<SSkinVertex> vUsed;
+    for (uint32_t& i : vIndices)
+    {
+        if (i >= vVertices.size())
+            continue;
+        if (vNewIndex[i] == c_uiRemovedIndex)
+        {
+            vNewIndex[i] = static_cast<uint32_t>(vUsed.size());
+            vUsed.push_back(vVertices[i]);
+        }
+        i = vNewIndex[i];
+    }
+    std::vector<SSkinVertexExtra> vExtras(vUsed.size());
+    for (size_t i = 0; i < vUsed.size(); ++i)
+    {
+        vExtras[i].Reset();
+        vExtras[i].m_vTexCoords2 = vUsed[i].m_vTexCoords;
+    }
+    BuildSkinFromVertices(rPatch, vUsed, vIndices, &vExtras);
+    for (uint32_t i : vCut)
+        if (i < vNewIndex.size() && vNewIndex[i] < rPatch.m_uiNumVertices)
+            vCutPoints.push_back(rPatch.m_pVertices[vNewIndex[i]].m_vPosition);
+    return nRemoved;
 }

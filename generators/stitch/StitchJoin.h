@@ -56,6 +56,14 @@ struct SStitchJoinFrame
 int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
                   std::vector<EyeVec3>& vCutPoints);
 
+// The parent patch of a wrap or a cut: the parent triangles are removed as by the parent side cut, and
+// those wholly inside the clearance cylinder and not wholly above plane 1 are taken into rPatch. A cut's
+// patch is trimmed at plane 0 (what lies above is the opening); a wrap's keeps both sides of plane 0, ends at
+// plane 1 and is cut again at each fraction of the way from P0 to P1. Vertices get default wind blocks,
+// LOD weight 1 and their own position as LOD target. Answers the number of triangles removed from rParent.
+int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
+                   const std::vector<float>& vSegmentFractions, CSkin& rPatch);
+
 // The child side cut: triangles of rChild not wholly above plane 1 whose vertices all lie within the
 // clearance of P1 are made degenerate in rChild, gathered into rRegion (with default wind blocks), cut at
 // plane 2 (the part below P1 discarded, cut vertices marked), welded and written to rPiece. vCutPoints gets
@@ -139,3 +147,55 @@ void ZipBandRings(std::vector<SSpinePoint>& vSpine, CSkin& rBand);
 // Replaces each band triangle across the texture seam (U above 0.667 and below 0.33 at once) by a copy
 // with the low U raised by whole units.
 void SplitBandSeam(CSkin& rBand);
+
+// ---- The parent blend skin ------------------------------------------------------------------------------
+
+// The parent's surface around the stitch from its uncut index list vIndices: the triangles with a vertex
+// above plane 0, all three vertices within the clearance of the centre across the axis, not all above
+// plane 1; split (not trimmed) at planes 0 and 1. LOD weight 1, default wind blocks.
+void GatherParentBlendSkin(const SStitchJoinFrame& rFrame, const CSkin& rParent,
+                           const std::vector<uint32_t>& vIndices, CSkin& rBlend);
+
+// What the blend shaping reads besides the frame.
+struct SBlendShape
+{
+    // "Settings:Height"'s curve over the turn fraction round the stitch (1 without one).
+    std::function<float(float)> m_fnHeight;
+    float m_fSeal = 0.0f;
+    bool m_bOpacity = true;
+    float m_fStretch = 0.0f;
+    float m_fShift = 0.0f;
+    int32_t m_nRepeat = 1;
+};
+
+// Lays the blend skin onto the cylinder of radius 1.17 R round the stitch axis: each vertex takes the
+// band's texture coordinates where a ray out from the axis meets the band (else its turn fraction and
+// height over the stitch height) into its side record, an opacity fading from 1 at plane 0 to 0 at the
+// stitch height (by the height curve) when opacity is on, and triangles across the texture seam are copied
+// to both sides. The texture-blend coordinates go into the first two wind words. False when some vertex's
+// rays missed the band eleven times (a hint line each).
+bool ShapeParentBlendSkin(const SStitchJoinFrame& rFrame, const SBlendShape& rShape, const CSkin& rBand,
+                          CSkin& rBlend, std::vector<EyeVec3>& vHints);
+
+// ---- The snap loop ----------------------------------------------------------------------------------------
+
+// The loop of parent vertices a snapping stitch's child is joined to: the open edges above plane 0 of the
+// parent triangles reaching above plane 0, within the clearance of the centre across the axis and not
+// wholly above plane 1 (vertices within 0.01 of each other counting as one), chained into a closed loop;
+// vLoop gets its vertices without the closing repeat, or stays empty for an open loop or one of fewer than
+// three vertices. The parent is not changed.
+void FindSnapLoop(const SStitchJoinFrame& rFrame, const CSkin& rParent, std::vector<SSkinVertex>& vLoop);
+
+// ---- The bake patch ---------------------------------------------------------------------------------------
+
+struct SRegionSlice;
+
+// The patch of the parent a bake stitch projects its child onto: every triangle with a vertex near the
+// region slices (within fClearanceScale times a slice's radius), and every one inside the clearance cone
+// above plane 1 (radius fClearanceScale x R, widening with height) that crosses plane 1, is taken; those
+// of the cone wholly above plane 1 are only removed. The patch is trimmed at plane 1; vCutPoints gets the
+// positions of its cut-line vertices in cut order. Side records carry each vertex's texture coordinates.
+// Answers the number of triangles removed from rParent.
+int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
+                          const std::vector<SRegionSlice>& vSlices, float fClearanceScale, CSkin& rPatch,
+                          std::vector<EyeVec3>& vCutPoints);

@@ -290,6 +290,12 @@ class CStitchNode : public CNode
     // Bake: the region curve from the centre into the parent mesh (message 49 on a parent that is no
     // mesh; the stitch is invalid when the fit fails).
     void PlaceBakeRegion(CNode& rGeometry);
+    // Bake: the patch of the parent round the region slices and the opening, trimmed at the stitch's top
+    // (message 79 for a parent that cannot be stitched).
+    void CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry);
+    // Snapping: the loop of parent vertices round the opening the child is joined to (empty when none
+    // closes), ordered as the bake loop.
+    void SnapToParentLoop(SStitchLodData& rData, CNode& rParentGeometry);
     // Reverses ("Bake:Reverse") and rotates ("Bake:Rotate") a level's stitch loop and sets its loop
     // angles; message 71 (with a red hint point) where the angles do not increase.
     void OrderLoop(SStitchLodData& rData);
@@ -318,6 +324,84 @@ class CStitchNode : public CNode
     void BuildBandSurface(SStitchLodData& rData);
     void ZipBandRings(SStitchLodData& rData);
     void SplitBandSeam(SStitchLodData& rData);
+    // The band road of one level: parent piece, band and child piece into the work record with the
+    // loops, the working skins and the material ids; every failure leaves the stitch invalid.
+    void BuildStitchMesh(SStitchLodData& rData, int32_t nLod);
+    // Wrap and Cut: the patch of the parent around the opening into the work record's parent skin
+    // (message 79 for a parent whose mesh cannot be stitched).
+    void CutParentForWrap(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry);
+    // Wrap: the patch's opacity fades up the stitch, its vertices seal onto the child and keep the
+    // minimum gap (a seal ray that finds no child leaves a hint line).
+    void ShapeWrapSkin(SStitchLodData& rData);
+    // Band: the parent's surface around the stitch from its whole level-0 mesh into the parent blend skin
+    // (message 79 for a parent that cannot be stitched), then laid onto the band with its texture
+    // coordinates, an opacity fading up the stitch and the texture-blend coordinates (message 75 where a
+    // vertex finds no band).
+    void BuildParentBlendSkin(SStitchLodData& rData, CNode& rParentGeometry);
+    void ShapeParentBlendSkin(SStitchLodData& rData);
+    // The material a branch-like node draws its skin with (0 without a node).
+    static int32_t NodeMaterial(CNode* pNode);
+    // The band of an in-place stitch or one on existing maps: the parent side cut, its loop, the ideal
+    // circle at the top of the stitch as the child loop, and the band cast along the stitch spine onto the
+    // parent's surface with cylindrical texture coordinates (message 72 without a parent loop, 77 when a
+    // ray misses).
+    void RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod);
+    void BuildBandSkin(SStitchLodData& rData, CNode& rParentGeometry);
+    // Builds a level by style; true when that made a valid stitch invalid.
+    bool BuildLevel(SStitchLodData& rData, int32_t nLod);
+
+    // ---- Rebuild pass, levels of detail, drawing and export ------------------------------------------
+    // The bone walk is the stitch's once-per-compute rebuild of level 0: a stitch computed since the last
+    // walk builds its join geometry, then the walk goes on to its children (not past an invalid stitch).
+    bool AddsBones() override;
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // Builds the join geometry of a lower level (nothing below a collapsed one).
+    void ComputeLod(int32_t nLod) override;
+    // Band, Disabled and snapping: parent piece, child piece and band; Wrap, Cut and Bake: the parent
+    // piece.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
+    void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    // One batch per non-empty skin of the level, each in its material, riding the parent's bone.
+    void CollectExportBatches(CExportContext* pContext) override;
+
+    // ---- Vertex edits ---------------------------------------------------------------------------------
+    // Meshes 0 (parent piece or patch), 1 (band) and 2 (child piece) of each level take vertex edits. The
+    // pieces are not offered as the node's skins (GetSkin): children weld to and cast rays at the skin a
+    // node offers, and a stitch's children must meet its parent's mesh, not the stitch's pieces.
+    int32_t GetVertexEditSkinCount() override { return 3; }
+    std::string GetVertexEditSkinName(int32_t nSkin) override;
+    CSkin* GetPieceSkin(int32_t nLod, int32_t nSkin);
+    // Binds the edits of one mesh of a level to its new skin and applies them; message 102 when the edits
+    // were made for another vertex count and had to be reset.
+    void ApplyVertexEdits(int32_t nSkin, int32_t nLod);
+
+    // ---- Triangles taken from the parent's and the child's skins -------------------------------------
+    struct STakenTriangle
+    {
+        uint32_t m_uiFirstIndex = 0;
+        uint32_t m_auiIndices[3] = {0, 0, 0};
+    };
+    // The triangles a cut made degenerate in one skin, with the skin's layout at that time.
+    struct STakenTriangles
+    {
+        const CSkin* m_pSkin = nullptr;
+        uint32_t m_uiVertexCount = 0;
+        uint32_t m_uiIndexCount = 0;
+        std::vector<STakenTriangle> m_vTriangles;
+    };
+    // Records the triangles of rSkin whose indices differ from vBefore.
+    static void RememberTakenTriangles(STakenTriangles& rTaken, CSkin& rSkin,
+                                       const std::vector<uint32_t>& vBefore);
+    // Gives the remembered triangles back to pSkin when it is the same skin with the same layout and
+    // they are still degenerate; forgets them. Answers how many came back.
+    static int32_t GiveBackTriangles(STakenTriangles& rTaken, CSkin* pSkin);
+    // Side 0 the parent's skin of a level, side 1 the child's.
+    STakenTriangles& TakenTriangles(int32_t nLod, int32_t nSide);
+    void GiveBackSkins(int32_t nLod);
+    void GiveBackAllSkins();
+    CNode* GetFirstChildNode() const;
 
     // ---- Values --------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;
@@ -354,7 +438,16 @@ class CStitchNode : public CNode
     EyeVec3 m_vP1;
     // Plane 0 in the first entry, plane 1 in the third, plane 2 in the fourth.
     std::array<SPlane, 4> m_aPlanes;
+    // Parent patch, parent, child and band material.
+    enum EMaterialSlot : int32_t
+    {
+        ePatchMaterialId = 0,
+        eParentMaterialId = 1,
+        eChildMaterialId = 2,
+        eBandMaterialId = 3,
+    };
     int32_t m_anMaterialIds[4] = {-1, -1, -1, -1};
+    std::vector<STakenTriangles> m_vTakenTriangles;
     int32_t m_nStyle = 0;
     std::vector<SRegionSlice> m_vecRegionSlices;
     std::array<CSkin, 3> m_aBakeSkins;

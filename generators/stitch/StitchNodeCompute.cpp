@@ -25,7 +25,9 @@ bool CanBeStitched(CNode* pNode)
 
 void CStitchNode::ComputeNode()
 {
-    // 1. The reset every compute starts from.
+    // 1. The reset every compute starts from. The triangles the last build took from the parent's and
+    // the child's skins come back (a skin computed anew has them already).
+    GiveBackAllSkins();
     m_bRebuildPending = true;
     m_vStatusColor[0] = 1.0f;
     m_vStatusColor[1] = 0.0f;
@@ -68,6 +70,14 @@ void CStitchNode::ComputeNode()
         FitStitchRing(rGeometry);
         if (m_bValidPosition && m_nStyle == eStyleBake)
             PlaceBakeRegion(rGeometry);
+        if (m_bValidPosition && m_nStyle == eStyleSnapToLoop)
+            SnapToParentLoop(m_LodData, rGeometry);
+        // A band on existing maps follows the stitch spine and is built here, not in the rebuild pass.
+        if (m_bValidPosition && m_nStyle == eStyleBand && GetValueChoice(eBandUvStyle) == 1)
+        {
+            m_bRebuildPending = false;
+            RebuildBandAlongSpine(m_LodData, 0);
+        }
     }
     if (!CanBeStitched(pParent))
         AddMessage(104);
@@ -215,4 +225,15 @@ SStitchJoinFrame CStitchNode::GetJoinFrame() const
     s.m_fWeldUvScale = GetValueFloat(eWeldScaleUv);
     s.m_nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     return s;
+}
+
+void CStitchNode::SnapToParentLoop(SStitchLodData& rData, CNode& rParentGeometry)
+{
+    rData.m_vStitchLoop.clear();
+    CSkin* pSkin = rParentGeometry.GetSkin(0, 0);
+    if (!m_bValidPosition || pSkin == nullptr || pSkin->m_pIndices == nullptr)
+        return;
+    FindSnapLoop(GetJoinFrame(), *pSkin, rData.m_vStitchLoop);
+    if (!rData.m_vStitchLoop.empty())
+        OrderLoop(rData);
 }

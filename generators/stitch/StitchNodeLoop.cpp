@@ -89,6 +89,51 @@ void CStitchNode::PlaceBakeRegion(CNode& rGeometry)
     RelaxSlices(m_vecRegionSlices, std::clamp(GetValueInt(eBakeRelax), 0, 30000), 1);
     if (bFailed)
         m_bValidPosition = false;
+    if (!m_bValidPosition)
+        return;
+    SStitchLodData& rData = m_LodData;
+    rData.m_vStitchLoop.clear();
+    CutParentPatchForBake(rData, 0, rGeometry);
+    if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
+    {
+        m_bValidPosition = false;
+        AddMessage(74);
+    }
+    rData.m_vStitchLoop = rData.m_vSecondLoop;
+    m_fFalloffDistance = 0.0f;
+    if (!rData.m_vStitchLoop.empty())
+    {
+        rData.m_vStitchLoop.pop_back();
+        OrderLoop(rData);
+        AlignFramesToSeam(rData);
+        m_fFalloffDistance = GetValueFloat(eBakeFalloff) * R;
+    }
+}
+
+void CStitchNode::CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry)
+{
+    if (!m_bValidPosition)
+        return;
+    if (!rParentGeometry.IsBranchKind() && !rParentGeometry.IsBranchMeshKind())
+    {
+        m_bValidPosition = false;
+        AddMessage(79);
+        return;
+    }
+    CSkin* pSkin = rParentGeometry.GetSkin(nLod, 0);
+    if (pSkin == nullptr || pSkin->m_pIndices == nullptr || m_vecRegionSlices.empty())
+    {
+        m_bValidPosition = false;
+        return;
+    }
+    GiveBackSkins(nLod);
+    const std::vector<uint32_t> vBefore(pSkin->m_pIndices, pSkin->m_pIndices + pSkin->m_uiNumIndices);
+    ::CutParentPatchForBake(GetJoinFrame(), *pSkin, m_vecRegionSlices, GetValueFloat(eClearance),
+                            rData.m_cParentSkin, rData.m_vSecondCutPoints);
+    RememberTakenTriangles(TakenTriangles(nLod, 0), *pSkin, vBefore);
+    rData.m_cParentSkin.SetLodDataW(1.0f);
+    m_anMaterialIds[ePatchMaterialId] = NodeMaterial(&rParentGeometry);
+    ApplyVertexEdits(0, nLod);
 }
 
 // ---- What children ask ----------------------------------------------------------------------------------

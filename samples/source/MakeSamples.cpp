@@ -28,6 +28,7 @@
 #include "samples/source/MakeLeafMesh.h"
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeZoneSample.h"
+#include "samples/source/MakeStitchSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
 
@@ -523,6 +524,13 @@ int main(int argc, char** argv)
                       {
                           AddMaterials(rModel, {c_sBark, c_sLeaf, c_sStem});
                           return BuildBranchMeshSample(rModel, 1, 3, 2, ChooseMaterial);
+                      });
+    // A trunk carrying on as a thinner top, joined by a band stitch.
+    bAll &= AddSample("Stitched.gxm", 5207,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark});
+                          return BuildStitchSample(rModel, 1, ChooseMaterial);
                       });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).

@@ -2,68 +2,12 @@
 // at the stitch centre, the steps build a band between the two cut lines, and each step's bad input gives
 // its message and leaves the stitch invalid instead of building anything.
 
-#include "generators/stitch/StitchNode.h"
-#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/stitch/StitchTestModel.h"
 
 #include <cmath>
 
 namespace
 {
-// A round upright trunk of radius 1 and length 8 with one band stitch, and a round branch of radius 0.6
-// growing from the stitch along its axis.
-struct SStitchedChildModel : BranchTest::SBranchModel
-{
-    SStitchedChildModel()
-    {
-        MakeRound(pTrunks, 8.0f);
-        pStitches = AddGeneratorOf<CStitchNode>(pTrunks, "Stitches");
-        FixSeeds(pStitches);
-        SetCurve(pStitches, "Generation:Frequency", 1.0f);
-        SetInt(pStitches, "Settings:Style", CStitchNode::eStyleBand);
-        SetCurve(pStitches, "Blend Region:Height", 0.5f);
-        pChildren = AddBranches(pStitches, 1, "Child");
-        MakeRound(pChildren, 3.0f);
-        SetCurve(pChildren, "Spine:Orientation:Start angle", 0.5f);
-        SetCurve(pChildren, "Skin:Radius:Absolute", 0.6f);
-        SetCurve(pChildren, "Skin:Radius:+ % of parent", 0.0f);
-    }
-    void MakeRound(CGenerator* pGenerator, float fLength)
-    {
-        SetProfilePreset(pGenerator, "Skin:Radius:Absolute", 1);
-        SetCurve(pGenerator, "Spine:Length:Absolute", fLength);
-        SetCurve(pGenerator, "Spine:Length:+ % of parent", 0.0f);
-        SetCurve(pGenerator, "Displacement:Amount", 0.0f);
-        SetCurve(pGenerator, "Spine:Noise:Early:Amount", 0.0f);
-        SetCurve(pGenerator, "Spine:Noise:Late:Amount", 0.0f);
-        SetCurve(pGenerator, "Segments:Radial:Absolute", 16.0f);
-        SetCurve(pGenerator, "Segments:Radial: + Relative", 0.0f);
-    }
-    CStitchNode* Stitch() const { return static_cast<CStitchNode*>(pStitches->GetNodes().at(0)); }
-    CNode* Child() const { return pChildren->GetNodes().empty() ? nullptr : pChildren->GetNodes().front(); }
-
-    // The band road's steps in order on level 0.
-    void BuildBand()
-    {
-        CStitchNode& r = *Stitch();
-        SStitchLodData& rData = *r.GetLodData(0);
-        r.BuildChildBakeSkin(*Child(), 0);
-        r.CutParentSide(rData, *Trunk(), 0);
-        r.CutChildSide(rData, *Child(), 0);
-        bParentLoop = r.FindLoop(rData.m_vParentCutPoints, rData.m_cParentSkin, rData.m_vParentLoop);
-        bChildLoop = r.FindLoop(rData.m_vSecondCutPoints, rData.m_cChildSkin, rData.m_vSecondLoop);
-        r.PrepareStitchSpine(rData);
-        r.BuildBandSurface(rData);
-        r.ZipBandRings(rData);
-        r.SplitBandSeam(rData);
-        pStitches->m_cMessages.Collect();
-    }
-
-    CGenerator* pStitches = nullptr;
-    CGenerator* pChildren = nullptr;
-    bool bParentLoop = false;
-    bool bChildLoop = false;
-};
-
 TEST(StitchNodeJoin, ChildStartsAtTheStitchAndTheBandJoinsBoth)
 {
     SStitchedChildModel tree;
@@ -156,6 +100,9 @@ TEST(StitchNodeJoin, BadInputGivesTheStepsMessage)
         ASSERT_TRUE(tree.Compute());
         CStitchNode& r = *tree.Stitch();
         SStitchLodData& rData = *r.GetLodData(0);
+        r.GiveBackSkins(0);
+        rData.Reset();
+        r.m_vecHintPoints.clear();
         // Up to the band, as the band road goes.
         r.BuildChildBakeSkin(*tree.Child(), 0);
         r.CutParentSide(rData, *tree.Trunk(), 0);

@@ -1,0 +1,78 @@
+// A band stitch's geometry in the exports: its band, parent piece and child piece each go out as a batch
+// of their own, and an OBJ file read back by Assimp holds exactly the triangles the trunk, the child and
+// the stitch's three pieces have (the trunk and the child without the triangles the stitch took).
+
+#include "tests/generators/stitch/StitchTestModel.h"
+
+#include "export/ExportManager.h"
+#include "export/context/ExportContext.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <QTemporaryDir>
+
+namespace
+{
+// The triangles of a skin an export writes: not degenerate, and not so thin that the cross product of
+// their unit edge vectors has a squared length of 1e-9 or less (the exporter leaves those out).
+uint32_t WrittenTriangles(const CSkin& rSkin)
+{
+    auto Unit = [](const EyeVec3& v) { return v.LengthSquared() > 0.0f ? v * (1.0f / v.Length()) : v; };
+    uint32_t n = 0;
+    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
+    {
+        const uint32_t* p = rSkin.m_pIndices + i;
+        const EyeVec3 a = rSkin.m_pVertices[p[0]].m_vPosition;
+        const EyeVec3 b = rSkin.m_pVertices[p[1]].m_vPosition;
+        const EyeVec3 c = rSkin.m_pVertices[p[2]].m_vPosition;
+        if (Unit(a - b).Cross(Unit(a - c)).LengthSquared() > 1e-9f)
+            ++n;
+    }
+    return n;
+}
+
+TEST(StitchExport, BandParentPieceAndChildPieceReachTheObjFile)
+{
+    SStitchedChildModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    ASSERT_TRUE(r.m_bValidPosition);
+    const SStitchLodData& rData = *r.GetLodData(0);
+
+    SExportOptions sOptions;
+    {
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        std::vector<const CSkin*> vStitchSkins;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+            if (rBatch.m_pNode == &r)
+                vStitchSkins.push_back(rBatch.m_pSkin);
+        const std::vector<const CSkin*> vExpected = {&rData.m_cBandSkin, &rData.m_cParentSkin,
+                                                     &rData.m_cChildSkin};
+        EXPECT_EQ(vStitchSkins, vExpected);
+    }
+
+    const uint32_t nStitch = WrittenTriangles(rData.m_cBandSkin) + WrittenTriangles(rData.m_cParentSkin) +
+                             WrittenTriangles(rData.m_cChildSkin);
+    const uint32_t nTree =
+        WrittenTriangles(*tree.Trunk()->GetSkin(0, 0)) + WrittenTriangles(*tree.Child()->GetSkin(0, 0));
+    // Nearly all of the stitch's triangles are written.
+    ASSERT_GT(static_cast<float>(nStitch), 0.95f * static_cast<float>(rData.m_cBandSkin.GetTriangleCount() +
+                                                                      rData.m_cParentSkin.GetTriangleCount() +
+                                                                      rData.m_cChildSkin.GetTriangleCount()));
+
+    QTemporaryDir cFolder;
+    const QString strObj = cFolder.filePath("stitched.obj");
+    TAtlasAdjustments mapAdjustments;
+    ASSERT_TRUE(CExportManager::Instance()->ExportTree(&tree.model, sOptions, strObj, mapAdjustments));
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strObj.toStdString(), aiProcess_Triangulate);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    size_t nFaces = 0;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+        nFaces += pScene->mMeshes[i]->mNumFaces;
+    EXPECT_EQ(nFaces, static_cast<size_t>(nStitch + nTree));
+}
+} // namespace
