@@ -5,6 +5,7 @@
 #include "editors/OpenGLPreview.h"
 #include "editors/OptimalMeshWidget.h"
 #include "eye/EyeSysApp.h"
+#include "model/file/TreeDocument.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/ColorButton.h"
 #include "widgets/MiniColorDialog.h"
@@ -33,6 +34,12 @@
 namespace
 {
 const char* const c_aszSlotNames[3] = {"High", "Med", "Low"};
+
+// The document the library's undo steps go to; null outside the main window.
+CTreeDocument* ActiveDocument()
+{
+    return g_pSysApp != nullptr ? dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
+}
 
 QToolButton* MakeTool(QWidget* pParent, const char* szName, const char* szTip, const char* szText,
                       bool bCheckable)
@@ -351,8 +358,16 @@ void COptimalMeshDialog::BindMesh(CAssets* pAssets, CAssets::SMesh* pMesh)
 {
     m_pAssets = pAssets;
     m_nMeshId = pMesh != nullptr ? pMesh->m_nID : -1;
+    m_nSessionUndoState = 0;
     if (Mesh() == nullptr)
         return;
+    // The step of the action that opened the editor (a mesh made for a material, a mesh embedded) is
+    // still open: the saves join it, so that one undo gives back what the leaves showed before.
+    if (CTreeDocument* pDocument = ActiveDocument(); pDocument != nullptr && pDocument->HasPendingUndo())
+    {
+        g_pSysApp->AddUndo(m_pAssets, pDocument->GetUndoName(), false);
+        m_nSessionUndoState = pDocument->GetUndoState();
+    }
     Mesh()->InitCutouts();
     setWindowTitle(QString("Edit Mesh - ") + QString::fromStdString(Mesh()->m_strName));
     UpdatePreviews();
@@ -409,6 +424,12 @@ void COptimalMeshDialog::SpinnerChange(double)
 
 void COptimalMeshDialog::Other()
 {
+    // "Show all meshes" shows or hides the material's other cut-outs at once; it changes nothing to save.
+    if (sender() == m_pShowAllMeshes)
+    {
+        UpdateViewTexture();
+        return;
+    }
     UpdateMainLabel();
     m_bUnsaved = true;
 }
@@ -667,6 +688,7 @@ void COptimalMeshDialog::UpdateViewTexture()
             pOut[x] = SampleImage(cPlain, t.x, t.y);
         }
     }
+    m_pwPreview->m_fWarningTint = pMaterial->m_aMaps[CAssets::eMapOpacity].m_vColor.x;
     m_pwPreview->SetTexture(cPlain, cStraight, fMaterialAspect);
 
     // The material's other cut-out meshes, while the band is the whole texture.
@@ -790,8 +812,16 @@ void COptimalMeshDialog::SaveButton()
     if (Mesh() == nullptr || m_pAssets == nullptr)
         return;
     const int nSlot = SenderSlot(m_apSave);
-    if (g_pSysApp != nullptr)
+    // The saves of one editing session are one step, the mesh as it was when the editor opened; an undo
+    // taken while the editor is open ends it, and the next save starts another.
+    CTreeDocument* pDocument = ActiveDocument();
+    if (pDocument != nullptr && m_nSessionUndoState != 0 && pDocument->GetUndoState() == m_nSessionUndoState)
+        pDocument->m_bModified = true;
+    else if (g_pSysApp != nullptr)
+    {
         g_pSysApp->AddUndo(m_pAssets, "edit mesh", false);
+        m_nSessionUndoState = pDocument != nullptr ? pDocument->GetUndoState() : 0;
+    }
     std::vector<EyeVec3> vPoints;
     std::vector<uint32_t> vIndices;
     BuildMesh(vPoints, vIndices);

@@ -1,13 +1,15 @@
 // The cut-out mesh editor as a user works it in the main window: the leaf material's "Edit..." makes
 // a cut-out mesh and opens the editor on the leaf texture; generating hugs the leaf, saving the levels
-// changes the leaves the model builds, one undo restores a level; the mesh pane's "Edit Mesh..." opens
+// changes the leaves the model builds, one undo restores the old mesh; the mesh pane's "Edit Mesh..." opens
 // the same mesh again; the view takes clicks and keys.
 #include "MaterialPaneFixture.h"
 #include "editors/AssetMeshPane.h"
 #include "editors/OptimalMeshDialog.h"
 #include "editors/OptimalMeshWidget.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -243,12 +245,25 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
     const uint32_t nLeafTrianglesAfter = LeafTriangles();
     EXPECT_NE(nLeafTrianglesAfter, nLeafTrianglesBefore);
 
-    // Each save is one step: one undo gives back the Low level as it was before its save (empty).
-    m_pWindow->SlotUndo();
+    // The new mesh and the saves that filled it are one step: one undo gives the leaves their old shape
+    // and the material its built-in leaf; redo gives the three levels back.
+    // Ctrl+Z as the window's shortcut takes it: the action that carries it.
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    ASSERT_EQ(pUndo->shortcut(), QKeySequence("Ctrl+Z"));
+    pUndo->trigger();
+    EXPECT_EQ(Material().m_nCutoutMeshID, -1);
+    EXPECT_EQ(Assets().GetMesh(nMesh), nullptr);
+    ComputeAll();
+    EXPECT_EQ(LeafTriangles(), nLeafTrianglesBefore);
+    m_pWindow->SlotRedo();
+    ASSERT_EQ(Material().m_nCutoutMeshID, nMesh);
     pMesh = Assets().GetMesh(nMesh);
     ASSERT_NE(pMesh, nullptr);
-    EXPECT_TRUE(pMesh->m_vLods[2].m_vIndices.empty());
-    EXPECT_FALSE(pMesh->m_vLods[0].m_vIndices.empty());
+    for (const SMeshData& rLevel : pMesh->m_vLods)
+        EXPECT_EQ(rLevel.m_vPoints.size(), nOutline);
+    ComputeAll();
+    EXPECT_EQ(LeafTriangles(), nLeafTrianglesAfter);
 
     // The mesh pane's "Edit Mesh..." opens the same mesh with its stored High outline.
     auto* pMeshPane = m_pWindow->findChild<CAssetMeshPane*>("AssetMeshPane");
@@ -272,6 +287,30 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    rDialog.GetView()->GetPoints(vPoints);
                    EXPECT_EQ(vPoints.size(), nOutline);
                    EXPECT_FALSE(rDialog.HasUnsavedChanges());
+                   // With a second cut-out on the material, ticking "Show all meshes" shows its
+                   // triangles at once, and unticking hides them.
+                   const unsigned nOther = Assets().AddMesh("Other Cutout", -1);
+                   CAssets::SMesh& rOther = Assets().GetMeshes()[nOther];
+                   const int32_t nOtherId = rOther.m_nID;
+                   rOther.m_bEmbedded = true;
+                   rOther.m_vLods = Assets().GetMesh(nMesh)->m_vLods;
+                   Assets().LoadMeshFile(rOther, -1);
+                   Assets().RebuildIndexMaps();
+                   Material().m_vSupplementalCutoutMeshIDs.push_back(nOtherId);
+                   const size_t nOtherCorners = Assets().GetMesh(nMesh)->m_vLods[0].m_vIndices.size();
+                   ASSERT_GT(nOtherCorners, 0u);
+                   COptimalMeshWidget* pView = rDialog.GetView();
+                   auto* pShowAll = In<QCheckBox>(rDialog, "m_pShowAllMeshes");
+                   ASSERT_TRUE(pShowAll->isEnabled());
+                   EXPECT_TRUE(pView->GetOtherMeshes().empty());
+                   QTest::mouseClick(pShowAll, Qt::LeftButton);
+                   ASSERT_TRUE(pShowAll->isChecked());
+                   EXPECT_EQ(pView->GetOtherMeshes().size(), nOtherCorners);
+                   QTest::mouseClick(pShowAll, Qt::LeftButton);
+                   EXPECT_TRUE(pView->GetOtherMeshes().empty());
+                   Material().m_vSupplementalCutoutMeshIDs.pop_back();
+                   Assets().RemoveMesh(Assets().GetMeshIndex(nOtherId));
+                   Assets().RebuildIndexMaps();
                    QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
                });
     // Opening and closing without saving records nothing.
@@ -290,16 +329,20 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    QTest::mouseClick(In<QPushButton>(rDialog, "m_pSaveHigh"), Qt::LeftButton);
                    // A stored level carries no old rotation any more.
                    EXPECT_EQ(Assets().GetMesh(nMesh)->m_vLods[0].m_fAngle, 0.0f);
+                   EndStep();
+                   QTest::mouseClick(In<QPushButton>(rDialog, "m_pSaveLow"), Qt::LeftButton);
+                   EndStep();
                    QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
                });
     EXPECT_NE(UndoState(), nBeforeReopen);
     EXPECT_TRUE(Tree()->m_cTreeModel.NeedsCompute());
     ComputeAll();
     EXPECT_NE(LeafTriangles(), nLeafTrianglesReopened);
-    // Its undo gives the leaves their earlier outline back.
+    // One undo takes back both saves of the session: the leaves and the Low level are as before.
     m_pWindow->SlotUndo();
     ComputeAll();
     EXPECT_EQ(LeafTriangles(), nLeafTrianglesReopened);
+    EXPECT_EQ(Assets().GetMesh(nMesh)->m_vLods[2].m_vPoints.size(), nOutline);
 
     // Undoing every step gives the material its built-in leaf back, and the leaves follow.
     for (int i = 0; i < 10 && Material().m_nCutoutMeshID != -1; ++i)
