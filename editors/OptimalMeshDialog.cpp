@@ -72,7 +72,8 @@ QGroupBox* MakeGroup(const char* szTitle, QWidget* pParent, QLayout* pLayout)
     return p;
 }
 
-// Row-major image, row 0 at v = 0, sampled bilinearly and clamped; outside [0, 1] the teal border.
+// A picture as QImage holds it (its top row at v = 1), sampled at the nearest texel; outside [0, 1] the
+// teal border.
 QRgb SampleImage(const QImage& img, float u, float v)
 {
     if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f)

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -87,6 +89,30 @@ class CutoutEditorUserTest : public CMaterialPaneFixture
 
 TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
 {
+    // Every picture the asset panes, the cut-out editor and the previews take from "Asset Bars".
+    const QString strBars =
+        QString::fromStdString(m_pWindow->GetApplicationFolder()) + "/../app_data/Asset Bars/";
+    for (const char* szFile : {"drag.png", "copy_paste.png", "export.png", "goto.png", "Mirror.png",
+                               "move_up.png", "move_down.png", "undo_faded.png"})
+    {
+        QImageReader cReader(strBars + szFile);
+        const QImage cImage = cReader.read();
+        EXPECT_FALSE(cImage.isNull()) << szFile << ": " << cReader.errorString().toStdString();
+        EXPECT_TRUE(cImage.hasAlphaChannel()) << szFile;
+    }
+    // The alignment aid is an uncompressed 32-bit Targa picture, whole.
+    {
+        QFile cAids(strBars + "mesh_visual_aids.tga");
+        ASSERT_TRUE(cAids.open(QIODevice::ReadOnly));
+        const QByteArray aBytes = cAids.readAll();
+        ASSERT_GE(aBytes.size(), 18);
+        const auto Byte = [&](int i) { return int(static_cast<unsigned char>(aBytes[i])); };
+        EXPECT_EQ(Byte(2), 2);
+        EXPECT_EQ(Byte(16), 32);
+        const int w = Byte(12) | Byte(13) << 8, h = Byte(14) | Byte(15) << 8;
+        EXPECT_GT(w * h, 0);
+        EXPECT_EQ(aBytes.size(), 18 + Byte(0) + w * h * 4);
+    }
     Open(m_strModel);
     for (int i = 0; i < NameCombo()->count(); ++i)
         if (NameCombo()->itemText(i) == "Leaf")
@@ -113,6 +139,7 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    EXPECT_TRUE(rDialog.GetAlphaGrid().AnySet());
                    EXPECT_TRUE(rDialog.GetAlphaGrid().AnyClear());
                    COptimalMeshWidget* pView = rDialog.GetView();
+                   EXPECT_FALSE(In<QToolButton>(rDialog, "m_pMirror")->icon().pixmap(16, 16).isNull());
 
                    QTest::mouseClick(In<QToolButton>(rDialog, "m_pGenerateSlices"), Qt::LeftButton);
                    std::vector<EyeVec3> vPoints;
@@ -265,9 +292,35 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
     ComputeAll();
     EXPECT_EQ(LeafTriangles(), nLeafTrianglesAfter);
 
-    // The mesh pane's "Edit Mesh..." opens the same mesh with its stored High outline.
+    // The row's go-to button shows its mesh in the mesh pane; a row without a mesh changes nothing.
     auto* pMeshPane = m_pWindow->findChild<CAssetMeshPane*>("AssetMeshPane");
     ASSERT_NE(pMeshPane, nullptr);
+    auto* pMeshNames = pMeshPane->findChild<QComboBox*>("m_pwNameCombo");
+    ASSERT_NE(pMeshNames, nullptr);
+    const int nMeshEntry = Assets().GetMeshIndex(nMesh);
+    if (pMeshNames->count() > 1)
+        pMeshNames->setCurrentIndex(nMeshEntry == 0 ? 1 : 0);
+    pMeshPane->hide();
+    QTest::mouseClick(Child<QPushButton>("m_pAddMeshButton"), Qt::LeftButton);
+    EndStep();
+    const QList<QToolButton*> apGoTo = m_pPane->findChildren<QToolButton*>("m_pGoToMesh");
+    ASSERT_EQ(apGoTo.size(), 2);
+    EXPECT_FALSE(apGoTo[0]->icon().pixmap(16, 16).isNull());
+    QTest::mouseClick(apGoTo[1], Qt::LeftButton);
+    EXPECT_FALSE(pMeshPane->isVisible());
+    QTest::mouseClick(apGoTo[0], Qt::LeftButton);
+    EXPECT_TRUE(pMeshPane->isVisible());
+    EXPECT_EQ(pMeshPane->GetCurrentMesh(), nMeshEntry);
+    EXPECT_EQ(pMeshNames->currentIndex(), nMeshEntry);
+    // The empty row goes again by its delete button, now in the row's last place.
+    const QList<QToolButton*> apDelete =
+        Child<QWidget>("m_pMeshScrollContents")->findChildren<QToolButton*>("m_pDeleteMesh");
+    ASSERT_GE(apDelete.size(), 2);
+    QTest::mouseClick(apDelete[1], Qt::LeftButton);
+    EndStep();
+    EXPECT_TRUE(Material().m_vSupplementalCutoutMeshIDs.empty());
+
+    // The mesh pane's "Edit Mesh..." opens the same mesh with its stored High outline.
     pMeshPane->show();
     pMeshPane->raise();
     pMeshPane->RefreshControls();
