@@ -79,6 +79,8 @@ class COptimalMeshWidget : public QOpenGLWidget
         update();
     }
     const std::vector<EyeVec3>& GetOtherMeshes() const { return m_vOtherMeshes; }
+    // The texture as the straighten mode shows it.
+    const QImage& GetPlainTexture() const { return m_cPlainTexture; }
     float GetMaterialAspect() const { return m_fMaterialAspect; }
     // Rebuilds the band's polylines for the current material aspect.
     void UpdateStraighten() { m_sEdit.m_cBand.Update(m_fMaterialAspect); }

@@ -333,9 +333,24 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
     CModalAnswerer cAnswer;
     cAnswer.m_strButton = "OK";
     const uint64_t nBeforeReopen = UndoState();
+    // The view shows the colour through the Color map's tint: a red tint leaves no green or blue.
+    const EyeVec3 vLeafTint = Material().m_aMaps[CAssets::eMapColor].m_vColor;
+    Material().m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
     WithEditor(pMakeCutout,
                [&](COptimalMeshDialog& rDialog)
                {
+                   const QImage& rShown = rDialog.GetView()->GetPlainTexture();
+                   ASSERT_FALSE(rShown.isNull());
+                   int nRed = 0, nGreenOrBlue = 0;
+                   for (int y = 0; y < rShown.height(); y += 4)
+                       for (int x = 0; x < rShown.width(); x += 4)
+                       {
+                           const QRgb rgb = rShown.pixel(x, y);
+                           nRed += qRed(rgb) > 0 ? 1 : 0;
+                           nGreenOrBlue += qGreen(rgb) > 0 || qBlue(rgb) > 0 ? 1 : 0;
+                       }
+                   EXPECT_GT(nRed, 0);
+                   EXPECT_EQ(nGreenOrBlue, 0);
                    std::vector<EyeVec3> vPoints;
                    rDialog.GetView()->GetPoints(vPoints);
                    EXPECT_EQ(vPoints.size(), nOutline);
@@ -366,6 +381,7 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    Assets().RebuildIndexMaps();
                    QTest::mouseClick(In<QPushButton>(rDialog, "m_pDone"), Qt::LeftButton);
                });
+    Material().m_aMaps[CAssets::eMapColor].m_vColor = vLeafTint;
     // Opening and closing without saving records nothing.
     EXPECT_EQ(UndoState(), nBeforeReopen);
     ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);

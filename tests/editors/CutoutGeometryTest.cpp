@@ -80,6 +80,40 @@ TEST(CutoutAlphaGrid, OpacityAdjustmentsOfTheMapApply)
     EXPECT_NEAR(AdjustOpacity(0.0f, afInvert), 1.0f, 1e-6f);
 }
 
+TEST(CutoutAlphaGrid, ColourAdjustmentsOfTheMapApplyPerChannel)
+{
+    // The block's rows: scale, contrast, no tint, saturation; offset, brightness; bits; range.
+    float afIdentity[16];
+    for (int i = 0; i < 16; ++i)
+        afIdentity[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nIndex;
+        float m_fValue;
+        float m_afExpected[3];
+    };
+    // The texel (0.8, 0.4, 0.2): its grey is 0.8 x 0.2126 + 0.4 x 0.7152 + 0.2 x 0.0722 = 0.4706.
+    const SCase asCases[] = {
+        {"identity", 0, 1.0f, {0.8f, 0.4f, 0.2f}},
+        {"inverted red and blue", 12, 5.0f, {0.2f, 0.4f, 0.8f}},
+        {"no saturation", 10, 0.0f, {0.4706f, 0.4706f, 0.4706f}},
+        {"brighter", 9, 0.1f, {0.9f, 0.5f, 0.3f}},
+        {"narrow range", 15, 0.5f, {0.4f, 0.2f, 0.1f}},
+    };
+    const float afTexel[3] = {0.8f, 0.4f, 0.2f};
+    for (const SCase& c : asCases)
+    {
+        float afAdjust[16];
+        std::copy(afIdentity, afIdentity + 16, afAdjust);
+        afAdjust[c.m_nIndex] = c.m_fValue;
+        float afOut[3];
+        AdjustColor(afTexel, afAdjust, afOut);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(afOut[i], c.m_afExpected[i], 1e-5f) << c.m_szName << " channel " << i;
+    }
+}
+
 TEST(CutoutStraightenBand, DefaultBandIsTheWholeTextureAndCurvesPassTheirPoints)
 {
     CStraightenBand cBand;
