@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
@@ -83,6 +84,60 @@ class CutoutEditorUserTest : public CMaterialPaneFixture
         }
         return n;
     }
+    // Area of the built mesh's triangles in the unit square.
+    static float MeshArea(COptimalMeshDialog& rDialog)
+    {
+        std::vector<EyeVec3> vMesh;
+        std::vector<uint32_t> vIndices;
+        rDialog.BuildMesh(vMesh, vIndices);
+        float fArea = 0.0f;
+        for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
+            fArea += 0.5f * std::fabs((vMesh[vIndices[t + 1]] - vMesh[vIndices[t]])
+                                          .Cross(vMesh[vIndices[t + 2]] - vMesh[vIndices[t]])
+                                          .z);
+        return fArea;
+    }
+    // The share of the square the texture's opacity covers, from the editor's alpha grid.
+    static float OpaqueShare(const SCutoutBitGrid& rGrid)
+    {
+        size_t nSet = 0;
+        for (int y = 0; y < rGrid.m_nHeight; ++y)
+            for (int x = 0; x < rGrid.m_nWidth; ++x)
+                nSet += rGrid.Get(x, y) ? 1 : 0;
+        return float(nSet) / float(std::max(1, rGrid.m_nWidth * rGrid.m_nHeight));
+    }
+    // The share of the opaque cells (every fourth in each direction) whose centres the built mesh covers.
+    static float CoveredOpaqueShare(COptimalMeshDialog& rDialog)
+    {
+        std::vector<EyeVec3> vMesh;
+        std::vector<uint32_t> vIndices;
+        rDialog.BuildMesh(vMesh, vIndices);
+        const SCutoutBitGrid& rGrid = rDialog.GetAlphaGrid();
+        const auto Side = [](const EyeVec3& a, const EyeVec3& b, float x, float y)
+        { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+        size_t nOpaque = 0, nCovered = 0;
+        for (int y = 0; y < rGrid.m_nHeight; y += 4)
+            for (int x = 0; x < rGrid.m_nWidth; x += 4)
+            {
+                if (!rGrid.Get(x, y))
+                    continue;
+                ++nOpaque;
+                const float u = (float(x) + 0.5f) / float(rGrid.m_nWidth);
+                const float v = (float(y) + 0.5f) / float(rGrid.m_nHeight);
+                for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
+                {
+                    const EyeVec3 &a = vMesh[vIndices[t]], &b = vMesh[vIndices[t + 1]],
+                                  &c = vMesh[vIndices[t + 2]];
+                    const float d1 = Side(a, b, u, v), d2 = Side(b, c, u, v), d3 = Side(c, a, u, v);
+                    if ((d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0))
+                    {
+                        ++nCovered;
+                        break;
+                    }
+                }
+            }
+        return nOpaque == 0 ? 0.0f : float(nCovered) / float(nOpaque);
+    }
     int32_t m_nLeaf = -1;
 };
 } // namespace
@@ -138,6 +193,32 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    ASSERT_FALSE(rDialog.GetAlphaGrid().IsEmpty());
                    EXPECT_TRUE(rDialog.GetAlphaGrid().AnySet());
                    EXPECT_TRUE(rDialog.GetAlphaGrid().AnyClear());
+                   // Row 0 of the grid is at v = 0, the bottom of the picture as it is drawn: the grid
+                   // agrees with the leaf picture read here, and not with it upside down (the leaf's
+                   // stem and tip differ).
+                   {
+                       const QImage cLeaf(QFileInfo(m_strModel).absolutePath() + "/textures/Leaf.png");
+                       ASSERT_FALSE(cLeaf.isNull());
+                       const SCutoutBitGrid& rGrid = rDialog.GetAlphaGrid();
+                       int nSamples = 0, nAgree = 0, nAgreeFlipped = 0;
+                       for (int y = 0; y < rGrid.m_nHeight; y += 8)
+                           for (int x = 0; x < rGrid.m_nWidth; x += 8)
+                           {
+                               const float u = (float(x) + 0.5f) / float(rGrid.m_nWidth);
+                               const float v = (float(y) + 0.5f) / float(rGrid.m_nHeight);
+                               const int px = std::min(int(u * float(cLeaf.width())), cLeaf.width() - 1);
+                               const int py =
+                                   std::min(int((1.0f - v) * float(cLeaf.height())), cLeaf.height() - 1);
+                               const bool bOpaque = qAlpha(cLeaf.pixel(px, py)) >= 128;
+                               const bool bFlipped = qAlpha(cLeaf.pixel(px, cLeaf.height() - 1 - py)) >= 128;
+                               ++nSamples;
+                               nAgree += rGrid.Get(x, y) == bOpaque ? 1 : 0;
+                               nAgreeFlipped += rGrid.Get(x, y) == bFlipped ? 1 : 0;
+                           }
+                       ASSERT_GT(nSamples, 0);
+                       EXPECT_GE(float(nAgree) / float(nSamples), 0.97f);
+                       EXPECT_LT(float(nAgreeFlipped) / float(nSamples), 0.9f);
+                   }
                    COptimalMeshWidget* pView = rDialog.GetView();
                    EXPECT_FALSE(In<QToolButton>(rDialog, "m_pMirror")->icon().pixmap(16, 16).isNull());
 
@@ -146,17 +227,13 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                    pView->GetPoints(vPoints);
                    EXPECT_EQ(vPoints.size(), 10u);
                    EXPECT_TRUE(rDialog.HasUnsavedChanges());
-                   // The outline hugs the leaf: it covers fewer than nine tenths of the square.
-                   std::vector<EyeVec3> vMesh;
-                   std::vector<uint32_t> vIndices;
-                   rDialog.BuildMesh(vMesh, vIndices);
-                   float fArea = 0.0f;
-                   for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
-                       fArea += 0.5f * std::fabs((vMesh[vIndices[t + 1]] - vMesh[vIndices[t]])
-                                                     .Cross(vMesh[vIndices[t + 2]] - vMesh[vIndices[t]])
-                                                     .z);
-                   EXPECT_GT(fArea, 0.1f);
-                   EXPECT_LT(fArea, 0.9f);
+                   // The outline hugs the leaf: it holds the opaque part and not much more.
+                   const float fArea = MeshArea(rDialog), fOpaque = OpaqueShare(rDialog.GetAlphaGrid());
+                   ASSERT_GT(fOpaque, 0.1f);
+                   EXPECT_GE(CoveredOpaqueShare(rDialog), 0.99f);
+                   EXPECT_GE(fArea, 0.98f * fOpaque);
+                   // Ten points leave a fifth more than the leaf at most.
+                   EXPECT_LE(fArea, 1.25f * fOpaque);
                    EXPECT_TRUE(In<QLabel>(rDialog, "m_pMainLabel")->text().startsWith("V:"));
 
                    // A click inside the square away from every point adds one; Space moves through
@@ -395,6 +472,11 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
                {
                    In<QSlider>(rDialog, "m_pGenerateVertices")->setValue(10000);
                    QTest::mouseClick(In<QToolButton>(rDialog, "m_pGenerateAdaptive"), Qt::LeftButton);
+                   // Twenty adaptive points hug it closer: within a tenth of the opaque area.
+                   const float fOpaque = OpaqueShare(rDialog.GetAlphaGrid());
+                   EXPECT_GE(CoveredOpaqueShare(rDialog), 0.99f);
+                   EXPECT_GE(MeshArea(rDialog), 0.98f * fOpaque);
+                   EXPECT_LE(MeshArea(rDialog), 1.1f * fOpaque);
                    QTest::mouseClick(In<QPushButton>(rDialog, "m_pSaveHigh"), Qt::LeftButton);
                    // A stored level carries no old rotation any more.
                    EXPECT_EQ(Assets().GetMesh(nMesh)->m_vLods[0].m_fAngle, 0.0f);
