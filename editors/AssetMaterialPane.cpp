@@ -1536,8 +1536,9 @@ void CAssetMaterialPane::GenerateMesh()
     const int32_t nMaterialId = pMaterial->m_nID;
     if (nId == -1)
     {
-        // A new embedded mesh traced from this material. Its creation is a step of its own: undoing the
-        // editor's saves must not leave the material cutting out an empty mesh.
+        // A new embedded mesh traced from this material. Its creation opens a step that the editor's
+        // saves join, so that one undo gives the material its built-in leaf back and never leaves it
+        // cutting out an empty mesh.
         RecordUndo("add mesh");
         const unsigned nMesh = m_pAssets->AddMesh(pMaterial->m_strName + " Cutout", -1);
         CAssets::SMesh& rMesh = m_pAssets->GetMeshes()[nMesh];
