@@ -1500,8 +1500,8 @@ void CAssetMaterialPane::AddMesh()
     RecordUndo("material change");
     Current()->m_vSupplementalCutoutMeshIDs.push_back(-1);
     RefreshControls();
-    if (g_pSysApp != nullptr)
-        g_pSysApp->RequestRedraw();
+    // An empty row gives some of the leaves the built-in shape: the users build again.
+    RecomputeUsers();
 }
 
 void CAssetMaterialPane::CutoutMeshChanged(int)

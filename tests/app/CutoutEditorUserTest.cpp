@@ -380,6 +380,10 @@ TEST_F(CutoutEditorUserTest, LeafCutoutIsGeneratedSavedUsedAndUndone)
     pMeshPane->hide();
     QTest::mouseClick(Child<QPushButton>("m_pAddMeshButton"), Qt::LeftButton);
     EndStep();
+    // The empty row gives some leaves the built-in shape again: the leaves build anew at once.
+    EXPECT_TRUE(Tree()->m_cTreeModel.NeedsCompute());
+    ComputeAll();
+    EXPECT_NE(LeafTriangles(), nLeafTrianglesAfter);
     const QList<QToolButton*> apGoTo = m_pPane->findChildren<QToolButton*>("m_pGoToMesh");
     ASSERT_EQ(apGoTo.size(), 2);
     EXPECT_FALSE(apGoTo[0]->icon().pixmap(16, 16).isNull());
