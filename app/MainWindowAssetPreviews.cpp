@@ -23,16 +23,17 @@
 
 namespace
 {
-const char* const c_aszAssetKinds[MainWindow::c_nAssetPreviews] = {"Material", "Mesh", "Displacement", "Mask"};
+const char* const c_aszAssetKinds[MainWindow::c_nAssetPreviews] = {"Material", "Mesh", "Displacement",
+                                                                   "Mask"};
 } // namespace
 
 void MainWindow::CreateAssetPreviews()
 {
-    QDockWidget* apDocks[c_nAssetPreviews] = {
-        m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock,
-        m_pMeshPane != nullptr ? nullptr : m_pMeshPaneDock,
-        m_pDisplacementPane != nullptr ? nullptr : m_pDisplacementPaneDock,
-        m_pMaskPane != nullptr ? nullptr : m_pMaskPaneDock};
+    QDockWidget* apDocks[c_nAssetPreviews] = {m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock,
+                                              m_pMeshPane != nullptr ? nullptr : m_pMeshPaneDock,
+                                              m_pDisplacementPane != nullptr ? nullptr
+                                                                             : m_pDisplacementPaneDock,
+                                              m_pMaskPane != nullptr ? nullptr : m_pMaskPaneDock};
     for (int i = 0; i < c_nAssetPreviews; ++i)
     {
         if (apDocks[i] == nullptr || apDocks[i]->widget() == nullptr)
@@ -44,11 +45,11 @@ void MainWindow::CreateAssetPreviews()
         m_apAssetPreviewLabels[i]->setObjectName(QString("AssetPreviewLabel%1").arg(c_aszAssetKinds[i]));
         // The text is there from the start: a label that changes at the first paint would lay the
         // docks out again and undo a tab the user has just dragged before it is rearranged.
-        m_apAssetPreviewLabels[i]->setText(QString("No %1 assets").arg(QString(c_aszAssetKinds[i]).toLower()));
+        m_apAssetPreviewLabels[i]->setText(
+            QString("No %1 assets").arg(QString(c_aszAssetKinds[i]).toLower()));
         pLayout->addWidget(m_apAssetPreviewLabels[i]);
         pLayout->addStretch(1);
     }
-
 }
 
 void MainWindow::ShowAssetPreviews(CTreeWindow* pTreeWindow)
@@ -240,6 +241,8 @@ void MainWindow::SelectAsset(int nKind, int nValue, bool bByIndex)
 
 void MainWindow::EditCutout(int nMaterialID)
 {
+    // The press of the button that asked must not stay with the window while the modal editor runs.
+    SendLeftButtonRelease(this);
     if (m_pMeshPane != nullptr)
         m_pMeshPane->EditCutout(nMaterialID);
 }

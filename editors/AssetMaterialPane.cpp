@@ -29,6 +29,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -679,6 +680,12 @@ void CAssetMaterialPane::RefreshCutoutRows(const CAssets::SMaterial& rMaterial)
         pEdit->setToolTip("Opens the cut-out editor on this mesh; a row without a mesh gets a new one first");
         pRowLayout->addWidget(pEdit);
         connect(pEdit, &QPushButton::clicked, this, &CAssetMaterialPane::GenerateMesh);
+        auto* pGoTo = new QToolButton(pRow);
+        pGoTo->setObjectName("m_pGoToMesh");
+        pGoTo->setIcon(QIcon(AssetDataFolder() + "Asset Bars/goto.png"));
+        pGoTo->setToolTip("Shows this mesh in the mesh pane");
+        pRowLayout->addWidget(pGoTo);
+        connect(pGoTo, &QToolButton::clicked, this, &CAssetMaterialPane::GoToMesh);
         auto* pDelete = new QToolButton(pRow);
         pDelete->setObjectName("m_pDeleteMesh");
         pRowLayout->addWidget(pDelete);
@@ -701,7 +708,7 @@ void CAssetMaterialPane::RefreshCutoutRows(const CAssets::SMaterial& rMaterial)
             if (rMesh.m_nID == nId)
                 pCombo->setCurrentIndex(pCombo->count() - 1);
         }
-        auto* pDelete = static_cast<QToolButton*>(pRow->layout()->itemAt(2)->widget());
+        auto* pDelete = static_cast<QToolButton*>(pRow->layout()->itemAt(3)->widget());
         // The primary cut-out mesh is chosen, never deleted.
         pDelete->setEnabled(r != 0);
         pDelete->setText(r == 0 ? QString() : QString("X"));
@@ -1493,8 +1500,8 @@ void CAssetMaterialPane::AddMesh()
     RecordUndo("material change");
     Current()->m_vSupplementalCutoutMeshIDs.push_back(-1);
     RefreshControls();
-    if (g_pSysApp != nullptr)
-        g_pSysApp->RequestRedraw();
+    // An empty row gives some of the leaves the built-in shape: the users build again.
+    RecomputeUsers();
 }
 
 void CAssetMaterialPane::CutoutMeshChanged(int)
@@ -1529,8 +1536,9 @@ void CAssetMaterialPane::GenerateMesh()
     const int32_t nMaterialId = pMaterial->m_nID;
     if (nId == -1)
     {
-        // A new embedded mesh traced from this material. Its creation is a step of its own: undoing the
-        // editor's saves must not leave the material cutting out an empty mesh.
+        // A new embedded mesh traced from this material. Its creation opens a step that the editor's
+        // saves join, so that one undo gives the material its built-in leaf back and never leaves it
+        // cutting out an empty mesh.
         RecordUndo("add mesh");
         const unsigned nMesh = m_pAssets->AddMesh(pMaterial->m_strName + " Cutout", -1);
         CAssets::SMesh& rMesh = m_pAssets->GetMeshes()[nMesh];
@@ -1550,11 +1558,25 @@ void CAssetMaterialPane::GenerateMesh()
     SAssetPaneHost::EditCutout(nMaterialId);
 }
 
-void CAssetMaterialPane::DeleteSupplementalMesh()
+void CAssetMaterialPane::GoToMesh()
 {
     if (!CanEdit())
         return;
     const int r = FindCutoutRow(sender(), 2);
+    const CAssets::SMaterial* pMaterial = Current();
+    if (r < 0 || (r > 0 && size_t(r - 1) >= pMaterial->m_vSupplementalCutoutMeshIDs.size()))
+        return;
+    const int32_t nId =
+        r == 0 ? pMaterial->m_nCutoutMeshID : pMaterial->m_vSupplementalCutoutMeshIDs[size_t(r - 1)];
+    if (nId >= 0)
+        SAssetPaneHost::SelectAsset(SAssetDrop::eMesh, nId, false);
+}
+
+void CAssetMaterialPane::DeleteSupplementalMesh()
+{
+    if (!CanEdit())
+        return;
+    const int r = FindCutoutRow(sender(), 3);
     CAssets::SMaterial* pMaterial = Current();
     if (r < 1 || size_t(r - 1) >= pMaterial->m_vSupplementalCutoutMeshIDs.size())
         return;

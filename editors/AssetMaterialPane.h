@@ -153,6 +153,8 @@ class CAssetMaterialPane : public QDockWidget, public EyePropertyContainer
     void UnwrapActionChanged(int);
     void AddMesh();
     void CutoutMeshChanged(int);
+    // A cut-out row's go-to button: shows the row's mesh in the mesh pane (nothing for a row without one).
+    void GoToMesh();
     void DeleteSupplementalMesh();
     // A cut-out row's "Edit...": makes the row's mesh when it has none, then opens the cut-out editor on it.
     void GenerateMesh();

@@ -882,20 +882,17 @@ void CAssetMeshPane::Drag()
 
 void CAssetMeshPane::EditCutout()
 {
-    EditCutout(-1);
+    // Through the main window, which first takes the button's press back from itself.
+    if (SAssetPaneHost::s_fnEditCutout)
+        SAssetPaneHost::EditCutout(-1);
+    else
+        EditCutout(-1);
 }
 
 void CAssetMeshPane::EditCutout(int iMaterialID)
 {
     if (!CanEdit())
         return;
-    // The button's press must not stay with the main window while the modal editor runs.
-    if (QWidget* pMain = GetApplicationMainWindow())
-    {
-        QMouseEvent cRelease(QEvent::MouseButtonRelease, QPointF(0.0, 0.0), Qt::LeftButton, Qt::NoButton,
-                             Qt::NoModifier);
-        QApplication::sendEvent(pMain, &cRelease);
-    }
     CAssets::SMesh* pMesh = Current();
     if (!pMesh->m_bEmbedded)
     {

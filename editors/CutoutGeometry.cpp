@@ -366,9 +366,9 @@ float SCutoutOpacity::Sample(float fU, float fV) const
     return fBottom + (fTop - fBottom) * fy;
 }
 
-float AdjustOpacity(float fValue, const float afAdj[16])
+void AdjustColor(const float afIn[3], const float afAdj[16], float afOut[3])
 {
-    float c[3] = {fValue, fValue, fValue};
+    float c[3] = {afIn[0], afIn[1], afIn[2]};
     const int nBits = int(std::floor(afAdj[12] + 0.5f));
     for (int i = 0; i < 3; ++i)
     {
@@ -381,14 +381,20 @@ float AdjustOpacity(float fValue, const float afAdj[16])
     }
     const float fGrey = c[0] * 0.2126f + c[1] * 0.7152f + c[2] * 0.0722f;
     const float afTint[3] = {afAdj[3], afAdj[7], afAdj[11]};
-    float fOut[3];
     for (int i = 0; i < 3; ++i)
     {
         const float v = fGrey + (c[i] - fGrey) * afAdj[10] + afTint[i];
-        fOut[i] = afAdj[14] + (afAdj[15] - afAdj[14]) * std::clamp(v, 0.0f, 1.0f);
+        afOut[i] = afAdj[14] + (afAdj[15] - afAdj[14]) * std::clamp(v, 0.0f, 1.0f);
     }
+}
+
+float AdjustOpacity(float fValue, const float afAdj[16])
+{
+    const float afIn[3] = {fValue, fValue, fValue};
+    float afOut[3];
+    AdjustColor(afIn, afAdj, afOut);
     // The grid reads the blue channel of the grey picture.
-    return fOut[2];
+    return afOut[2];
 }
 
 void BuildAlphaGrid(const SCutoutOpacity& rOpacity, const CStraightenBand& rBand, int32_t nHeight,

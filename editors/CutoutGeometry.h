@@ -113,6 +113,9 @@ struct SCutoutOpacity
 // The opacity map's adjustments (the 16 values of CAssets::SMaterialMap::GetShaderAdjustments) applied
 // to one opacity value, as the texture preview shows it.
 float AdjustOpacity(float fValue, const float afAdjustments[16]);
+// The same adjustments applied to a colour (red, green, blue in [0, 1]), as the preview shader applies a
+// map's block to its texel.
+void AdjustColor(const float afIn[3], const float afAdjustments[16], float afOut[3]);
 
 // The alpha grid of the straightened texture: nHeight rows, trunc(nHeight x the band's aspect)
 // columns, a bit set where the opacity at the texel's centre is above 10 / 255. With pMask, masked

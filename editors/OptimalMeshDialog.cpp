@@ -5,6 +5,7 @@
 #include "editors/OpenGLPreview.h"
 #include "editors/OptimalMeshWidget.h"
 #include "eye/EyeSysApp.h"
+#include "model/file/TreeDocument.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/ColorButton.h"
 #include "widgets/MiniColorDialog.h"
@@ -33,6 +34,12 @@
 namespace
 {
 const char* const c_aszSlotNames[3] = {"High", "Med", "Low"};
+
+// The document the library's undo steps go to; null outside the main window.
+CTreeDocument* ActiveDocument()
+{
+    return g_pSysApp != nullptr ? dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
+}
 
 QToolButton* MakeTool(QWidget* pParent, const char* szName, const char* szTip, const char* szText,
                       bool bCheckable)
@@ -65,7 +72,13 @@ QGroupBox* MakeGroup(const char* szTitle, QWidget* pParent, QLayout* pLayout)
     return p;
 }
 
-// Row-major image, row 0 at v = 0, sampled bilinearly and clamped; outside [0, 1] the teal border.
+int ToByte(float f)
+{
+    return int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// A picture as QImage holds it (its top row at v = 1), sampled at the nearest texel; outside [0, 1] the
+// teal border.
 QRgb SampleImage(const QImage& img, float u, float v)
 {
     if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f)
@@ -351,8 +364,16 @@ void COptimalMeshDialog::BindMesh(CAssets* pAssets, CAssets::SMesh* pMesh)
 {
     m_pAssets = pAssets;
     m_nMeshId = pMesh != nullptr ? pMesh->m_nID : -1;
+    m_nSessionUndoState = 0;
     if (Mesh() == nullptr)
         return;
+    // The step of the action that opened the editor (a mesh made for a material, a mesh embedded) is
+    // still open: the saves join it, so that one undo gives back what the leaves showed before.
+    if (CTreeDocument* pDocument = ActiveDocument(); pDocument != nullptr && pDocument->HasPendingUndo())
+    {
+        g_pSysApp->AddUndo(m_pAssets, pDocument->GetUndoName(), false);
+        m_nSessionUndoState = pDocument->GetUndoState();
+    }
     Mesh()->InitCutouts();
     setWindowTitle(QString("Edit Mesh - ") + QString::fromStdString(Mesh()->m_strName));
     UpdatePreviews();
@@ -409,6 +430,12 @@ void COptimalMeshDialog::SpinnerChange(double)
 
 void COptimalMeshDialog::Other()
 {
+    // "Show all meshes" shows or hides the material's other cut-outs at once; it changes nothing to save.
+    if (sender() == m_pShowAllMeshes)
+    {
+        UpdateViewTexture();
+        return;
+    }
     UpdateMainLabel();
     m_bUnsaved = true;
 }
@@ -536,9 +563,21 @@ void COptimalMeshDialog::LoadMaterialPictures(CAssets::SMaterial& rMaterial)
     const CAssets::SMaterialMap& rHeight = rMaterial.m_aMaps[CAssets::eMapHeight];
     const auto FileOf = [](const CAssets::SMaterialMap& r)
     { return (r.m_uiFlags & CAssets::c_uiTexEnabled) != 0 ? r.m_strTexFilename : std::string(); };
-    const std::string strKey = FileOf(rColor) + "|" + FileOf(rOpacity) + "|" +
-                               std::to_string(rOpacity.m_nTexSource) + "|" + FileOf(rHeight) + "|" +
-                               std::to_string(rHeight.m_nTexSource);
+    // The maps' adjustments as the preview shader takes them, and their tints: the colour's to-linear
+    // step is for lighting, and the flat view shows the picture as it is seen.
+    float afColorAdjust[16], afOpacityAdjust[16], afHeightAdjust[16];
+    rColor.GetShaderAdjustments(afColorAdjust, true, false);
+    afColorAdjust[12] = float(int(std::floor(afColorAdjust[12] + 0.5f)) & ~8);
+    rOpacity.GetShaderAdjustments(afOpacityAdjust, true, true);
+    rHeight.GetShaderAdjustments(afHeightAdjust, true, true);
+    std::string strKey = FileOf(rColor) + "|" + FileOf(rOpacity) + "|" +
+                         std::to_string(rOpacity.m_nTexSource) + "|" + FileOf(rHeight) + "|" +
+                         std::to_string(rHeight.m_nTexSource);
+    for (const float* pBlock : {afColorAdjust, afOpacityAdjust, afHeightAdjust})
+        for (int i = 0; i < 16; ++i)
+            strKey += "|" + std::to_string(pBlock[i]);
+    for (const EyeVec3& v : {rColor.m_vColor, rHeight.m_vColor})
+        strKey += "|" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
     if (m_nPictureMaterial == rMaterial.m_nID && m_strPictureKey == strKey)
         return;
     m_nPictureMaterial = rMaterial.m_nID;
@@ -563,8 +602,7 @@ void COptimalMeshDialog::LoadMaterialPictures(CAssets::SMaterial& rMaterial)
     m_cColor = QImage();
     if (sColor.m_pPixels != nullptr && w > 0 && h > 0)
     {
-        float afAdjust[16];
-        rOpacity.GetShaderAdjustments(afAdjust, true, true);
+        const float afTint[3] = {rColor.m_vColor.x, rColor.m_vColor.y, rColor.m_vColor.z};
         m_cColor = QImage(w, h, QImage::Format_ARGB32);
         if (m_bOpacityUsable)
         {
@@ -578,8 +616,12 @@ void COptimalMeshDialog::LoadMaterialPictures(CAssets::SMaterial& rMaterial)
             for (int x = 0; x < w; ++x)
             {
                 const uint8_t* p = sColor.m_pPixels + 4 * (size_t(y) * size_t(w) + size_t(x));
-                const float fOpacity = AdjustOpacity(float(p[3]) / 255.0f, afAdjust);
-                pLine[x] = qRgba(p[2], p[1], p[0], int(std::clamp(fOpacity, 0.0f, 1.0f) * 255.0f + 0.5f));
+                const float fOpacity = AdjustOpacity(float(p[3]) / 255.0f, afOpacityAdjust);
+                const float afTexel[3] = {float(p[2]) / 255.0f, float(p[1]) / 255.0f, float(p[0]) / 255.0f};
+                float afShown[3];
+                AdjustColor(afTexel, afColorAdjust, afShown);
+                pLine[x] = qRgba(ToByte(afShown[0] * afTint[0]), ToByte(afShown[1] * afTint[1]),
+                                 ToByte(afShown[2] * afTint[2]), ToByte(fOpacity));
                 if (m_bOpacityUsable)
                     m_sOpacity.m_vValues[size_t(y) * size_t(w) + size_t(x)] = fOpacity;
             }
@@ -601,8 +643,14 @@ void COptimalMeshDialog::LoadMaterialPictures(CAssets::SMaterial& rMaterial)
                 QRgb* pLine = reinterpret_cast<QRgb*>(m_cHeight.scanLine(hh - 1 - y));
                 for (int x = 0; x < hw; ++x)
                 {
-                    const int v = sHeight.m_pPixels[4 * (size_t(y) * size_t(hw) + size_t(x)) + 3];
-                    pLine[x] = qRgb(v, v, v);
+                    const float v =
+                        float(sHeight.m_pPixels[4 * (size_t(y) * size_t(hw) + size_t(x)) + 3]) / 255.0f;
+                    const float afTexel[3] = {v, v, v};
+                    float afShown[3];
+                    AdjustColor(afTexel, afHeightAdjust, afShown);
+                    const float fTint = rHeight.m_vColor.x;
+                    pLine[x] = qRgb(ToByte(afShown[0] * fTint), ToByte(afShown[1] * fTint),
+                                    ToByte(afShown[2] * fTint));
                 }
             }
         }
@@ -621,6 +669,8 @@ void COptimalMeshDialog::UpdateViewTexture()
     }
     // The picture as the switches choose it: colour, opacity as grey, their product, or the height.
     const bool bColor = m_pShowColor->isChecked(), bOpacity = m_pShowOpacity->isChecked();
+    // The opacity shows in the grey of its map's colour.
+    const float fOpacityTint = std::clamp(pMaterial->m_aMaps[CAssets::eMapOpacity].m_vColor.x, 0.0f, 1.0f);
     QImage cPlain;
     if (m_pShowHeight->isChecked())
         cPlain = m_cHeight.isNull() ? QImage(m_cColor.size(), QImage::Format_ARGB32) : m_cHeight;
@@ -633,7 +683,7 @@ void COptimalMeshDialog::UpdateViewTexture()
             QRgb* pOut = reinterpret_cast<QRgb*>(cPlain.scanLine(y));
             for (int x = 0; x < m_cColor.width(); ++x)
             {
-                const int a = qAlpha(pIn[x]);
+                const int a = int(float(qAlpha(pIn[x])) * fOpacityTint + 0.5f);
                 if (bColor && bOpacity)
                     pOut[x] = qRgb(qRed(pIn[x]) * a / 255, qGreen(pIn[x]) * a / 255, qBlue(pIn[x]) * a / 255);
                 else if (bOpacity)
@@ -667,6 +717,7 @@ void COptimalMeshDialog::UpdateViewTexture()
             pOut[x] = SampleImage(cPlain, t.x, t.y);
         }
     }
+    m_pwPreview->m_fWarningTint = pMaterial->m_aMaps[CAssets::eMapOpacity].m_vColor.x;
     m_pwPreview->SetTexture(cPlain, cStraight, fMaterialAspect);
 
     // The material's other cut-out meshes, while the band is the whole texture.
@@ -790,8 +841,16 @@ void COptimalMeshDialog::SaveButton()
     if (Mesh() == nullptr || m_pAssets == nullptr)
         return;
     const int nSlot = SenderSlot(m_apSave);
-    if (g_pSysApp != nullptr)
+    // The saves of one editing session are one step, the mesh as it was when the editor opened; an undo
+    // taken while the editor is open ends it, and the next save starts another.
+    CTreeDocument* pDocument = ActiveDocument();
+    if (pDocument != nullptr && m_nSessionUndoState != 0 && pDocument->GetUndoState() == m_nSessionUndoState)
+        pDocument->m_bModified = true;
+    else if (g_pSysApp != nullptr)
+    {
         g_pSysApp->AddUndo(m_pAssets, "edit mesh", false);
+        m_nSessionUndoState = pDocument != nullptr ? pDocument->GetUndoState() : 0;
+    }
     std::vector<EyeVec3> vPoints;
     std::vector<uint32_t> vIndices;
     BuildMesh(vPoints, vIndices);

@@ -2,8 +2,9 @@
 // COptimalMeshDialog: the cut-out mesh editor. The user shapes the flat geometry of an embedded mesh
 // asset over the texture of a material (outline points, pivot, mask, anchors, vertex colours and the
 // straightening band) in its 2D view, generates outlines from the texture's opacity, and saves the
-// result into the mesh's "High", "Med" and "Low" levels; every save is one undo step on the asset
-// library. Created once by the mesh pane and reused. GUI thread only.
+// result into the mesh's "High", "Med" and "Low" levels; the saves of one session are one undo step
+// on the asset library, together with the action that opened the editor on a new mesh. Created once by the
+// mesh pane and reused. GUI thread only.
 
 #include "assets/Assets.h"
 #include "editors/CutoutGeometry.h"
@@ -94,6 +95,8 @@ class COptimalMeshDialog : public CClickAwayDialog
     // The edited mesh, looked up by id at each use: an undo restores the library while the editor is
     // open, and the record it held may then be another.
     int32_t m_nMeshId = -1;
+    // The undo step this session's saves belong to (0 before the first).
+    uint64_t m_nSessionUndoState = 0;
     bool m_bLoading = false;
     bool m_bUnsaved = false;
     SCutoutBitGrid m_cAlpha;

@@ -706,6 +706,27 @@ void COptimalMeshWidget::DrawDisc(QPainter& rPainter, const EyeVec3& vScreen, fl
     rPainter.drawEllipse(QtPoint(vScreen, height()), fPixels, fPixels);
 }
 
+const QImage& COptimalMeshWidget::WarningTexture()
+{
+    if (m_cWarningTexture.isNull() || m_nWarningTextureKey != m_cPlainTexture.cacheKey() ||
+        m_fWarningTextureTint != m_fWarningTint)
+    {
+        const float fRed = 0.8f * m_fWarningTint, fGreen = 0.7f * m_fWarningTint;
+        m_cWarningTexture = m_cPlainTexture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < m_cWarningTexture.height(); ++y)
+        {
+            QRgb* pLine = reinterpret_cast<QRgb*>(m_cWarningTexture.scanLine(y));
+            for (int x = 0; x < m_cWarningTexture.width(); ++x)
+                pLine[x] = qRgba(std::clamp(int(float(qRed(pLine[x])) * fRed + 0.5f), 0, 255),
+                                 std::clamp(int(float(qGreen(pLine[x])) * fGreen + 0.5f), 0, 255), 0,
+                                 qAlpha(pLine[x]));
+        }
+        m_nWarningTextureKey = m_cPlainTexture.cacheKey();
+        m_fWarningTextureTint = m_fWarningTint;
+    }
+    return m_cWarningTexture;
+}
+
 void COptimalMeshWidget::paintGL()
 {
     UpdateTransform(true);
@@ -784,8 +805,48 @@ void COptimalMeshWidget::paintGL()
                   Qt::NoBrush);
     std::vector<uint32_t> vFlagged;
     if (FindTrianglesNeedingPoints(&vFlagged))
-        DrawTriangles(m_vTessellatedIndices.empty() ? m_vTriangulatedPoints : m_vTessellatedPoints, vFlagged,
-                      Qt::NoPen, QColor::fromRgbF(0.8, 0.7, 0.0, 0.2));
+    {
+        const std::vector<EyeVec3>& vShown =
+            m_vTessellatedIndices.empty() ? m_vTriangulatedPoints : m_vTessellatedPoints;
+        // With a texture, the flagged triangles first show it as they will carry it with linear UVs:
+        // each corner takes the texture where the band maps it, tinted yellow at 0.3.
+        if (!m_cPlainTexture.isNull())
+        {
+            const QImage& rTinted = WarningTexture();
+            const float w = float(rTinted.width()), h = float(rTinted.height());
+            const CStraightenBand& rBand = m_sEdit.m_cBand;
+            for (size_t t = 0; t + 2 < vFlagged.size(); t += 3)
+            {
+                if (vFlagged[t] >= vShown.size() || vFlagged[t + 1] >= vShown.size() ||
+                    vFlagged[t + 2] >= vShown.size())
+                    continue;
+                QPolygonF cScreen, cTexels;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const EyeVec3& v = vShown[vFlagged[t + size_t(k)]];
+                    const EyeVec3 vTex = rBand.Map(v);
+                    cScreen << ToQt(v);
+                    cTexels << QPointF(vTex.x * w, (1.0f - vTex.y) * h);
+                }
+                // The affine map of the texels onto the triangle, through the parallelogram both span.
+                cScreen << cScreen[1] + cScreen[2] - cScreen[0];
+                cTexels << cTexels[1] + cTexels[2] - cTexels[0];
+                QTransform cMap;
+                if (!QTransform::quadToQuad(cTexels, cScreen, cMap))
+                    continue;
+                cScreen.removeLast();
+                QPainterPath cClip;
+                cClip.addPolygon(cScreen);
+                cPainter.save();
+                cPainter.setClipPath(cClip);
+                cPainter.setTransform(cMap);
+                cPainter.setOpacity(0.3);
+                cPainter.drawImage(QPointF(0.0, 0.0), rTinted);
+                cPainter.restore();
+            }
+        }
+        DrawTriangles(vShown, vFlagged, Qt::NoPen, QColor::fromRgbF(0.8, 0.7, 0.0, 0.2));
+    }
 
     // Masked cells in orange at half strength.
     const SCutoutBitGrid& rMask = m_sEdit.m_cMask;

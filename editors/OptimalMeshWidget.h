@@ -73,7 +73,14 @@ class COptimalMeshWidget : public QOpenGLWidget
     // other mode), either null for none; the material's aspect (width over height, 1 without one); the
     // outlines of the material's other cut-out meshes in texture space (three corners per triangle).
     void SetTexture(const QImage& cPlain, const QImage& cStraightened, float fMaterialAspect);
-    void SetOtherMeshes(const std::vector<EyeVec3>& vTriangles) { m_vOtherMeshes = vTriangles; }
+    void SetOtherMeshes(const std::vector<EyeVec3>& vTriangles)
+    {
+        m_vOtherMeshes = vTriangles;
+        update();
+    }
+    const std::vector<EyeVec3>& GetOtherMeshes() const { return m_vOtherMeshes; }
+    // The texture as the straighten mode shows it.
+    const QImage& GetPlainTexture() const { return m_cPlainTexture; }
     float GetMaterialAspect() const { return m_fMaterialAspect; }
     // Rebuilds the band's polylines for the current material aspect.
     void UpdateStraighten() { m_sEdit.m_cBand.Update(m_fMaterialAspect); }
@@ -87,6 +94,9 @@ class COptimalMeshWidget : public QOpenGLWidget
     uint32_t m_uiPaintColor = 0xFF0000FFu;
     // 0 off, 1 low, 2 high, 3 always.
     int m_nUVWarningLevel = 1;
+    // The brightness of the yellow tint of the texture on triangles flagged for more points (the
+    // material's opacity colour).
+    float m_fWarningTint = 1.0f;
 
     // View state, read by the tests and the framing.
     float GetZoom() const { return m_fZoom; }
@@ -129,6 +139,8 @@ class COptimalMeshWidget : public QOpenGLWidget
     void PaintColor(const EyeVec3& a, const EyeVec3& b, float fRadius, uint32_t uiColor);
     void AnchorMenu();
     void Frame();
+    // The plain texture in the tint of the UV warnings, made again when either changes.
+    const QImage& WarningTexture();
     void DrawDisc(QPainter& rPainter, const EyeVec3& vScreen, float fRadius, const QColor& cColor,
                   bool bOutline);
 
@@ -145,6 +157,9 @@ class COptimalMeshWidget : public QOpenGLWidget
 
     QImage m_cPlainTexture;
     QImage m_cStraightTexture;
+    QImage m_cWarningTexture;
+    qint64 m_nWarningTextureKey = 0;
+    float m_fWarningTextureTint = -1.0f;
     float m_fMaterialAspect = 1.0f;
     std::vector<EyeVec3> m_vOtherMeshes;
     std::vector<EyeVec3> m_vTriangulatedPoints;

@@ -2,7 +2,8 @@
 // parent-level and presets marks, the pin, the randomize die, the variance mark, the paint brush's
 // three layer marks, the freehand pane's bend, hand-draw, click-place and vertex tools, a table
 // entry's delete button, the start panel's button pictures
-// ("unselected_*.png") and one thumbnail per built-in curve shape (drawn from the shapes themselves).
+// ("unselected_*.png") and one thumbnail per built-in curve shape (drawn from the shapes themselves);
+// and the asset panes' button pictures and the mesh preview's alignment aid into "app_data/Asset Bars/".
 // They can be made again at any time:
 //   grovix_make_property_bar_images <app_data folder>
 
@@ -16,6 +17,8 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QRadialGradient>
+
+#include <QFile>
 
 #include <cstdio>
 #include <string>
@@ -475,12 +478,165 @@ struct SPresetIcon
     const char* m_szName;
 };
 const SPresetIcon c_aPresetIcons[] = {
-    {1, "PRESET_MAX"},          {2, "PRESET_MIN"},       {4, "PRESET_LINEAR_GROWTH"},
+    {1, "PRESET_MAX"},          {2, "PRESET_MIN"},        {4, "PRESET_LINEAR_GROWTH"},
     {5, "PRESET_LINEAR_DECAY"}, {6, "PRESET_EXP_GROWTH"}, {7, "PRESET_EXP_DECAY"},
     {8, "PRESET_RISE"},         {9, "PRESET_DROOP"},      {10, "PRESET_ROUND"},
     {11, "PRESET_BELL"},        {12, "PRESET_S_CURVE"},   {13, "PRESET_CONICAL"},
     {14, "PRESET_FADE_IN_OUT"},
 };
+
+// The asset panes' buttons (16 x 16, drawn for the dark panes like the property bar's pictures).
+// Drag: a hand's pointer over a small card, the asset being carried onto the model.
+QImage AssetDrag()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    Begin(p, c_cInk, 1.6f);
+    p.setBrush(QColor(157, 192, 113, 110));
+    p.drawRoundedRect(QRectF(3, 3, 17, 17), 3, 3);
+    p.setBrush(c_cInk);
+    QPolygonF cArrow;
+    cArrow << QPointF(13, 12) << QPointF(28, 19) << QPointF(21.5, 21) << QPointF(25.5, 28.5)
+           << QPointF(23, 29.5) << QPointF(19, 22.5) << QPointF(14, 27);
+    p.drawPolygon(cArrow);
+    return img;
+}
+
+// Copy/paste: two overlapping sheets.
+QImage AssetCopyPaste()
+{
+    QImage img = NewImage(16, 16);
+    QPainter p(&img);
+    Begin(p, c_cInk, 1.2f);
+    p.setBrush(QColor(70, 75, 82));
+    p.drawRect(QRectF(1.5, 1.5, 8.5, 10));
+    p.setBrush(QColor(110, 116, 124));
+    p.drawRect(QRectF(6, 4.5, 8.5, 10));
+    return img;
+}
+
+// Export: an arrow leaving a tray.
+QImage AssetExport()
+{
+    QImage img = NewImage(16, 16);
+    QPainter p(&img);
+    Begin(p, c_cInk, 1.5f);
+    p.drawPolyline(QPolygonF() << QPointF(2, 9) << QPointF(2, 14) << QPointF(14, 14) << QPointF(14, 9));
+    Begin(p, c_cCurve, 1.8f);
+    p.drawLine(QPointF(8, 11), QPointF(8, 2));
+    p.drawPolyline(QPolygonF() << QPointF(4.5, 5.5) << QPointF(8, 2) << QPointF(11.5, 5.5));
+    return img;
+}
+
+// Go to: an arrow pointing right into a box, the asset shown in its own pane.
+QImage AssetGoTo()
+{
+    QImage img = NewImage(16, 16);
+    QPainter p(&img);
+    Begin(p, c_cInk, 1.3f);
+    p.drawRoundedRect(QRectF(7.5, 2.5, 7, 11), 2, 2);
+    Begin(p, c_cCurve, 1.8f);
+    p.drawLine(QPointF(1.5, 8), QPointF(11, 8));
+    p.drawPolyline(QPolygonF() << QPointF(7.5, 4.5) << QPointF(11, 8) << QPointF(7.5, 11.5));
+    return img;
+}
+
+// Mirror: a dashed axis with a shape and its reflection.
+QImage AssetMirror()
+{
+    QImage img = NewImage(16, 16);
+    QPainter p(&img);
+    QPen cAxis(c_cInk, 1.0, Qt::DashLine);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(cAxis);
+    p.drawLine(QPointF(8, 1), QPointF(8, 15));
+    Begin(p, c_cInk, 1.2f);
+    p.setBrush(QColor(157, 192, 113));
+    p.drawPolygon(QPolygonF() << QPointF(6.5, 3) << QPointF(6.5, 13) << QPointF(1.5, 13));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(QPolygonF() << QPointF(9.5, 3) << QPointF(9.5, 13) << QPointF(14.5, 13));
+    return img;
+}
+
+// Move up and down in a list: a filled arrow head.
+QImage AssetMove(bool bUp)
+{
+    QImage img = NewImage(16, 16);
+    QPainter p(&img);
+    Begin(p, c_cInk, 1.0f);
+    p.setBrush(c_cInk);
+    QPolygonF cHead;
+    if (bUp)
+        cHead << QPointF(8, 3.5) << QPointF(13.5, 11.5) << QPointF(2.5, 11.5);
+    else
+        cHead << QPointF(8, 12.5) << QPointF(13.5, 4.5) << QPointF(2.5, 4.5);
+    p.drawPolygon(cHead);
+    return img;
+}
+
+// The colour dialog's "last colour" button: a faded curved undo arrow.
+QImage AssetUndoFaded()
+{
+    QImage img = NewImage(16, 16);
+    QPainter p(&img);
+    const QColor cFaded(200, 205, 210, 120);
+    Begin(p, cFaded, 1.6f);
+    QPainterPath cArc;
+    cArc.moveTo(4, 7);
+    cArc.cubicTo(QPointF(6, 2.5), QPointF(13.5, 3), QPointF(13, 9));
+    cArc.cubicTo(QPointF(12.5, 12.5), QPointF(9, 13.5), QPointF(6.5, 12.5));
+    p.drawPath(cArc);
+    p.setBrush(cFaded);
+    p.drawPolygon(QPolygonF() << QPointF(1.5, 3.5) << QPointF(6.5, 6) << QPointF(2.5, 9.5));
+    return img;
+}
+
+// The mesh preview's alignment aid (the quad two wide and four high behind a mesh): a light frame
+// with a centre line, the base line a quarter up and faint cells, on a clear ground.
+QImage MeshVisualAids()
+{
+    const int w = 128, h = 256;
+    QImage img = NewImage(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 40), 1.0));
+    for (int i = 1; i < 8; ++i)
+        p.drawLine(QPointF(i * w / 8.0, 0), QPointF(i * w / 8.0, h));
+    for (int j = 1; j < 16; ++j)
+        p.drawLine(QPointF(0, j * h / 16.0), QPointF(w, j * h / 16.0));
+    p.setPen(QPen(QColor(255, 255, 255, 110), 2.0));
+    p.drawRect(QRectF(1, 1, w - 2, h - 2));
+    p.setPen(QPen(QColor(157, 192, 113, 200), 2.0));
+    p.drawLine(QPointF(w / 2.0, 0), QPointF(w / 2.0, h));
+    p.setPen(QPen(QColor(230, 190, 80, 200), 2.0));
+    p.drawLine(QPointF(0, h * 0.5), QPointF(w, h * 0.5));
+    return img;
+}
+
+// An uncompressed 32-bit Targa file, rows from the bottom; whether it was written.
+bool SaveTarga(const QImage& img, const QString& strFile)
+{
+    const QImage cImage = img.convertToFormat(QImage::Format_ARGB32);
+    QFile cFile(strFile);
+    if (!cFile.open(QIODevice::WriteOnly))
+        return false;
+    unsigned char aHeader[18] = {};
+    aHeader[2] = 2;
+    aHeader[12] = static_cast<unsigned char>(cImage.width() & 0xFF);
+    aHeader[13] = static_cast<unsigned char>(cImage.width() >> 8);
+    aHeader[14] = static_cast<unsigned char>(cImage.height() & 0xFF);
+    aHeader[15] = static_cast<unsigned char>(cImage.height() >> 8);
+    aHeader[16] = 32;
+    aHeader[17] = 8;
+    bool bOk = cFile.write(reinterpret_cast<const char*>(aHeader), 18) == 18;
+    for (int y = cImage.height() - 1; bOk && y >= 0; --y)
+    {
+        // ARGB32 in memory is B, G, R, A on this little-endian machine: Targa's own order.
+        const qint64 nBytes = qint64(cImage.width()) * 4;
+        bOk = cFile.write(reinterpret_cast<const char*>(cImage.constScanLine(y)), nBytes) == nBytes;
+    }
+    return bOk;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -520,5 +676,23 @@ int main(int argc, char** argv)
         Write(StartIcon(szName), strFolder + "unselected_" + szName + ".png");
     for (const SPresetIcon& rIcon : c_aPresetIcons)
         Write(PresetIcon(rIcon.m_nPreset), strFolder + "Presets/" + rIcon.m_szName + ".png");
+
+    const QString strBars = QString::fromLocal8Bit(argv[1]) + "/Asset Bars/";
+    QDir().mkpath(strBars);
+    Write(AssetDrag(), strBars + "drag.png");
+    Write(AssetCopyPaste(), strBars + "copy_paste.png");
+    Write(AssetExport(), strBars + "export.png");
+    Write(AssetGoTo(), strBars + "goto.png");
+    Write(AssetMirror(), strBars + "Mirror.png");
+    Write(AssetMove(true), strBars + "move_up.png");
+    Write(AssetMove(false), strBars + "move_down.png");
+    Write(AssetUndoFaded(), strBars + "undo_faded.png");
+    if (SaveTarga(MeshVisualAids(), strBars + "mesh_visual_aids.tga"))
+        std::printf("%s\n", (strBars + "mesh_visual_aids.tga").toLocal8Bit().constData());
+    else
+    {
+        std::fprintf(stderr, "cannot write %smesh_visual_aids.tga\n", strBars.toLocal8Bit().constData());
+        ++nFailures;
+    }
     return nFailures == 0 ? 0 : 1;
 }

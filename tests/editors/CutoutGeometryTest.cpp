@@ -80,6 +80,40 @@ TEST(CutoutAlphaGrid, OpacityAdjustmentsOfTheMapApply)
     EXPECT_NEAR(AdjustOpacity(0.0f, afInvert), 1.0f, 1e-6f);
 }
 
+TEST(CutoutAlphaGrid, ColourAdjustmentsOfTheMapApplyPerChannel)
+{
+    // The block's rows: scale, contrast, no tint, saturation; offset, brightness; bits; range.
+    float afIdentity[16];
+    for (int i = 0; i < 16; ++i)
+        afIdentity[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nIndex;
+        float m_fValue;
+        float m_afExpected[3];
+    };
+    // The texel (0.8, 0.4, 0.2): its grey is 0.8 x 0.2126 + 0.4 x 0.7152 + 0.2 x 0.0722 = 0.4706.
+    const SCase asCases[] = {
+        {"identity", 0, 1.0f, {0.8f, 0.4f, 0.2f}},
+        {"inverted red and blue", 12, 5.0f, {0.2f, 0.4f, 0.8f}},
+        {"no saturation", 10, 0.0f, {0.4706f, 0.4706f, 0.4706f}},
+        {"brighter", 9, 0.1f, {0.9f, 0.5f, 0.3f}},
+        {"narrow range", 15, 0.5f, {0.4f, 0.2f, 0.1f}},
+    };
+    const float afTexel[3] = {0.8f, 0.4f, 0.2f};
+    for (const SCase& c : asCases)
+    {
+        float afAdjust[16];
+        std::copy(afIdentity, afIdentity + 16, afAdjust);
+        afAdjust[c.m_nIndex] = c.m_fValue;
+        float afOut[3];
+        AdjustColor(afTexel, afAdjust, afOut);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(afOut[i], c.m_afExpected[i], 1e-5f) << c.m_szName << " channel " << i;
+    }
+}
+
 TEST(CutoutStraightenBand, DefaultBandIsTheWholeTextureAndCurvesPassTheirPoints)
 {
     CStraightenBand cBand;
@@ -317,4 +351,69 @@ TEST(CutoutLevels, StoredLevelCarriesTheCutoutAndItsBackFace)
         EXPECT_EQ(sRead.m_cMask.m_nWidth, 4);
         EXPECT_FALSE(sRead.m_cMask.AnyClear());
     }
+}
+
+TEST(CutoutLevels, StoredLevelScalesToRadiusOneAndWeighsItsAnchors)
+{
+    // A triangle whose farthest corner from the pivot is half a unit away: the stored scale is 0.5,
+    // the vertices and boxes are divided by it, and the anchor records its distance and weights.
+    SCutoutEdit sEdit;
+    sEdit.m_vPivot = EyeVec3(0.5f, 0.0f, 0.0f);
+    sEdit.m_vPoints = {EyeVec3(0.1f, 0.0f, 0.0f), EyeVec3(0.9f, 0.0f, 0.0f), EyeVec3(0.5f, 0.5f, 0.0f)};
+    sEdit.m_vAnchors = {EyeVec3(0.5f, 0.25f, 0.0f), EyeVec3(0.5f, 0.45f, 0.0f)};
+    sEdit.m_vAnchorIds = {2};
+    sEdit.m_vAnchorSides = {0};
+    sEdit.m_cBand.Update(1.0f);
+    SCutoutBuildInput sInput;
+    sInput.m_vPoints = sEdit.m_vPoints;
+    SCutoutBuildResult sBuilt;
+    BuildCutoutMesh(sInput, sBuilt);
+    ASSERT_EQ(sBuilt.m_vIndices.size(), 3u);
+    SMeshData sLevel;
+    StoreCutoutLevel(sEdit, sBuilt.m_vPoints, sBuilt.m_vIndices, false, 0.0f, 0.0f, sLevel);
+
+    EXPECT_NEAR(sLevel.m_fOrigScale, 0.5f, 1e-5f);
+    float fRadius = 0.0f;
+    for (const SMeshVertex& v : sLevel.m_vVertices)
+        fRadius = std::max(fRadius, v.m_vPosition.Length());
+    EXPECT_NEAR(fRadius, 1.0f, 1e-5f);
+    // The boxes hold the origin: before the scaling (-0.4, 0) to (0.4, 0.5), after it twice that.
+    const struct
+    {
+        const char* m_szName;
+        EyeBounds m_cBox;
+        EyeVec3 m_vMin, m_vMax;
+    } asBoxes[] = {{"original", sLevel.m_cOrigExtents, EyeVec3(-0.4f, 0.0f, 0.0f), EyeVec3(0.4f, 0.5f, 0.0f)},
+                   {"scaled", sLevel.m_cExtents, EyeVec3(-0.8f, 0.0f, 0.0f), EyeVec3(0.8f, 1.0f, 0.0f)}};
+    for (const auto& c : asBoxes)
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(c.m_cBox.vMin[i], c.m_vMin[i], 1e-5f) << c.m_szName << " min " << i;
+            EXPECT_NEAR(c.m_cBox.vMax[i], c.m_vMax[i], 1e-5f) << c.m_szName << " max " << i;
+        }
+
+    // The anchor: a quarter unit from the pivot over a radius of a half; its weights and its handle's
+    // weights give the two points back from the triangle's corners.
+    ASSERT_EQ(sLevel.m_vAnchors.size(), 1u);
+    const TMeshAnchorRecord& rRecord = sLevel.m_vAnchors[0];
+    int32_t nTriangle = -1;
+    float fDistance = 0.0f, afPoint[3], afDirection[3];
+    std::memcpy(&nTriangle, rRecord.data(), 4);
+    std::memcpy(&fDistance, rRecord.data() + 4, 4);
+    std::memcpy(afPoint, rRecord.data() + 8, 12);
+    std::memcpy(afDirection, rRecord.data() + 20, 12);
+    ASSERT_EQ(nTriangle, 0);
+    EXPECT_NEAR(fDistance, 0.5f, 1e-5f);
+    for (const auto& [pWeights, vExpected] :
+         {std::pair<const float*, EyeVec3>{afPoint, sEdit.m_vAnchors[0]}, {afDirection, sEdit.m_vAnchors[1]}})
+    {
+        EyeVec3 vBack(0.0f, 0.0f, 0.0f);
+        for (int k = 0; k < 3; ++k)
+            vBack = vBack + sBuilt.m_vPoints[sBuilt.m_vIndices[size_t(k)]] * pWeights[k];
+        EXPECT_NEAR(pWeights[0] + pWeights[1] + pWeights[2], 1.0f, 1e-5f);
+        EXPECT_NEAR(vBack.x, vExpected.x, 1e-5f);
+        EXPECT_NEAR(vBack.y, vExpected.y, 1e-5f);
+    }
+    // Neither left nor right asked: the anchor at the middle (x = 0.5) counts as left.
+    EXPECT_EQ(rRecord[36], 0);
 }

@@ -234,3 +234,39 @@ TEST_F(OptimalMeshWidgetTest, AnchorMenuSetsTheIdAndSideOfThePair)
     Choose("ID", nullptr);
     EXPECT_EQ(m_nPivotMoved, nBefore);
 }
+
+TEST_F(OptimalMeshWidgetTest, FlaggedTrianglesShowTheTextureTintedUnderTheirFill)
+{
+    // A white texture and one triangle that "Always" flags: inside it, the yellow-tinted texture
+    // takes blue away beyond what the yellow fill alone does; with no texture only the fill shows.
+    QImage cWhite(8, 8, QImage::Format_ARGB32);
+    cWhite.fill(Qt::white);
+    const std::vector<EyeVec3> vTriangle = {EyeVec3(0.1f, 0.1f, 0.0f), EyeVec3(0.9f, 0.1f, 0.0f),
+                                            EyeVec3(0.5f, 0.9f, 0.0f)};
+    m_pView->SetTriangulatedMesh(vTriangle, {0, 1, 2});
+    const QPoint ptInside = At(0.5f, 0.3f);
+    struct SCase
+    {
+        int m_nLevel;
+        bool m_bTexture;
+        int m_nMinBlue, m_nMaxBlue;
+    };
+    // White under the fill of 0.2 alone keeps 0.8 of its blue (204); the tinted texture at 0.3 first
+    // leaves 0.7 of it (about 143).
+    const SCase asCases[] = {{3, true, 120, 165}, {0, true, 250, 255}, {3, false, -1, -1}};
+    for (const SCase& c : asCases)
+    {
+        m_pView->m_nUVWarningLevel = c.m_nLevel;
+        m_pView->SetTexture(c.m_bTexture ? cWhite : QImage(), c.m_bTexture ? cWhite : QImage(), 1.0f);
+        const QImage cShot = m_pView->grabFramebuffer();
+        const QRgb rgb = cShot.pixel(ptInside);
+        if (c.m_nMinBlue >= 0)
+        {
+            EXPECT_GE(qBlue(rgb), c.m_nMinBlue) << c.m_nLevel;
+            EXPECT_LE(qBlue(rgb), c.m_nMaxBlue) << c.m_nLevel;
+        }
+        else
+            // Without a texture: the grey background under the fill, its red above its blue.
+            EXPECT_GT(qRed(rgb), qBlue(rgb));
+    }
+}
