@@ -120,9 +120,9 @@ class FbxFileScene
     const FbxFileObject* CurveNodeFor(int64_t nObject, const std::string& strProperty) const;
     double CurveValue(const FbxFileObject& rCurve, double dSeconds) const;
     // The frames of the geometry's first vertex cache when it is active and can be read; a cache that
-    // cannot be used gives its reason.
-    bool ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrames& rFrames,
-                         std::string& rstrProblem) const;
+    // cannot be used gives its reason. pstrPath receives the cache file's name.
+    bool ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrames& rFrames, std::string& rstrProblem,
+                         std::string* pstrPath = nullptr) const;
     bool ApplyVertexCache(const FbxFileObject& rGeometry, double dSeconds,
                           std::vector<std::array<double, 3>>& rvPoints,
                           std::vector<std::string>& rvProblems) const;

@@ -117,6 +117,58 @@ TEST(FbxDeformedMeshTest, SkinnedMeshesComeInThePoseOfTheirJoints)
     }
 }
 
+// Deformers that cannot be used are named with the file and what was wrong, and the mesh comes in its
+// stored shape: a file our reader refuses (a packed array in a record Assimp never reads counts more
+// values than its bytes hold) and a skin whose weights are all 0.
+TEST(FbxDeformedMeshTest, UnusableDeformersAreNamedWithTheFile)
+{
+    QTemporaryDir cFolder;
+    const SFbxFixtureJoint sRaised{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}};
+    const SFbxFixtureJoint sUnweighted{{0, 0, 5}, {0, 0, 0}, {{0, 0.0}, {1, 0.0}, {2, 0.0}}};
+    const struct
+    {
+        const char* m_szName;
+        SFbxFixtureJoint m_sJoint;
+        bool m_bDamaged;
+        const char* m_szProblem;
+    } c_aCases[] = {
+        {"unreadable file", sRaised, true, "cannot be read"},
+        {"weights all 0", sUnweighted, false, "3 control points weights that sum to 0"},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        FbxManager* pManager = FbxManager::Create();
+        std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, {c.m_sJoint}, 0)->BuildRecords(7400);
+        pManager->Destroy();
+        if (c.m_bDamaged)
+        {
+            FbxRecord& rTop = vRecords.emplace_back();
+            rTop.m_strName = "References";
+            rTop.Child("Payload").Add(FbxValue::DoubleArray(std::vector<double>(100, 0.5)));
+        }
+        std::string strBytes;
+        ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
+        if (c.m_bDamaged)
+        {
+            const size_t uiAt = strBytes.find("Payload") + 7 + 1;
+            uint32_t uiCount = 0;
+            std::memcpy(&uiCount, strBytes.data() + uiAt, 4);
+            ASSERT_EQ(uiCount, 100u);
+            const uint32_t uiHuge = 30000000;
+            std::memcpy(&strBytes[uiAt], &uiHuge, 4);
+        }
+        const std::string strPath = cFolder.filePath("unusable.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << strBytes;
+        std::string strOutput;
+        const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+        ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
+        EXPECT_EQ(Positions(sLevel), Sorted({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}));
+        EXPECT_NE(strOutput.find(strPath), std::string::npos) << strOutput;
+        EXPECT_NE(strOutput.find(c.m_szProblem), std::string::npos) << strOutput;
+    }
+}
+
 namespace
 {
 // The records of a scene with one blend-shape channel on the mesh: a shape that moves control point
@@ -249,7 +301,8 @@ void WritePointCache2(const std::string& strPath, int nFrames, int nPoints)
 }
 } // namespace
 
-// Each cache raises the triangle by 1 at its first frame (0) and by 2 one frame later (1/30 s).
+// Each cache raises the triangle by 1 at its first frame (0) and by 2 one frame later (1/30 s); a time
+// past its frames is named.
 TEST(FbxDeformedMeshTest, VertexCachesGiveTheShapeOfTheirFrameAtTheTime)
 {
     QTemporaryDir cFolder;
@@ -321,8 +374,7 @@ TEST(FbxDeformedMeshTest, VertexCachesGiveTheShapeOfTheirFrameAtTheTime)
             if (p->m_strName == "Leaf")
                 pModel = p;
         ASSERT_NE(pModel, nullptr);
-        for (auto [dSeconds, dHeight] :
-             {std::pair{0.5 / 30.0, 1.5}, std::pair{1.0 / 30.0, 2.0}, std::pair{5.0, 2.0}})
+        for (auto [dSeconds, dHeight] : {std::pair{0.5 / 30.0, 1.5}, std::pair{1.0 / 30.0, 2.0}})
         {
             std::vector<std::array<double, 3>> vPoints;
             std::vector<std::string> vProblems;
@@ -331,6 +383,20 @@ TEST(FbxDeformedMeshTest, VertexCachesGiveTheShapeOfTheirFrameAtTheTime)
             for (const auto& p : vPoints)
                 EXPECT_NEAR(p[2], dHeight, 1e-5) << dSeconds;
             EXPECT_TRUE(vProblems.empty());
+        }
+        // Times the cache does not reach are named with the cache and its frames; the mesh keeps its
+        // stored shape there instead of holding an end frame.
+        for (double dSeconds : {5.0, -1.0})
+        {
+            std::vector<std::array<double, 3>> vPoints;
+            std::vector<std::string> vProblems;
+            EXPECT_FALSE(cFile.DeformControlPoints(*pModel, dSeconds, vPoints, vProblems));
+            ASSERT_EQ(vProblems.size(), 1u) << dSeconds;
+            EXPECT_NE(vProblems[0].find(strCache), std::string::npos) << vProblems[0];
+            EXPECT_NE(
+                vProblems[0].find("covers frames 0 to 1, not frame " + std::to_string(int(dSeconds * 30))),
+                std::string::npos)
+                << vProblems[0];
         }
     }
 }
