@@ -586,6 +586,7 @@ void CFbxSceneLoader::ReadMeshData(SMeshData& rData)
             const std::vector<std::array<double, 3>> vRest = m_pFile->ControlPoints(*pGeometry);
             SFbxDeformedMesh sMesh;
             sMesh.m_strNode = pModel->m_strName;
+            sMesh.m_vCornerGroups = m_pFile->CornersByMaterial(*pGeometry);
             for (size_t i = 0; i < vRest.size() && i < vPoints.size(); ++i)
             {
                 sMesh.m_vRest.push_back({float(vRest[i][0]), float(vRest[i][1]), float(vRest[i][2])});

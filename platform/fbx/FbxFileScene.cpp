@@ -565,6 +565,51 @@ std::vector<std::array<double, 3>> FbxFileScene::ControlPoints(const FbxFileObje
     return vPoints;
 }
 
+std::vector<std::vector<uint32_t>> FbxFileScene::CornersByMaterial(const FbxFileObject& rGeometry) const
+{
+    std::vector<std::vector<uint32_t>> vGroups;
+    const FbxRecord* pCorners = FbxChild(*rGeometry.m_pRecord, "PolygonVertexIndex");
+    if (pCorners == nullptr || pCorners->m_vValues.empty())
+        return vGroups;
+    const std::vector<double> vCorners = FbxNumbers(pCorners->m_vValues[0]);
+    // Per-polygon materials; "AllSame" (or none) puts every polygon in one group.
+    std::vector<double> vMaterials;
+    if (const FbxRecord* pLayer = FbxChild(*rGeometry.m_pRecord, "LayerElementMaterial"))
+    {
+        const FbxRecord* pMapping = FbxChild(*pLayer, "MappingInformationType");
+        const FbxRecord* pIndexes = FbxChild(*pLayer, "Materials");
+        if (pMapping != nullptr && !pMapping->m_vValues.empty() &&
+            pMapping->m_vValues[0].m_strBytes == "ByPolygon" && pIndexes != nullptr &&
+            !pIndexes->m_vValues.empty())
+            vMaterials = FbxNumbers(pIndexes->m_vValues[0]);
+    }
+    std::vector<double> vGroupMaterials;
+    std::vector<uint32_t> vPolygon;
+    size_t uiPolygon = 0;
+    for (double dCorner : vCorners)
+    {
+        if (!std::isfinite(dCorner))
+            return {};
+        const bool bLast = dCorner < 0.0;
+        const double dPoint = bLast ? -dCorner - 1.0 : dCorner;
+        vPolygon.push_back(uint32_t(std::min(dPoint, 4294967295.0)));
+        if (!bLast)
+            continue;
+        const double dMaterial = uiPolygon < vMaterials.size() ? vMaterials[uiPolygon] : 0.0;
+        const auto it = std::find(vGroupMaterials.begin(), vGroupMaterials.end(), dMaterial);
+        const size_t g = size_t(it - vGroupMaterials.begin());
+        if (it == vGroupMaterials.end())
+        {
+            vGroupMaterials.push_back(dMaterial);
+            vGroups.emplace_back();
+        }
+        vGroups[g].insert(vGroups[g].end(), vPolygon.begin(), vPolygon.end());
+        vPolygon.clear();
+        ++uiPolygon;
+    }
+    return vGroups;
+}
+
 bool FbxFileScene::DeformControlPoints(const FbxFileObject& rModel, double dSeconds,
                                        std::vector<TPoint>& rvPoints,
                                        std::vector<std::string>& rvProblems) const

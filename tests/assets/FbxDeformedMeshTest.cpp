@@ -117,6 +117,85 @@ TEST(FbxDeformedMeshTest, SkinnedMeshesComeInThePoseOfTheirJoints)
     }
 }
 
+namespace
+{
+// A mesh node under the root with the given control points and triangles, bound to one joint at the
+// origin that then stands at dRaise on Z, with weight 1 on the points listed.
+void AddRaisedMesh(FbxManager* pManager, FbxScene* pScene, const std::string& strName,
+                   const std::vector<std::array<double, 3>>& vPoints, const std::vector<int>& vTriangles,
+                   double dRaise, const std::vector<int>& vWeighted)
+{
+    FbxNode* pNode = pManager->Make<FbxNode>(strName);
+    pScene->GetRootNode()->AddChild(pNode);
+    FbxMesh* pMesh = pManager->Make<FbxMesh>(strName);
+    for (const auto& p : vPoints)
+        pMesh->m_vControlPoints.push_back({p[0], p[1], p[2], 1});
+    for (size_t t = 0; t + 2 < vTriangles.size(); t += 3)
+    {
+        pMesh->BeginPolygon(-1, -1, -1, false);
+        for (size_t c = 0; c < 3; ++c)
+            pMesh->AddPolygon(vTriangles[t + c], -1);
+        pMesh->EndPolygon();
+    }
+    pNode->SetNodeAttribute(pMesh);
+    FbxSkin* pSkin = pManager->Make<FbxSkin>("Skin");
+    FbxNode* pBone = pManager->Make<FbxNode>(strName + "Joint" + std::to_string(int(dRaise)));
+    pBone->SetNodeAttribute(pManager->Make<FbxSkeleton>(pBone->m_strName));
+    pScene->GetRootNode()->AddChild(pBone);
+    FbxCluster* pCluster = pManager->Make<FbxCluster>("Cluster");
+    pCluster->m_pLink = pBone;
+    pCluster->m_sTransform = pNode->EvaluateGlobalTransform();
+    pCluster->m_sTransformLink = pBone->EvaluateGlobalTransform();
+    for (int nPoint : vWeighted)
+        pCluster->AddControlPointIndex(nPoint, 1.0);
+    pSkin->AddCluster(pCluster);
+    pBone->m_adTranslation[2] = dRaise;
+    pMesh->AddDeformer(pSkin);
+}
+} // namespace
+
+// Every vertex takes the deformed place of its own control point and every node its own deformation:
+// two control points stored at one place but moved differently, and two mesh nodes of one name raised
+// by different joints.
+TEST(FbxDeformedMeshTest, CoincidentPointsAndNamesakeNodesKeepTheirOwnDeformation)
+{
+    const std::vector<std::array<double, 3>> vTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const struct
+    {
+        const char* m_szName;
+        bool m_bNamesake;
+        std::vector<TPoint> m_vExpected;
+    } c_aCases[] = {
+        // Point 3 stands where point 0 does; only the second triangle (3, 4, 5) is raised.
+        {"coincident points", false, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 5}, {-1, 0, 5}, {0, -1, 5}}},
+        // A second node named Leaf, its triangle raised by 3 where the first one's is raised by 5.
+        {"namesake nodes", true, {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {0, 0, 3}, {1, 0, 3}, {0, 1, 3}}},
+    };
+    QTemporaryDir cFolder;
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        FbxManager* pManager = FbxManager::Create();
+        FbxScene* pScene = pManager->CreateScene("");
+        if (c.m_bNamesake)
+        {
+            AddRaisedMesh(pManager, pScene, "Leaf", vTriangle, {0, 1, 2}, 5.0, {0, 1, 2});
+            AddRaisedMesh(pManager, pScene, "Leaf", vTriangle, {0, 1, 2}, 3.0, {0, 1, 2});
+        }
+        else
+            AddRaisedMesh(pManager, pScene, "Leaf",
+                          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {-1, 0, 0}, {0, -1, 0}},
+                          {0, 1, 2, 3, 4, 5}, 5.0, {3, 4, 5});
+        const std::string strPath = cFolder.filePath("coincident.fbx").toStdString();
+        ASSERT_TRUE(Export(pScene, strPath));
+        pManager->Destroy();
+        std::string strOutput;
+        const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+        ASSERT_EQ(sLevel.m_vIndices.size(), 6u) << strOutput;
+        EXPECT_EQ(Positions(sLevel), Sorted(c.m_vExpected)) << strOutput;
+    }
+}
+
 // Deformers that cannot be used are named with the file and what was wrong, and the mesh comes in its
 // stored shape: a file our reader refuses (a packed array in a record Assimp never reads counts more
 // values than its bytes hold) and a skin whose weights are all 0.
