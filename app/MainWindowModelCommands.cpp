@@ -182,10 +182,9 @@ void MainWindow::SlotImportCamera()
         return;
     const QStringList astrFiles =
         GetOpenFileNamesRemembered(this, "Import Camera from fbx", "FBX Files (*.fbx)", QString());
-    // The window loads the camera when the property changes.
+    // Each file is imported in turn (the window loads a camera file as its setting changes).
     for (const QString& strFile : astrFiles)
-        pTreeWindow->m_vProperties[CTreeWindow::ePropCameraFbxFile]->SetString(
-            strFile.toUtf8().toStdString());
+        pTreeWindow->SetCameraFbxFile(strFile.toUtf8().toStdString());
     if (!astrFiles.isEmpty())
     {
         RequestRedraw();
@@ -301,4 +300,3 @@ void MainWindow::SlotGenerateCollsionPrimitives()
     if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
         pTreeWindow->GenerateCollisionObjects();
 }
-

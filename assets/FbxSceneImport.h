@@ -38,6 +38,9 @@ struct SFbxDeformedMesh
     std::string m_strNode;
     std::vector<std::array<float, 3>> m_vRest;
     std::vector<std::array<float, 3>> m_vDeformed;
+    // The control point of each polygon corner, grouped by material in the order the materials first
+    // appear: the order in which the importer lays out each material's vertices.
+    std::vector<std::vector<uint32_t>> m_vCornerGroups;
 };
 
 // The mesh geometry of a scene: vertices, three indices per triangle into them, leaf placements.

@@ -52,6 +52,22 @@ void ProducerCameraView(int nIndex, SFbxCameraView& rView)
     rView.m_fFar = nIndex == 0 ? 1000.0f : 8000.0f;
 }
 
+// The half extents of an orthographic view: 178 units high in a landscape viewport, 178 x the pixel
+// ratio wide in a portrait one.
+void OrthographicExtent(double dPixelRatio, double w, double h, SFbxCameraView& rView)
+{
+    if (w < h)
+    {
+        rView.m_fOrthoRight = float(178.0 * dPixelRatio);
+        rView.m_fOrthoTop = float(178.0 * h / w);
+    }
+    else
+    {
+        rView.m_fOrthoRight = float(178.0 * (std::trunc(dPixelRatio) * w) / h);
+        rView.m_fOrthoTop = 178.0f;
+    }
+}
+
 void Cross(const float a[3], const float b[3], float out[3])
 {
     const float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
@@ -515,7 +531,11 @@ bool CFbxSceneLoader::ImportScene()
     {
         m_pFile = std::move(pFile);
         m_pFile->PointCacheSpan(m_dCacheStart, m_dCacheStop);
+        m_strFileReadError.clear();
     }
+    else
+        m_strFileReadError =
+            strFileError.empty() ? std::string("the file's records cannot be read") : strFileError;
     return true;
 }
 
@@ -540,6 +560,9 @@ void CFbxSceneLoader::ReadMeshData(SMeshData& rData)
     if (m_nStatus != eStatusImported || m_pScene == nullptr)
         return;
     std::vector<SFbxDeformedMesh> vDeformed;
+    if (m_pFile == nullptr && !m_strFileReadError.empty())
+        m_vReadProblems.push_back("its skins, blend shapes and vertex caches cannot be read (" +
+                                  m_strFileReadError + ")");
     if (m_pFile != nullptr)
     {
         // Before a stack is selected (mesh assets) the time is the file's time 0; afterwards the
@@ -563,6 +586,7 @@ void CFbxSceneLoader::ReadMeshData(SMeshData& rData)
             const std::vector<std::array<double, 3>> vRest = m_pFile->ControlPoints(*pGeometry);
             SFbxDeformedMesh sMesh;
             sMesh.m_strNode = pModel->m_strName;
+            sMesh.m_vCornerGroups = m_pFile->CornersByMaterial(*pGeometry);
             for (size_t i = 0; i < vRest.size() && i < vPoints.size(); ++i)
             {
                 sMesh.m_vRest.push_back({float(vRest[i][0]), float(vRest[i][1]), float(vRest[i][2])});
@@ -703,6 +727,8 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
         if (m_strCurrentCamera == c_aszProducerCameras[i])
         {
             ProducerCameraView(i, rView);
+            if (rView.m_bOrthographic)
+                OrthographicExtent(1.0, m_nViewportWidth, m_nViewportHeight, rView);
             return true;
         }
     double dStart = 0.0, dStop = 0.0;
@@ -736,9 +762,12 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
         strName = GetCameraName(nIndex);
     }
     SFbxCameraView sView = rView;
-    // A name no camera has gives no camera: the view keeps its own default.
+    // A name no camera has, or a file without cameras, gives the producer perspective view.
     if (!m_pScene->EvaluateCamera(strName, m_dCurrentTime, sView))
-        return false;
+    {
+        ProducerCameraView(0, rView);
+        return true;
+    }
     // The lens values Assimp does not hand over, from the file's camera attribute.
     if (m_pFile != nullptr)
         for (const FbxFileObject* p : m_pFile->ObjectsOf("Model"))
@@ -751,21 +780,9 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
                 if (!sView.m_bOrthographic)
                     PerspectiveFromLens(sCamera, bOverscan, sView);
                 else
-                {
-                    const double w = m_nViewportWidth, h = m_nViewportHeight, dPixel = sCamera.m_dPixelRatio;
-                    if (w < h)
-                    {
-                        sView.m_fOrthoRight = float(178.0 * dPixel);
-                        sView.m_fOrthoTop = float(178.0 * h / w);
-                    }
-                    else
-                    {
-                        sView.m_fOrthoRight = float(178.0 * (std::trunc(dPixel) * w) / h);
-                        sView.m_fOrthoTop = 178.0f;
-                    }
-                }
-                // A camera aimed at a target node looks at where the target stands; up is made
-                // square to the new view direction.
+                    OrthographicExtent(sCamera.m_dPixelRatio, m_nViewportWidth, m_nViewportHeight, sView);
+                // A camera aimed at a target node looks at where the target stands; up starts as the
+                // world's Z (the node's own turn is not read) and is made square to the view direction.
                 if (const FbxFileObject* pTarget = m_pFile->Find(sCamera.m_nTarget))
                 {
                     float afTarget[3];
@@ -774,7 +791,8 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
                         float afForward[3], afRight[3], afUp[3];
                         for (int k = 0; k < 3; ++k)
                             afForward[k] = afTarget[k] - sView.m_afEye[k];
-                        Cross(afForward, sView.m_afUp, afRight);
+                        const float afWorldUp[3] = {0.0f, 0.0f, 1.0f};
+                        Cross(afForward, afWorldUp, afRight);
                         Cross(afRight, afForward, afUp);
                         if (Normalise(afForward) && Normalise(afRight) && Normalise(afUp))
                             for (int k = 0; k < 3; ++k)

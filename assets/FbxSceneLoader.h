@@ -121,6 +121,8 @@ class CFbxSceneLoader
     // The same file's object graph, for what Assimp does not hand over (deformers, lens values); none
     // when it cannot be followed.
     std::unique_ptr<FbxFileScene> m_pFile;
+    // Why our own reading of the file failed; its skins, blend shapes and caches are then not used.
+    std::string m_strFileReadError;
     std::vector<std::string> m_vReadProblems;
     // The span the file's point caches cover, in the file's seconds (none found: start after stop).
     double m_dCacheStart = 1.0, m_dCacheStop = -1.0;

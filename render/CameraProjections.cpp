@@ -230,6 +230,10 @@ void CFbxCamera::ApplyProjection(bool bPick)
     {
         float fRight = 1.0f, fTop = 1.0f;
         bOrthographic = (*pScene)->IsOrthographic(fRight, fTop);
+        // The projection the camera loaded (its own planes, film offset or orthographic extent): the
+        // pick looks through the same one.
+        double adLoaded[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, adLoaded);
         v->m_fFieldOfView = fFieldOfView;
         v->m_fNearPlane = fNear;
         v->m_fFarPlane = fFar;
@@ -244,10 +248,7 @@ void CFbxCamera::ApplyProjection(bool bPick)
             GetViewOrigin(nOriginX, nOriginY);
             gluPickMatrix(m_nMouseX + v->m_anViewport[0] - nOriginX,
                           v->m_anViewport[1] + m_nMouseY - nOriginY, 6.0, 6.0, v->m_anViewport);
-            if (bOrthographic)
-                glOrtho(-fRight, fRight, -fTop, fTop, fNear, fFar);
-            else
-                gluPerspective(fFieldOfView, fAspect, fNear, fFar);
+            glMultMatrixd(adLoaded);
             glGetDoublev(GL_PROJECTION_MATRIX, v->m_adPickProjection);
             glPopMatrix();
             glMatrixMode(GL_MODELVIEW);

@@ -235,20 +235,14 @@ class CAssimpFbxScene final : public CFbxImportedScene
     }
 
     // The polygon vertex v of a mesh in the program's world (mWorld: the node's world transform,
-    // mRotation: its rotation alone, both already in the program's axes).
-    // A vertex's place in its mesh's own space as the mesh's deformers put it: the deformed place of the
-    // control point stored where the vertex is.
+    // mRotation: its rotation alone, both already in the program's axes), at vPlace in the mesh's own
+    // space (its stored place or where the mesh's deformers put it).
     using TDeformedPlaces = std::map<std::array<float, 3>, std::array<float, 3>>;
 
-    static SFbxMeshVertex BakedVertex(const aiMesh& rMesh, uint32_t v, const aiMatrix4x4& mWorld,
-                                      const aiMatrix4x4& mRotation, const TDeformedPlaces& rmapDeformed)
+    static SFbxMeshVertex BakedVertex(const aiMesh& rMesh, uint32_t v, const aiVector3D& vPlace,
+                                      const aiMatrix4x4& mWorld, const aiMatrix4x4& mRotation)
     {
         SFbxMeshVertex sVertex;
-        aiVector3D vPlace = rMesh.mVertices[v];
-        if (!rmapDeformed.empty() && std::isfinite(vPlace.x) && std::isfinite(vPlace.y) &&
-            std::isfinite(vPlace.z))
-            if (const auto it = rmapDeformed.find({vPlace.x, vPlace.y, vPlace.z}); it != rmapDeformed.end())
-                vPlace = aiVector3D(it->second[0], it->second[1], it->second[2]);
         Store(sVertex.m_afPosition, mWorld * vPlace);
         if (rMesh.mNormals != nullptr)
             Store(sVertex.m_afNormal, Rotate(mRotation, rMesh.mNormals[v]));
@@ -294,23 +288,92 @@ class CAssimpFbxScene final : public CFbxImportedScene
         }
     };
 
-    // The triangles of one mesh node (all its Assimp meshes), shared vertices in vertex order.
-    void AppendNodeGeometry(const aiNode* pNode, const std::vector<SFbxDeformedMesh>& vDeformed,
-                            SFbxMeshGeometry& rGeometry) const
+    // Whether the vertices of the node's meshes are, in order, the polygon corners of rDeformed's
+    // material groups (Assimp lays out each material's corners in file order); then vertex k of mesh m
+    // is control point m_vCornerGroups[m][k]. Checked against the rest places, so a file laid out any
+    // other way falls back to matching places.
+    bool CornersMatch(const aiNode* pNode, const SFbxDeformedMesh& rDeformed) const
     {
-        TDeformedPlaces mapDeformed;
-        for (const SFbxDeformedMesh& rMesh : vDeformed)
-            if (rMesh.m_strNode == pNode->mName.C_Str())
+        uint32_t uiMeshes = 0;
+        for (uint32_t m = 0; m < pNode->mNumMeshes; ++m)
+        {
+            if (pNode->mMeshes[m] >= m_pScene->mNumMeshes || m_pScene->mMeshes[pNode->mMeshes[m]] == nullptr)
+                return false;
+            const aiMesh* pMesh = m_pScene->mMeshes[pNode->mMeshes[m]];
+            if (pMesh->mVertices == nullptr || uiMeshes >= rDeformed.m_vCornerGroups.size())
+                return false;
+            const std::vector<uint32_t>& rvCorners = rDeformed.m_vCornerGroups[uiMeshes++];
+            if (rvCorners.size() != pMesh->mNumVertices)
+                return false;
+            for (uint32_t v = 0; v < pMesh->mNumVertices; ++v)
             {
-                for (size_t i = 0; i < rMesh.m_vRest.size() && i < rMesh.m_vDeformed.size(); ++i)
-                {
-                    const std::array<float, 3>& a = rMesh.m_vRest[i];
-                    // A place that is not a number orders nothing: such a vertex stays where it is.
-                    if (std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]))
-                        mapDeformed.emplace(a, rMesh.m_vDeformed[i]);
-                }
-                break;
+                if (rvCorners[v] >= rDeformed.m_vRest.size() || rvCorners[v] >= rDeformed.m_vDeformed.size())
+                    return false;
+                const std::array<float, 3>& a = rDeformed.m_vRest[rvCorners[v]];
+                const aiVector3D& b = pMesh->mVertices[v];
+                const float afB[3] = {b.x, b.y, b.z};
+                for (int k = 0; k < 3; ++k)
+                    if (!(std::fabs(a[size_t(k)] - afB[k]) <= 1e-5f * std::max(1.0f, std::fabs(afB[k]))))
+                        return false;
             }
+        }
+        return uiMeshes == rDeformed.m_vCornerGroups.size();
+    }
+
+    // The triangles of one mesh node (all its Assimp meshes), shared vertices in vertex order. Each
+    // deformed mesh serves one node: rvUsed marks those already taken, so two nodes of one name each
+    // get their own.
+    void AppendNodeGeometry(const aiNode* pNode, const std::vector<SFbxDeformedMesh>& vDeformed,
+                            std::vector<char>& rvUsed, SFbxMeshGeometry& rGeometry) const
+    {
+        // The node's deformed mesh: the first unused one of its name whose corners line up with the
+        // node's vertices, else the first unused one of its name (matched by place).
+        const SFbxDeformedMesh* pDeformed = nullptr;
+        bool bByCorner = false;
+        for (int nPass = 0; nPass < 2 && pDeformed == nullptr; ++nPass)
+            for (size_t i = 0; i < vDeformed.size(); ++i)
+                if (rvUsed[i] == 0 && vDeformed[i].m_strNode == pNode->mName.C_Str() &&
+                    (nPass == 1 || CornersMatch(pNode, vDeformed[i])))
+                {
+                    pDeformed = &vDeformed[i];
+                    bByCorner = nPass == 0;
+                    rvUsed[i] = 1;
+                    break;
+                }
+        TDeformedPlaces mapDeformed;
+        if (pDeformed != nullptr && !bByCorner)
+            for (size_t i = 0; i < pDeformed->m_vRest.size() && i < pDeformed->m_vDeformed.size(); ++i)
+            {
+                const std::array<float, 3>& a = pDeformed->m_vRest[i];
+                // A place that is not a number orders nothing: such a vertex stays where it is.
+                if (std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]))
+                    mapDeformed.emplace(a, pDeformed->m_vDeformed[i]);
+            }
+        // Where each vertex of each of the node's meshes stands, by the node's mesh number.
+        std::vector<std::vector<aiVector3D>> vPlaces(pNode->mNumMeshes);
+        for (uint32_t m = 0; m < pNode->mNumMeshes; ++m)
+        {
+            if (pNode->mMeshes[m] >= m_pScene->mNumMeshes || m_pScene->mMeshes[pNode->mMeshes[m]] == nullptr)
+                continue;
+            const aiMesh* pMesh = m_pScene->mMeshes[pNode->mMeshes[m]];
+            if (pMesh->mVertices == nullptr)
+                continue;
+            vPlaces[m].assign(pMesh->mVertices, pMesh->mVertices + pMesh->mNumVertices);
+            for (uint32_t v = 0; v < pMesh->mNumVertices; ++v)
+            {
+                aiVector3D& rPlace = vPlaces[m][v];
+                if (bByCorner)
+                {
+                    const std::array<float, 3>& a = pDeformed->m_vDeformed[pDeformed->m_vCornerGroups[m][v]];
+                    rPlace = aiVector3D(a[0], a[1], a[2]);
+                }
+                else if (!mapDeformed.empty() && std::isfinite(rPlace.x) && std::isfinite(rPlace.y) &&
+                         std::isfinite(rPlace.z))
+                    if (const auto it = mapDeformed.find({rPlace.x, rPlace.y, rPlace.z});
+                        it != mapDeformed.end())
+                        rPlace = aiVector3D(it->second[0], it->second[1], it->second[2]);
+            }
+        }
         const aiMatrix4x4 mFile = GlobalTransform(pNode, 0.0);
         const aiMatrix4x4 mWorld = m_mAxes * mFile;
         aiVector3D vScale, vPosition;
@@ -318,7 +381,13 @@ class CAssimpFbxScene final : public CFbxImportedScene
         mFile.Decompose(vScale, qRotation, vPosition);
         const aiMatrix4x4 mRotation = m_mAxes * aiMatrix4x4(qRotation.GetMatrix());
         // Triangles whose corners all name vertices of their mesh; points and lines give none.
-        std::vector<std::pair<const aiMesh*, const aiFace*>> vTriangles;
+        struct STriangle
+        {
+            const aiMesh* m_pMesh;
+            uint32_t m_uiMesh;
+            const aiFace* m_pFace;
+        };
+        std::vector<STriangle> vTriangles;
         for (uint32_t m = 0; m < pNode->mNumMeshes; ++m)
         {
             if (pNode->mMeshes[m] >= m_pScene->mNumMeshes || m_pScene->mMeshes[pNode->mMeshes[m]] == nullptr)
@@ -332,29 +401,32 @@ class CAssimpFbxScene final : public CFbxImportedScene
                 if (rFace.mNumIndices == 3 && rFace.mIndices != nullptr &&
                     std::all_of(rFace.mIndices, rFace.mIndices + 3,
                                 [pMesh](uint32_t v) { return v < pMesh->mNumVertices; }))
-                    vTriangles.emplace_back(pMesh, &rFace);
+                    vTriangles.push_back({pMesh, m, &rFace});
             }
         }
         std::map<SFbxMeshVertex, uint32_t, SVertexLess> mapShared;
-        for (const auto& [pMesh, pFace] : vTriangles)
+        auto Baked = [&](const STriangle& t, uint32_t c)
+        {
+            const uint32_t v = t.m_pFace->mIndices[c];
+            return BakedVertex(*t.m_pMesh, v, vPlaces[t.m_uiMesh][v], mWorld, mRotation);
+        };
+        for (const STriangle& t : vTriangles)
             for (uint32_t c = 0; c < 3; ++c)
-                mapShared.emplace(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation, mapDeformed), 0);
+                mapShared.emplace(Baked(t, c), 0);
         rGeometry.m_vVertices.reserve(rGeometry.m_vVertices.size() + mapShared.size());
         for (auto& [sVertex, ruiIndex] : mapShared)
         {
             ruiIndex = uint32_t(rGeometry.m_vVertices.size());
             rGeometry.m_vVertices.push_back(sVertex);
         }
-        for (const auto& [pMesh, pFace] : vTriangles)
+        for (const STriangle& t : vTriangles)
             for (uint32_t c = 0; c < 3; ++c)
-                rGeometry.m_vIndices.push_back(
-                    mapShared.find(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation, mapDeformed))
-                        ->second);
+                rGeometry.m_vIndices.push_back(mapShared.find(Baked(t, c))->second);
     }
 
     // Mesh nodes from pNode down, each node before its children; an empty selector takes them all.
     void CollectMeshGeometry(const aiNode* pNode, std::string strSelector,
-                             const std::vector<SFbxDeformedMesh>& vDeformed,
+                             const std::vector<SFbxDeformedMesh>& vDeformed, std::vector<char>& rvUsed,
                              SFbxMeshGeometry& rGeometry) const
     {
         if (pNode->mNumMeshes > 0 &&
@@ -362,11 +434,11 @@ class CAssimpFbxScene final : public CFbxImportedScene
         {
             strSelector.clear();
             if (pNode->mNumChildren > 0 || !IsLeafPlacementName(pNode))
-                AppendNodeGeometry(pNode, vDeformed, rGeometry);
+                AppendNodeGeometry(pNode, vDeformed, rvUsed, rGeometry);
         }
         for (uint32_t i = 0; i < pNode->mNumChildren; ++i)
             if (pNode->mChildren[i] != nullptr)
-                CollectMeshGeometry(pNode->mChildren[i], strSelector, vDeformed, rGeometry);
+                CollectMeshGeometry(pNode->mChildren[i], strSelector, vDeformed, rvUsed, rGeometry);
     }
 
     // Leaf mesh nodes named as instances or anchors, from the whole scene; material numbers count
@@ -412,7 +484,8 @@ class CAssimpFbxScene final : public CFbxImportedScene
     {
         if (m_pScene == nullptr || m_pScene->mRootNode == nullptr)
             return;
-        CollectMeshGeometry(m_pScene->mRootNode, strSelector, vDeformed, rGeometry);
+        std::vector<char> vUsed(vDeformed.size(), 0);
+        CollectMeshGeometry(m_pScene->mRootNode, strSelector, vDeformed, vUsed, rGeometry);
         std::map<std::string, int32_t> mapMaterials;
         CollectLeafPlacements(m_pScene->mRootNode, mapMaterials, rGeometry);
     }

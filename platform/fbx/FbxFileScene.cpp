@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -398,15 +399,33 @@ double FbxFileScene::CurveValue(const FbxFileObject& rCurve, double dSeconds) co
     const size_t n = std::min(vTimes.size(), vValues.size());
     if (n == 0)
         return 0.0;
-    // Keys hold their value until the next one when the curve's first key says so (constant keys);
-    // otherwise values run straight from key to key.
-    bool bConstant = false;
-    if (const FbxRecord* pFlags = FbxChild(*rCurve.m_pRecord, "KeyAttrFlags");
-        pFlags != nullptr && !pFlags->m_vValues.empty())
+    // Each key's interpolation, and the slopes its cubic segment leaves and enters with, come from its
+    // attribute group: KeyAttrRefCount says how many keys in a row share a group, KeyAttrFlags holds
+    // each group's flags and KeyAttrDataFloat four values a group (right slope, next key's left slope,
+    // packed weights, velocity; slopes in value per second).
+    auto Numbers = [&](const char* szName)
     {
-        const std::vector<double> vFlags = FbxNumbers(pFlags->m_vValues[0]);
-        bConstant = !vFlags.empty() && (int64_t(vFlags[0]) & 0x02) != 0;
-    }
+        const FbxRecord* pRecord = FbxChild(*rCurve.m_pRecord, szName);
+        return pRecord != nullptr && !pRecord->m_vValues.empty() ? FbxNumbers(pRecord->m_vValues[0])
+                                                                 : std::vector<double>();
+    };
+    const std::vector<double> vFlags = Numbers("KeyAttrFlags");
+    const std::vector<double> vData = Numbers("KeyAttrDataFloat");
+    const std::vector<double> vRefCounts = Numbers("KeyAttrRefCount");
+    auto GroupOf = [&](size_t uiKey)
+    {
+        if (vRefCounts.empty())
+            return size_t(0);
+        double dCount = 0.0;
+        for (size_t g = 0; g < vRefCounts.size(); ++g)
+        {
+            dCount += vRefCounts[g];
+            if (double(uiKey) < dCount)
+                return g;
+        }
+        return vRefCounts.size() - 1;
+    };
+    constexpr int64_t c_nConstant = 0x02, c_nCubic = 0x08, c_nConstantNext = 0x100;
     const double dTicks = dSeconds * c_dTicksPerSecond;
     if (dTicks <= vTimes[0])
         return vValues[0];
@@ -414,9 +433,23 @@ double FbxFileScene::CurveValue(const FbxFileObject& rCurve, double dSeconds) co
         if (dTicks < vTimes[i + 1])
         {
             const double dSpan = vTimes[i + 1] - vTimes[i];
-            if (bConstant || !(dSpan > 0.0))
+            if (!(dSpan > 0.0))
                 return vValues[i];
+            const size_t g = GroupOf(i);
+            const int64_t nFlags = g < vFlags.size() && std::isfinite(vFlags[g]) ? int64_t(vFlags[g]) : 0;
             const double f = (dTicks - vTimes[i]) / dSpan;
+            if ((nFlags & c_nConstant) != 0)
+                return (nFlags & c_nConstantNext) != 0 ? vValues[i + 1] : vValues[i];
+            if ((nFlags & c_nCubic) != 0 && vData.size() >= 4 * g + 2)
+            {
+                // Hermite segment over the span in seconds, with the stored slopes.
+                const double dSpanSeconds = dSpan / c_dTicksPerSecond;
+                const double m0 = std::isfinite(vData[4 * g]) ? vData[4 * g] * dSpanSeconds : 0.0;
+                const double m1 = std::isfinite(vData[4 * g + 1]) ? vData[4 * g + 1] * dSpanSeconds : 0.0;
+                const double f2 = f * f, f3 = f2 * f;
+                return vValues[i] * (2 * f3 - 3 * f2 + 1) + m0 * (f3 - 2 * f2 + f) +
+                       vValues[i + 1] * (3 * f2 - 2 * f3) + m1 * (f3 - f2);
+            }
             return vValues[i] + (vValues[i + 1] - vValues[i]) * f;
         }
     return vValues[n - 1];
@@ -532,6 +565,51 @@ std::vector<std::array<double, 3>> FbxFileScene::ControlPoints(const FbxFileObje
     return vPoints;
 }
 
+std::vector<std::vector<uint32_t>> FbxFileScene::CornersByMaterial(const FbxFileObject& rGeometry) const
+{
+    std::vector<std::vector<uint32_t>> vGroups;
+    const FbxRecord* pCorners = FbxChild(*rGeometry.m_pRecord, "PolygonVertexIndex");
+    if (pCorners == nullptr || pCorners->m_vValues.empty())
+        return vGroups;
+    const std::vector<double> vCorners = FbxNumbers(pCorners->m_vValues[0]);
+    // Per-polygon materials; "AllSame" (or none) puts every polygon in one group.
+    std::vector<double> vMaterials;
+    if (const FbxRecord* pLayer = FbxChild(*rGeometry.m_pRecord, "LayerElementMaterial"))
+    {
+        const FbxRecord* pMapping = FbxChild(*pLayer, "MappingInformationType");
+        const FbxRecord* pIndexes = FbxChild(*pLayer, "Materials");
+        if (pMapping != nullptr && !pMapping->m_vValues.empty() &&
+            pMapping->m_vValues[0].m_strBytes == "ByPolygon" && pIndexes != nullptr &&
+            !pIndexes->m_vValues.empty())
+            vMaterials = FbxNumbers(pIndexes->m_vValues[0]);
+    }
+    std::vector<double> vGroupMaterials;
+    std::vector<uint32_t> vPolygon;
+    size_t uiPolygon = 0;
+    for (double dCorner : vCorners)
+    {
+        if (!std::isfinite(dCorner))
+            return {};
+        const bool bLast = dCorner < 0.0;
+        const double dPoint = bLast ? -dCorner - 1.0 : dCorner;
+        vPolygon.push_back(uint32_t(std::min(dPoint, 4294967295.0)));
+        if (!bLast)
+            continue;
+        const double dMaterial = uiPolygon < vMaterials.size() ? vMaterials[uiPolygon] : 0.0;
+        const auto it = std::find(vGroupMaterials.begin(), vGroupMaterials.end(), dMaterial);
+        const size_t g = size_t(it - vGroupMaterials.begin());
+        if (it == vGroupMaterials.end())
+        {
+            vGroupMaterials.push_back(dMaterial);
+            vGroups.emplace_back();
+        }
+        vGroups[g].insert(vGroups[g].end(), vPolygon.begin(), vPolygon.end());
+        vPolygon.clear();
+        ++uiPolygon;
+    }
+    return vGroups;
+}
+
 bool FbxFileScene::DeformControlPoints(const FbxFileObject& rModel, double dSeconds,
                                        std::vector<TPoint>& rvPoints,
                                        std::vector<std::string>& rvProblems) const
@@ -551,7 +629,7 @@ bool FbxFileScene::DeformControlPoints(const FbxFileObject& rModel, double dSeco
 }
 
 bool FbxFileScene::ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrames& rFrames,
-                                   std::string& rstrProblem) const
+                                   std::string& rstrProblem, std::string* pstrPath) const
 {
     const FbxFileObject* pDeformer = nullptr;
     for (const FbxFileObject* p : Sources(rGeometry.m_nId, "Deformer"))
@@ -585,6 +663,8 @@ bool FbxFileScene::ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrame
         rstrProblem = "its vertex cache " + strCacheName + " cannot be opened";
         return false;
     }
+    if (pstrPath != nullptr)
+        *pstrPath = strPath;
     std::string strError;
     const int nType = int(PropertyNumber(rCache, "CacheFileType", 2.0));
     const bool bRead =
@@ -626,11 +706,25 @@ bool FbxFileScene::ApplyVertexCache(const FbxFileObject& rGeometry, double dSeco
                                     std::vector<TPoint>& rvPoints, std::vector<std::string>& rvProblems) const
 {
     FbxCacheFrames sFrames;
-    std::string strProblem;
-    if (!ReadVertexCache(rGeometry, sFrames, strProblem))
+    std::string strProblem, strPath;
+    if (!ReadVertexCache(rGeometry, sFrames, strProblem, &strPath))
     {
         if (!strProblem.empty())
             rvProblems.push_back(strProblem);
+        return false;
+    }
+    // A time the cache's frames do not reach has no shape of its own: the cache is left out rather
+    // than holding its first or last frame. A millisecond of slack keeps the end frames themselves.
+    constexpr double c_dSlack = 0.001;
+    if (sFrames.m_vTimes.empty() || dSeconds < sFrames.m_vTimes.front() - c_dSlack ||
+        dSeconds > sFrames.m_vTimes.back() + c_dSlack)
+    {
+        const double dRate = FramesPerSecond();
+        char szSpan[160];
+        std::snprintf(szSpan, sizeof(szSpan), "covers frames %g to %g, not frame %g asked for",
+                      sFrames.m_vTimes.empty() ? 0.0 : sFrames.m_vTimes.front() * dRate,
+                      sFrames.m_vTimes.empty() ? 0.0 : sFrames.m_vTimes.back() * dRate, dSeconds * dRate);
+        rvProblems.push_back("its vertex cache " + strPath + " " + szSpan);
         return false;
     }
     const std::vector<float> vPoints = sFrames.PointsAt(dSeconds);
@@ -921,6 +1015,31 @@ bool FbxFileScene::ApplySkins(const FbxFileObject& rModel, const FbxFileObject& 
         }
         Finish(rvOut, vIn, vSum, vDeformed);
     };
+    // Control points the skin names only with weights of 0 cannot follow any joint.
+    size_t uiZeroSum = 0;
+    {
+        std::vector<char> vNamed(n, 0);
+        std::vector<double> vTotal(n, 0.0);
+        for (const SCluster& rCluster : vClusters)
+        {
+            const FbxRecord* pIndexes = FbxChild(*rCluster.m_pCluster->m_pRecord, "Indexes");
+            const FbxRecord* pWeights = FbxChild(*rCluster.m_pCluster->m_pRecord, "Weights");
+            if (pIndexes == nullptr || pWeights == nullptr || pIndexes->m_vValues.empty() ||
+                pWeights->m_vValues.empty())
+                continue;
+            const std::vector<double> vIndexes = FbxNumbers(pIndexes->m_vValues[0]);
+            const std::vector<double> vWeights = FbxNumbers(pWeights->m_vValues[0]);
+            for (size_t i = 0; i < vIndexes.size() && i < vWeights.size(); ++i)
+                if (vIndexes[i] >= 0.0 && vIndexes[i] < double(n) && std::isfinite(vWeights[i]))
+                {
+                    vNamed[size_t(vIndexes[i])] = 1;
+                    vTotal[size_t(vIndexes[i])] += vWeights[i];
+                }
+        }
+        for (size_t v = 0; v < n; ++v)
+            if (vNamed[v] != 0 && vTotal[v] == 0.0)
+                ++uiZeroSum;
+    }
     if (strType == "DualQuaternion")
         DualQuaternion(rvPoints);
     else if (strType == "Blend")
@@ -946,8 +1065,10 @@ bool FbxFileScene::ApplySkins(const FbxFileObject& rModel, const FbxFileObject& 
         rvProblems.push_back("its skin names " + std::to_string(uiOutside) +
                              " control points the mesh does not have");
     if (uiUnusable > 0)
-        rvProblems.push_back("its skin has " + std::to_string(uiUnusable) +
-                             " weights that are not numbers or sum to 0");
+        rvProblems.push_back("its skin has " + std::to_string(uiUnusable) + " weights that are not numbers");
+    if (uiZeroSum > 0)
+        rvProblems.push_back("its skin gives " + std::to_string(uiZeroSum) +
+                             " control points weights that sum to 0");
     return true;
 }
 

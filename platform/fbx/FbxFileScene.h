@@ -93,6 +93,9 @@ class FbxFileScene
     const FbxFileObject* MeshOf(const FbxFileObject& rModel) const;
     // The mesh's control points as the file stores them.
     std::vector<std::array<double, 3>> ControlPoints(const FbxFileObject& rGeometry) const;
+    // The control point of every polygon corner, in file order, grouped by the polygons' material in
+    // the order the materials first appear (one group when the mesh states no materials).
+    std::vector<std::vector<uint32_t>> CornersByMaterial(const FbxFileObject& rGeometry) const;
     // The control points of the model's mesh deformed at a time, in the mesh's own space: an active
     // vertex cache gives them whole; else blend shapes, then skins. False when nothing deforms them.
     // Problems found on the way (a cache that cannot be read, indices out of range, weights that
@@ -120,9 +123,9 @@ class FbxFileScene
     const FbxFileObject* CurveNodeFor(int64_t nObject, const std::string& strProperty) const;
     double CurveValue(const FbxFileObject& rCurve, double dSeconds) const;
     // The frames of the geometry's first vertex cache when it is active and can be read; a cache that
-    // cannot be used gives its reason.
-    bool ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrames& rFrames,
-                         std::string& rstrProblem) const;
+    // cannot be used gives its reason. pstrPath receives the cache file's name.
+    bool ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrames& rFrames, std::string& rstrProblem,
+                         std::string* pstrPath = nullptr) const;
     bool ApplyVertexCache(const FbxFileObject& rGeometry, double dSeconds,
                           std::vector<std::array<double, 3>>& rvPoints,
                           std::vector<std::string>& rvProblems) const;

@@ -329,6 +329,18 @@ TEST_F(MaterialMapEditorUserTest, ColourPickerOpeningsAreOneStepEachAndTheThumbn
     QImage cThumbnail;
     ASSERT_TRUE(cThumbnail.loadFromData(vThumbnail.data(), int(vThumbnail.size()), "PNG"));
     EXPECT_EQ(cThumbnail.size(), QSize(50, 50));
+    // A thumbnail that merely differs from before could be any picture (before may have been none):
+    // the Color map now tints the preview with (250, 10, ...), so red outweighs green where it shows.
+    double dRed = 0.0, dGreen = 0.0;
+    for (int y = 0; y < cThumbnail.height(); ++y)
+        for (int x = 0; x < cThumbnail.width(); ++x)
+        {
+            const QColor cPixel = cThumbnail.pixelColor(x, y);
+            dRed += cPixel.redF() * cPixel.alphaF();
+            dGreen += cPixel.greenF() * cPixel.alphaF();
+        }
+    EXPECT_GT(dRed, 0.0);
+    EXPECT_LT(dGreen, 0.5 * dRed) << "red " << dRed << ", green " << dGreen;
     const std::vector<uint8_t> vKept = vThumbnail;
     const QString strSaved = m_cDir.filePath("Thumbnail.gxm");
     ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));

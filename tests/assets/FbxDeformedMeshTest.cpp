@@ -119,6 +119,137 @@ TEST(FbxDeformedMeshTest, SkinnedMeshesComeInThePoseOfTheirJoints)
 
 namespace
 {
+// A mesh node under the root with the given control points and triangles, bound to one joint at the
+// origin that then stands at dRaise on Z, with weight 1 on the points listed.
+void AddRaisedMesh(FbxManager* pManager, FbxScene* pScene, const std::string& strName,
+                   const std::vector<std::array<double, 3>>& vPoints, const std::vector<int>& vTriangles,
+                   double dRaise, const std::vector<int>& vWeighted)
+{
+    FbxNode* pNode = pManager->Make<FbxNode>(strName);
+    pScene->GetRootNode()->AddChild(pNode);
+    FbxMesh* pMesh = pManager->Make<FbxMesh>(strName);
+    for (const auto& p : vPoints)
+        pMesh->m_vControlPoints.push_back({p[0], p[1], p[2], 1});
+    for (size_t t = 0; t + 2 < vTriangles.size(); t += 3)
+    {
+        pMesh->BeginPolygon(-1, -1, -1, false);
+        for (size_t c = 0; c < 3; ++c)
+            pMesh->AddPolygon(vTriangles[t + c], -1);
+        pMesh->EndPolygon();
+    }
+    pNode->SetNodeAttribute(pMesh);
+    FbxSkin* pSkin = pManager->Make<FbxSkin>("Skin");
+    FbxNode* pBone = pManager->Make<FbxNode>(strName + "Joint" + std::to_string(int(dRaise)));
+    pBone->SetNodeAttribute(pManager->Make<FbxSkeleton>(pBone->m_strName));
+    pScene->GetRootNode()->AddChild(pBone);
+    FbxCluster* pCluster = pManager->Make<FbxCluster>("Cluster");
+    pCluster->m_pLink = pBone;
+    pCluster->m_sTransform = pNode->EvaluateGlobalTransform();
+    pCluster->m_sTransformLink = pBone->EvaluateGlobalTransform();
+    for (int nPoint : vWeighted)
+        pCluster->AddControlPointIndex(nPoint, 1.0);
+    pSkin->AddCluster(pCluster);
+    pBone->m_adTranslation[2] = dRaise;
+    pMesh->AddDeformer(pSkin);
+}
+} // namespace
+
+// Every vertex takes the deformed place of its own control point and every node its own deformation:
+// two control points stored at one place but moved differently, and two mesh nodes of one name raised
+// by different joints.
+TEST(FbxDeformedMeshTest, CoincidentPointsAndNamesakeNodesKeepTheirOwnDeformation)
+{
+    const std::vector<std::array<double, 3>> vTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const struct
+    {
+        const char* m_szName;
+        bool m_bNamesake;
+        std::vector<TPoint> m_vExpected;
+    } c_aCases[] = {
+        // Point 3 stands where point 0 does; only the second triangle (3, 4, 5) is raised.
+        {"coincident points", false, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 5}, {-1, 0, 5}, {0, -1, 5}}},
+        // A second node named Leaf, its triangle raised by 3 where the first one's is raised by 5.
+        {"namesake nodes", true, {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {0, 0, 3}, {1, 0, 3}, {0, 1, 3}}},
+    };
+    QTemporaryDir cFolder;
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        FbxManager* pManager = FbxManager::Create();
+        FbxScene* pScene = pManager->CreateScene("");
+        if (c.m_bNamesake)
+        {
+            AddRaisedMesh(pManager, pScene, "Leaf", vTriangle, {0, 1, 2}, 5.0, {0, 1, 2});
+            AddRaisedMesh(pManager, pScene, "Leaf", vTriangle, {0, 1, 2}, 3.0, {0, 1, 2});
+        }
+        else
+            AddRaisedMesh(pManager, pScene, "Leaf",
+                          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {-1, 0, 0}, {0, -1, 0}},
+                          {0, 1, 2, 3, 4, 5}, 5.0, {3, 4, 5});
+        const std::string strPath = cFolder.filePath("coincident.fbx").toStdString();
+        ASSERT_TRUE(Export(pScene, strPath));
+        pManager->Destroy();
+        std::string strOutput;
+        const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+        ASSERT_EQ(sLevel.m_vIndices.size(), 6u) << strOutput;
+        EXPECT_EQ(Positions(sLevel), Sorted(c.m_vExpected)) << strOutput;
+    }
+}
+
+// Deformers that cannot be used are named with the file and what was wrong, and the mesh comes in its
+// stored shape: a file our reader refuses (a packed array in a record Assimp never reads counts more
+// values than its bytes hold) and a skin whose weights are all 0.
+TEST(FbxDeformedMeshTest, UnusableDeformersAreNamedWithTheFile)
+{
+    QTemporaryDir cFolder;
+    const SFbxFixtureJoint sRaised{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}};
+    const SFbxFixtureJoint sUnweighted{{0, 0, 5}, {0, 0, 0}, {{0, 0.0}, {1, 0.0}, {2, 0.0}}};
+    const struct
+    {
+        const char* m_szName;
+        SFbxFixtureJoint m_sJoint;
+        bool m_bDamaged;
+        const char* m_szProblem;
+    } c_aCases[] = {
+        {"unreadable file", sRaised, true, "cannot be read"},
+        {"weights all 0", sUnweighted, false, "3 control points weights that sum to 0"},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        FbxManager* pManager = FbxManager::Create();
+        std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, {c.m_sJoint}, 0)->BuildRecords(7400);
+        pManager->Destroy();
+        if (c.m_bDamaged)
+        {
+            FbxRecord& rTop = vRecords.emplace_back();
+            rTop.m_strName = "References";
+            rTop.Child("Payload").Add(FbxValue::DoubleArray(std::vector<double>(100, 0.5)));
+        }
+        std::string strBytes;
+        ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
+        if (c.m_bDamaged)
+        {
+            const size_t uiAt = strBytes.find("Payload") + 7 + 1;
+            uint32_t uiCount = 0;
+            std::memcpy(&uiCount, strBytes.data() + uiAt, 4);
+            ASSERT_EQ(uiCount, 100u);
+            const uint32_t uiHuge = 30000000;
+            std::memcpy(&strBytes[uiAt], &uiHuge, 4);
+        }
+        const std::string strPath = cFolder.filePath("unusable.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << strBytes;
+        std::string strOutput;
+        const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+        ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
+        EXPECT_EQ(Positions(sLevel), Sorted({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}));
+        EXPECT_NE(strOutput.find(strPath), std::string::npos) << strOutput;
+        EXPECT_NE(strOutput.find(c.m_szProblem), std::string::npos) << strOutput;
+    }
+}
+
+namespace
+{
 // The records of a scene with one blend-shape channel on the mesh: a shape that moves control point
 // 1 by (0, 0, 2) and point 2 by (0, 0, 4), at the channel's weight in percent.
 std::string BlendShapeFile(double dPercent, const std::vector<int32_t>& vIndexes, bool bInBetween = false)
@@ -249,7 +380,8 @@ void WritePointCache2(const std::string& strPath, int nFrames, int nPoints)
 }
 } // namespace
 
-// Each cache raises the triangle by 1 at its first frame (0) and by 2 one frame later (1/30 s).
+// Each cache raises the triangle by 1 at its first frame (0) and by 2 one frame later (1/30 s); a time
+// past its frames is named.
 TEST(FbxDeformedMeshTest, VertexCachesGiveTheShapeOfTheirFrameAtTheTime)
 {
     QTemporaryDir cFolder;
@@ -321,8 +453,7 @@ TEST(FbxDeformedMeshTest, VertexCachesGiveTheShapeOfTheirFrameAtTheTime)
             if (p->m_strName == "Leaf")
                 pModel = p;
         ASSERT_NE(pModel, nullptr);
-        for (auto [dSeconds, dHeight] :
-             {std::pair{0.5 / 30.0, 1.5}, std::pair{1.0 / 30.0, 2.0}, std::pair{5.0, 2.0}})
+        for (auto [dSeconds, dHeight] : {std::pair{0.5 / 30.0, 1.5}, std::pair{1.0 / 30.0, 2.0}})
         {
             std::vector<std::array<double, 3>> vPoints;
             std::vector<std::string> vProblems;
@@ -331,6 +462,20 @@ TEST(FbxDeformedMeshTest, VertexCachesGiveTheShapeOfTheirFrameAtTheTime)
             for (const auto& p : vPoints)
                 EXPECT_NEAR(p[2], dHeight, 1e-5) << dSeconds;
             EXPECT_TRUE(vProblems.empty());
+        }
+        // Times the cache does not reach are named with the cache and its frames; the mesh keeps its
+        // stored shape there instead of holding an end frame.
+        for (double dSeconds : {5.0, -1.0})
+        {
+            std::vector<std::array<double, 3>> vPoints;
+            std::vector<std::string> vProblems;
+            EXPECT_FALSE(cFile.DeformControlPoints(*pModel, dSeconds, vPoints, vProblems));
+            ASSERT_EQ(vProblems.size(), 1u) << dSeconds;
+            EXPECT_NE(vProblems[0].find(strCache), std::string::npos) << vProblems[0];
+            EXPECT_NE(
+                vProblems[0].find("covers frames 0 to 1, not frame " + std::to_string(int(dSeconds * 30))),
+                std::string::npos)
+                << vProblems[0];
         }
     }
 }

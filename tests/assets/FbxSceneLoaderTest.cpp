@@ -292,28 +292,82 @@ TEST_F(FbxSceneLoaderTest, ProjectionValuesComeFromTheCameraAndItsNode)
     }
 }
 
-TEST_F(FbxSceneLoaderTest, AnUnknownCameraLeavesTheMatricesAndOutputsAlone)
+// A name no camera has, and any name in a file without cameras, gives the producer perspective view:
+// from the front left above, looking at the origin.
+TEST_F(FbxSceneLoaderTest, AnUnknownCameraFallsBackToTheProducerPerspectiveView)
 {
-    Load(Write("moving.fbx", MovingCameraScene()));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    float fFov = 7, fAspect = 8, fNear = 9, fFar = 10;
-    EXPECT_FALSE(ApplyFbxSceneCamera(m_pScene, "NoSuchCamera", fFov, fAspect, fNear, fFar));
-    EXPECT_EQ(fFov, 7.0f);
-    EXPECT_EQ(fAspect, 8.0f);
-    EXPECT_EQ(fNear, 9.0f);
-    EXPECT_EQ(fFar, 10.0f);
-    float afModelView[16], afProjection[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, afModelView);
-    glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
-    for (int i = 0; i < 16; ++i)
+    const struct
     {
-        EXPECT_EQ(afModelView[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
-        EXPECT_EQ(afProjection[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+        const char* m_szCase;
+        bool m_bCameras;
+        const char* m_szName;
+    } c_aCases[] = {
+        {"unknown name", true, "NoSuchCamera"},
+        {"file without cameras", false, "Camera001"},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        SFbxFixtureScene sScene = MovingCameraScene();
+        if (!c.m_bCameras)
+            sScene.m_vCameras.clear();
+        Load(Write("fallback.fbx", sScene));
+        m_pScene->SelectAnimStack(0);
+        EXPECT_EQ(m_pScene->GetCameraCount(), c.m_bCameras ? 1 : 0);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        float fFov = -7, fAspect = -7, fNear = -7, fFar = -7, fRight = 0, fTop = 0;
+        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, c.m_szName, fFov, fAspect, fNear, fFar));
+        EXPECT_FALSE(m_pScene->IsOrthographic(fRight, fTop));
+        EXPECT_GT(fFov, 0.0f);
+        EXPECT_GT(fAspect, 0.0f);
+        EXPECT_GT(GetFbxSceneCameraAspect(m_pScene), 0.0f);
+        float afModelView[16], afEye[3], afForward[3], afUp[3];
+        glGetFloatv(GL_MODELVIEW_MATRIX, afModelView);
+        ViewFromModelView(afModelView, afEye, afForward, afUp);
+        ExpectVec(afEye, {-30, -30, 30}, 1e-3f, "eye");
+        const float f = 1.0f / std::sqrt(3.0f);
+        ExpectVec(afForward, {f, f, -f}, 1e-4f, "forward");
+        SFbxCameraView sView;
+        ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+        ExpectVec(sView.m_afEye, {-30, -30, 30}, 1e-4f, "evaluated eye");
     }
-    EXPECT_EQ(GetFbxSceneCameraAspect(m_pScene), -1.0f);
+}
+
+// The producer's axis views are orthographic views of the same size as a file's orthographic camera:
+// 178 units high in the 720 x 486 viewport, as wide as the viewport's shape asks.
+TEST_F(FbxSceneLoaderTest, ProducerAxisViewsAreSizedLikeOrthographicCameras)
+{
+    Load(Write("producer.fbx", MovingCameraScene()));
+    const struct
+    {
+        const char* m_szName;
+        SVec m_vForward;
+    } c_aCases[] = {
+        {"Producer Top", {0, 0, -1}},  {"Producer Bottom", {0, 0, 1}}, {"Producer Front", {0, 1, 0}},
+        {"Producer Back", {0, -1, 0}}, {"Producer Right", {-1, 0, 0}}, {"Producer Left", {1, 0, 0}},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        float fFov = -7, fAspect = -7, fNear = -7, fFar = -7, fRight = 0, fTop = 0;
+        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, c.m_szName, fFov, fAspect, fNear, fFar));
+        ASSERT_TRUE(m_pScene->IsOrthographic(fRight, fTop));
+        EXPECT_FLOAT_EQ(fRight, 178.0f * 720.0f / 486.0f);
+        EXPECT_FLOAT_EQ(fTop, 178.0f);
+        float afProjection[16], afModelView[16], afEye[3], afForward[3], afUp[3];
+        glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
+        EXPECT_NEAR(afProjection[0], 1.0 / fRight, 1e-7);
+        EXPECT_NEAR(afProjection[5], 1.0 / fTop, 1e-7);
+        glGetFloatv(GL_MODELVIEW_MATRIX, afModelView);
+        ViewFromModelView(afModelView, afEye, afForward, afUp);
+        ExpectVec(afForward, c.m_vForward, 1e-5f, "forward");
+        // No field of view or aspect handed back.
+        EXPECT_EQ(fFov, -7.0f);
+        EXPECT_EQ(GetFbxSceneCameraAspect(m_pScene), -1.0f);
+    }
 }
 
 TEST_F(FbxSceneLoaderTest, FilesThatCannotBeReadLeaveNoCameras)
@@ -741,6 +795,10 @@ TEST_F(FbxSceneLoaderTest, TheCameraSwitcherPicksACameraAndTargetsAimCameras)
     EXPECT_NEAR(sView.m_afCentre[0], 5.0f, 1e-4f);
     EXPECT_NEAR(sView.m_afCentre[1], 5.0f, 1e-4f);
     EXPECT_NEAR(sView.m_afCentre[2], 2.0f, 1e-4f);
+    // Its up starts as the world's Z, whatever the camera node's own turn, and is made square to the
+    // view: for the view (5, 5, -1) that is (5, 5, 50) normalised.
+    const float fUp = 1.0f / std::sqrt(2550.0f);
+    ExpectVec(sView.m_afUp, {5 * fUp, 5 * fUp, 50 * fUp}, 1e-4f, "up");
 
     // The target's link to the camera that aims at it makes no parent of the camera: the target
     // stands at its own place in the file's graph too.
@@ -755,36 +813,70 @@ TEST_F(FbxSceneLoaderTest, TheCameraSwitcherPicksACameraAndTargetsAimCameras)
     EXPECT_NEAR(mAim.m[2][3], 2.0, 1e-9);
 }
 
-// A camera's field of view follows its curve along the timeline: 30 degrees at frame 0, 60 at frame
-// 30, half way at frame 15.
+// A camera's field of view follows its curve along the timeline, each key with its own interpolation:
+// straight from key to key, held until the next key, or a cubic segment with the key's slopes (degrees
+// a second) and a frame between keys at the hand-computed value.
 TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
 {
-    SFbxFixtureScene sScene = MovingCameraScene();
-    sScene.m_vCameras[0].m_fFieldOfView = 30.0f;
-    sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"ApertureMode\", \"enum\", \"\", \"\",2\n";
-    std::string strText = FbxFixtureText(sScene);
-    const size_t uiLayer = strText.find("AnimationLayer: ") + 16;
-    const std::string strLayer = strText.substr(uiLayer, strText.find(',', uiLayer) - uiLayer);
-    const size_t uiAttribute = strText.find("NodeAttribute: ") + 15;
-    const std::string strAttribute =
-        strText.substr(uiAttribute, strText.find(',', uiAttribute) - uiAttribute);
-    const std::string strObjects =
-        "\tAnimationCurveNode: 951, \"AnimCurveNode::FieldOfView\", \"\" {\n\t}\n"
-        "\tAnimationCurve: 952, \"AnimCurve::\", \"\" {\n\t\tKeyTime: *2 {\n\t\t\ta: 0,"
-        "46186158000\n\t\t}\n\t\tKeyValueFloat: *2 {\n\t\t\ta: 30,60\n\t\t}\n\t}\n";
-    const std::string strConnections = "\tC: \"OO\",951," + strLayer + "\n\tC: \"OP\",951," + strAttribute +
-                                       ", \"FieldOfView\"\n\tC: \"OP\",952,951, \"d|FieldOfView\"\n";
-    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
-    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
-    const std::string strPath = m_cDir.filePath("zoom.fbx").toStdString();
-    std::ofstream(strPath, std::ios::binary) << strText;
-    Load(strPath);
-    ASSERT_TRUE(m_pScene->SelectAnimStack(0));
-    for (auto [nFrame, fFov] : {std::pair{0, 30.0f}, std::pair{15, 45.0f}, std::pair{30, 60.0f}})
+    struct SCase
     {
-        SetFbxSceneFrame(m_pScene, nFrame);
-        float fFieldOfView = 0, fAspect = 0, fNear = 0, fFar = 0;
-        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFieldOfView, fAspect, fNear, fFar));
-        EXPECT_NEAR(fFieldOfView, fFov, 1e-3f) << nFrame;
+        const char* m_szName;
+        std::string m_strKeys; // the curve's key records
+        std::vector<std::pair<int, float>> m_vFrames;
+    };
+    auto Array = [](const char* szName, const char* szValues, int nCount)
+    {
+        return std::string("\t\tKey") + szName + ": *" + std::to_string(nCount) + " {\n\t\t\ta: " + szValues +
+               "\n\t\t}\n";
+    };
+    const std::string strTwoKeys = Array("Time", "0,46186158000", 2) + Array("ValueFloat", "30,60", 2);
+    const std::string strThreeKeys =
+        Array("Time", "0,23093079000,46186158000", 3) + Array("ValueFloat", "30,60,90", 3);
+    const SCase aCases[] = {
+        {"linear", strTwoKeys, {{0, 30.0f}, {15, 45.0f}, {30, 60.0f}}},
+        // Leaving 30 at 90 degrees a second and arriving flat at 60: half way the Hermite blend gives
+        // 30 / 2 + 90 / 8 + 60 / 2.
+        {"cubic with slopes",
+         strTwoKeys + Array("AttrFlags", "1032", 1) + Array("AttrDataFloat", "90,0,218434821,0", 4) +
+             Array("AttrRefCount", "1", 1),
+         {{0, 30.0f}, {15, 56.25f}, {30, 60.0f}}},
+        // The first key holds its value, the second runs straight to the third.
+        {"constant then linear",
+         strThreeKeys + Array("AttrFlags", "2,4", 2) + Array("AttrDataFloat", "0,0,0,0,0,0,0,0", 8) +
+             Array("AttrRefCount", "1,2", 2),
+         {{6, 30.0f}, {15, 60.0f}, {24, 78.0f}}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SFbxFixtureScene sScene = MovingCameraScene();
+        sScene.m_vCameras[0].m_fFieldOfView = 30.0f;
+        sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"ApertureMode\", \"enum\", \"\", \"\",2\n";
+        std::string strText = FbxFixtureText(sScene);
+        const size_t uiLayer = strText.find("AnimationLayer: ") + 16;
+        const std::string strLayer = strText.substr(uiLayer, strText.find(',', uiLayer) - uiLayer);
+        const size_t uiAttribute = strText.find("NodeAttribute: ") + 15;
+        const std::string strAttribute =
+            strText.substr(uiAttribute, strText.find(',', uiAttribute) - uiAttribute);
+        const std::string strObjects =
+            "\tAnimationCurveNode: 951, \"AnimCurveNode::FieldOfView\", \"\" {\n\t}\n"
+            "\tAnimationCurve: 952, \"AnimCurve::\", \"\" {\n" +
+            c.m_strKeys + "\t}\n";
+        const std::string strConnections = "\tC: \"OO\",951," + strLayer + "\n\tC: \"OP\",951," +
+                                           strAttribute +
+                                           ", \"FieldOfView\"\n\tC: \"OP\",952,951, \"d|FieldOfView\"\n";
+        strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+        strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+        const std::string strPath = m_cDir.filePath("zoom.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << strText;
+        Load(strPath);
+        ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+        for (auto [nFrame, fFov] : c.m_vFrames)
+        {
+            SetFbxSceneFrame(m_pScene, nFrame);
+            float fFieldOfView = 0, fAspect = 0, fNear = 0, fFar = 0;
+            ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFieldOfView, fAspect, fNear, fFar));
+            EXPECT_NEAR(fFieldOfView, fFov, 1e-3f) << nFrame;
+        }
     }
 }

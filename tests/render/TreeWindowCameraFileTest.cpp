@@ -148,6 +148,37 @@ TEST_F(TreeWindowCameraFileTest, TheFileSwitchesTheActiveViewToItsFirstCameraAnd
     EXPECT_EQ(System().GetProjection(nOther)->GetKind(), eProjectionPerspective);
 }
 
+// Picking looks through the projection the camera loads, whatever planes the view held before: an
+// orthographic camera's depth range (its own near and far planes) reaches the pick matrix.
+TEST_F(TreeWindowCameraFileTest, ThePickLooksThroughTheCamerasOwnProjection)
+{
+    SFbxFixtureScene sScene = MovingCameraScene();
+    sScene.m_vCameras[0].m_strExtraProperties =
+        "\t\t\tP: \"CameraProjectionType\", \"enum\", \"\", \"\",1\n"
+        "\t\t\tP: \"PixelAspectRatio\", \"double\", \"Number\", \"\",1\n";
+    const std::string strFile = Path("plan.fbx");
+    ASSERT_TRUE(WriteFbxFixture(strFile, sScene));
+    SetCameraFile(strFile);
+    ASSERT_TRUE(Scene());
+    ASSERT_EQ(ActiveProjection()->GetKind(), eProjectionFbxCamera);
+    SViewState* pView = System().GetActiveViewState();
+    pView->m_fNearPlane = 1.0f;
+    pView->m_fFarPlane = 10000.0f;
+    ApplyActiveView();
+    ASSERT_TRUE(pView->m_bOrthographic);
+    double adView[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, adView);
+    // The camera's planes (0.5 and 500), not the view's earlier ones.
+    EXPECT_NEAR(adView[10], -2.0 / 499.5, 1e-9);
+    // The pick matrix only scales and moves x and y: the pick projection's depth and w rows are the
+    // view's.
+    ActiveProjection()->ApplyProjection(true);
+    const double* m = pView->m_adPickProjection;
+    for (int nColumn = 0; nColumn < 4; ++nColumn)
+        for (int nRow = 2; nRow < 4; ++nRow)
+            EXPECT_NEAR(m[nColumn * 4 + nRow], adView[nColumn * 4 + nRow], 1e-9) << nColumn << " " << nRow;
+}
+
 TEST_F(TreeWindowCameraFileTest, FilesThatCannotBeReadLeaveNoSceneAndSaySo)
 {
     const std::string strBroken = Path("broken.fbx");
@@ -187,9 +218,14 @@ TEST_F(TreeWindowCameraFileTest, FilesThatCannotBeReadLeaveNoSceneAndSaySo)
         EXPECT_NE(strOutput.find(c.szTag), std::string::npos) << strOutput;
         EXPECT_NE(strOutput.find(c.strFile), std::string::npos) << strOutput;
         EXPECT_EQ(bool(Scene()), c.bScene);
-        // The view keeps its projection; with no camera to follow it shows its default view.
+        // The view keeps its projection; with no camera to follow it shows its default view: without a
+        // scene the view's own, in a scene without cameras the producer perspective view (a camera with
+        // an aspect of its own).
         ASSERT_EQ(ActiveProjection()->GetKind(), eProjectionFbxCamera);
-        EXPECT_EQ(ActiveProjection()->GetSafeFrameAspect(), -1.0f);
+        if (c.bScene)
+            EXPECT_GT(ActiveProjection()->GetSafeFrameAspect(), 0.0f);
+        else
+            EXPECT_EQ(ActiveProjection()->GetSafeFrameAspect(), -1.0f);
         SViewState* pView = ApplyActiveView();
         ExpectPoint(pView->m_afEye, -30.0f, -30.0f, 30.0f, "default eye");
     }
