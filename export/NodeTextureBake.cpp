@@ -8,10 +8,9 @@
 #include "export/context/UnwrapLayout.h"
 #include "export/context/UnwrapRender.h"
 #include "eye/EyeSysApp.h"
-#include "generators/branch_mesh/BranchMeshBake.h"
-#include "generators/conversion/ConversionToolsNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeTextureBakes.h"
 #include "model/tree/TreeModel.h"
 
 #include <QCoreApplication>

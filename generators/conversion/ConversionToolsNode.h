@@ -13,17 +13,13 @@
 #include "model/geometry/RegionCapture.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeTextureBakes.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The map bake of a converter node (node, width, height, file; an empty file is asked of the user): the
-// written file, empty when nothing was baked. The export layer, which renders the bake, sets it when the
-// program starts; while it is null nothing is baked.
-using TConversionBake = std::string (*)(CNode* pNode, int nWidth, int nHeight, const std::string& strPath);
-extern TConversionBake g_pfnBakeConversionTextures;
 
 // One blend region next to the tiling region: its controls, copied from the generator's values, and the
 // curve its fit left.
