@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 namespace
@@ -28,8 +29,19 @@ bool WaitForCompute(MainWindow& rWindow, CTreeModel& rModel, const std::function
 
 bool StreamerIdle(CTreeModel& rModel)
 {
-    CTextureStreamer* pStreamer = rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer() : nullptr;
+    CTextureStreamer* pStreamer =
+        rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer() : nullptr;
     return pStreamer == nullptr || (!pStreamer->GetProgress(nullptr) && pStreamer->GetQueuedCount() == 0);
+}
+
+// None of the main window's idle, draw, degradation and property-bar timers is armed.
+bool WindowTimersQuiet(MainWindow& rWindow)
+{
+    for (const char* szName : {"IdleTimer", "DrawTimer", "DegradationTimer", "PropertyBarTimer"})
+        if (const QTimer* pTimer = rWindow.findChild<QTimer*>(szName, Qt::FindDirectChildrenOnly))
+            if (pTimer->isActive())
+                return false;
+    return true;
 }
 
 // Waits for the streamer, then paints the current tree view once: the paint takes in what arrived (and
@@ -55,7 +67,10 @@ bool WaitForSettledTree(MainWindow& rWindow, CTreeModel& rModel, const std::func
             std::fprintf(stderr, "WaitForSettledTree: the tree did not settle within %d ms (round %d)\n",
                          nTimeoutMs, nRound + 1);
         TakeInTextures(rWindow, rModel);
-        QTest::qWait(200);
+        // What the paint set off (an idle pass, a redraw, the property bar's refresh) runs before the
+        // round's checks; a window that keeps re-arming its timers (an animation) ends the wait by time.
+        QCoreApplication::processEvents();
+        (void)QTest::qWaitFor([&] { return WindowTimersQuiet(rWindow); }, 2000);
         if (bDone && !rModel.NeedsCompute() && !rModel.m_bComputing && StreamerIdle(rModel))
             return true;
     }
