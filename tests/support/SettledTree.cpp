@@ -34,9 +34,15 @@ bool StreamerIdle(CTreeModel& rModel)
     return pStreamer == nullptr || (!pStreamer->GetProgress(nullptr) && pStreamer->GetQueuedCount() == 0);
 }
 
-// None of the main window's idle, draw, degradation and property-bar timers is armed.
+// The main window is the active window (what the display said about focus meanwhile has been taken
+// in) and none of its idle, draw, degradation and property-bar timers is armed.
 bool WindowTimersQuiet(MainWindow& rWindow)
 {
+    if (!rWindow.isActiveWindow())
+    {
+        QApplication::setActiveWindow(&rWindow);
+        return false;
+    }
     for (const char* szName : {"IdleTimer", "DrawTimer", "DegradationTimer", "PropertyBarTimer"})
         if (const QTimer* pTimer = rWindow.findChild<QTimer*>(szName, Qt::FindDirectChildrenOnly))
             if (pTimer->isActive())
