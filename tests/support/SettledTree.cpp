@@ -9,7 +9,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 
 namespace
@@ -29,25 +28,8 @@ bool WaitForCompute(MainWindow& rWindow, CTreeModel& rModel, const std::function
 
 bool StreamerIdle(CTreeModel& rModel)
 {
-    CTextureStreamer* pStreamer =
-        rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer() : nullptr;
+    CTextureStreamer* pStreamer = rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer() : nullptr;
     return pStreamer == nullptr || (!pStreamer->GetProgress(nullptr) && pStreamer->GetQueuedCount() == 0);
-}
-
-// The main window is the active window (what the display said about focus meanwhile has been taken
-// in) and none of its idle, draw, degradation and property-bar timers is armed.
-bool WindowTimersQuiet(MainWindow& rWindow)
-{
-    if (!rWindow.isActiveWindow())
-    {
-        QApplication::setActiveWindow(&rWindow);
-        return false;
-    }
-    for (const char* szName : {"IdleTimer", "DrawTimer", "DegradationTimer", "PropertyBarTimer"})
-        if (const QTimer* pTimer = rWindow.findChild<QTimer*>(szName, Qt::FindDirectChildrenOnly))
-            if (pTimer->isActive())
-                return false;
-    return true;
 }
 
 // Waits for the streamer, then paints the current tree view once: the paint takes in what arrived (and
@@ -73,10 +55,7 @@ bool WaitForSettledTree(MainWindow& rWindow, CTreeModel& rModel, const std::func
             std::fprintf(stderr, "WaitForSettledTree: the tree did not settle within %d ms (round %d)\n",
                          nTimeoutMs, nRound + 1);
         TakeInTextures(rWindow, rModel);
-        // What the paint set off (an idle pass, a redraw, the property bar's refresh) runs before the
-        // round's checks; a window that keeps re-arming its timers (an animation) ends the wait by time.
-        QCoreApplication::processEvents();
-        (void)QTest::qWaitFor([&] { return WindowTimersQuiet(rWindow); }, 2000);
+        QTest::qWait(200);
         if (bDone && !rModel.NeedsCompute() && !rModel.m_bComputing && StreamerIdle(rModel))
             return true;
     }
