@@ -14,6 +14,7 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "platform/QtOpenGL.h"
@@ -760,6 +761,56 @@ void BM_HostProcessorsTogether(benchmark::State& state)
     state.counters["together_over_alone"] = dAlone > 0.0 ? dTogether / dAlone : 0.0;
 }
 BENCHMARK(BM_HostProcessorsTogether)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A trunk whose painted feature density is huge (10^9 a unit: the skin samples the capped density grid
+// instead of 10^10 points): the whole compute with the painted map, in wall time.
+void BM_HugeFeatureDensity(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        CTreeModel model;
+        CBranchNode* pTemplate = new CBranchNode;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pTemplate);
+        CGenerator* pTrunks = model.CreateGenerator(pTemplate);
+        pTrunks->SetName("Trunk");
+        model.CreateLink(model.FindTreeGenerator(), pTrunks);
+        int32_t nSeed = 1234;
+        for (const SSeedProperty& rSeed : pTrunks->GetSeedProperties())
+            rSeed.m_pProperty->SetInt(nSeed++);
+        pTrunks->m_pGenerationSeedProperty->SetInt(nSeed++);
+        SBranchTree::Set(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        SBranchTree::Set(pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        SBranchTree::Set(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+        SBranchTree::Set(pTrunks, "Skin:Radius:Absolute", 1.0f);
+        SBranchTree::Set(pTrunks, "Skin:Radius:Length kill ratio", 0.0f);
+        SBranchTree::Set(pTrunks, "Segments:Features:Freehand:Density", 1.0e9f);
+        model.MarkAllDirty();
+        model.ComputeModel();
+        std::vector<CBranchNode*> vTrunks;
+        for (CNode* pNode : pTrunks->GetNodes())
+            if (auto* pTrunk = dynamic_cast<CBranchNode*>(pNode))
+                vTrunks.push_back(pTrunk);
+        if (vTrunks.empty())
+        {
+            state.SkipWithError("no trunk");
+            return;
+        }
+        CBranchNode* pTrunk = vTrunks.front();
+        pTrunk->m_pFreeHand = new SFreeHandData();
+        SPaintLayer& rLayer = pTrunk->m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices];
+        rLayer.m_nWidth = 4;
+        rLayer.m_nHeight = 4;
+        rLayer.m_vData.assign(16, 1.0f);
+        pTrunk->Invalidate();
+        state.ResumeTiming();
+        model.ComputeModel();
+        state.counters["vertices"] = static_cast<double>(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices);
+    }
+}
+BENCHMARK(BM_HugeFeatureDensity)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

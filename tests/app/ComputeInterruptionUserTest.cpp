@@ -6,22 +6,23 @@
 
 #include "app/AppPreferences.h"
 #include "app/ImageRenderThumbnail.h"
-#include "model/file/ModelFile.h"
-#include "model/graph/GenerationAlgorithm.h"
-#include "model/graph/SplineProperty.h"
+#include "assets/TextureFiltering.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
-#include "widgets/DragSpinBox.h"
+#include "model/file/ModelFile.h"
+#include "model/graph/GenerationAlgorithm.h"
+#include "model/graph/SplineProperty.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "support/ModelWords.h"
+#include "widgets/DragSpinBox.h"
 
 #include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
-#include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSettings>
 
 #include <chrono>
@@ -94,13 +95,14 @@ void PrintTo(const SInterruption& rCase, std::ostream* pStream)
     *pStream << rCase.m_szName;
 }
 
-class ComputeInterruptionUserTest : public CSaplingViewFixture, public ::testing::WithParamInterface<SInterruption>
+class ComputeInterruptionUserTest : public CSaplingViewFixture,
+                                    public ::testing::WithParamInterface<SInterruption>
 {
   public:
     // For the table of cases.
     using CSaplingViewFixture::m_pTree;
-    using CSaplingViewFixture::m_pView;
     using CSaplingViewFixture::m_pTrunkGenerator;
+    using CSaplingViewFixture::m_pView;
     using CSaplingViewFixture::WaitForTree;
 
     CTreeModel& Model() { return m_pTree->m_cTreeModel; }
@@ -136,13 +138,16 @@ class ComputeInterruptionUserTest : public CSaplingViewFixture, public ::testing
         for (CGenerator* pGenerator : Model().m_vGenerators)
         {
             const std::string& strName = pGenerator->GetName();
-            const float fScale = strName == "Limbs" || strName == "Twigs" ? 4.0f : strName == "Leaves" ? 0.5f : 1.0f;
+            const float fScale = strName == "Limbs" || strName == "Twigs" ? 4.0f
+                                 : strName == "Leaves"                    ? 0.5f
+                                                                          : 1.0f;
             CGenerationAlgorithm* pMode = pGenerator->GetAlgorithm(pGenerator->GetMode());
             EyeProperty* pCount = pMode != nullptr ? pMode->GetCountProperty() : nullptr;
             if (pCount == nullptr || fScale == 1.0f)
                 continue;
             if (pCount->IsSplineProperty())
-                static_cast<CSplineProperty*>(pCount)->SetValue(static_cast<CSplineProperty*>(pCount)->m_fValue * fScale);
+                static_cast<CSplineProperty*>(pCount)->SetValue(
+                    static_cast<CSplineProperty*>(pCount)->m_fValue * fScale);
             else
                 pCount->SetInt(int(pCount->GetInt() * fScale));
         }
@@ -326,14 +331,16 @@ CGenerator* ComputingGenerator(CTreeModel& rModel)
     if (size_t(rModel.m_nResumeIndex) >= rModel.m_vWaveQueue.size())
         return nullptr;
     CGenerator* pGenerator = rModel.m_vWaveQueue[size_t(rModel.m_nResumeIndex)];
-    return pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->IsStartNode() ? nullptr
-                                                                                                     : pGenerator;
+    return pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->IsStartNode()
+               ? nullptr
+               : pGenerator;
 }
 
 int TemplateIndex(CTreeModel& rModel, const std::string& strKind)
 {
     for (uint32_t i = 0; i < rModel.GetNodeTemplateCount(); ++i)
-        if (CNode* pTemplate = rModel.GetNodeTemplate(i); pTemplate != nullptr && pTemplate->GetClassName() == strKind)
+        if (CNode* pTemplate = rModel.GetNodeTemplate(i);
+            pTemplate != nullptr && pTemplate->GetClassName() == strKind)
             return int(i);
     return -1;
 }
@@ -403,7 +410,12 @@ const SInterruption c_aInterruptions[] = {
          t.Window().SetMultithreading(true);
      },
      0, 0},
-    {"OpensAnotherModel", nullptr, [](CCase& t) { ASSERT_NO_FATAL_FAILURE(t.OpenAnother("Sapling.gxm")); t.TakeCurrentTree(); },
+    {"OpensAnotherModel", nullptr,
+     [](CCase& t)
+     {
+         ASSERT_NO_FATAL_FAILURE(t.OpenAnother("Sapling.gxm"));
+         t.TakeCurrentTree();
+     },
      0, 0},
     {"ClosesTheDocument",
      [](CCase& t)
@@ -429,19 +441,28 @@ INSTANTIATE_TEST_SUITE_P(WhileComputing, ComputeInterruptionUserTest, ::testing:
                          [](const ::testing::TestParamInfo<SInterruption>& rInfo)
                          { return std::string(rInfo.param.m_szName); });
 
-
 // The thumbnail a save renders of the settled tree: a multisampled picture whose bark is filtered
 // anisotropically. A few blocks of pixels on slivers seen edge-on once made the software rasterizer
-// read billions of texels (minutes per save); the picture now takes a few seconds.
-TEST_F(ComputeInterruptionUserTest, TheThumbnailOfTheSettledTreeTakesSeconds)
+// read billions of texels (minutes per save); the picture now takes a few seconds (bench_window_output
+// measures it). The tests' windows filter plainly, so this one asks for the window's own x16 first.
+TEST_F(ComputeInterruptionUserTest, TheThumbnailOfTheSettledTreeIsAPictureOfTheFilteredTree)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheLargestSample());
     ASSERT_TRUE(WaitForTree(Model()));
-    const auto tStart = std::chrono::steady_clock::now();
-    const QByteArray aJpeg = RenderModelThumbnail(m_pTree);
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-    EXPECT_FALSE(QImage::fromData(aJpeg, "JPG").isNull());
-    // About 2 s on a quiet machine (10 s at load 40); before, more than 280 s. The bound tells the two
-    // apart with room for a loaded two-core machine.
-    EXPECT_LT(dSeconds, 150.0);
+    EyeProperty* pFiltering = m_pTree->FindProperty("General Rendering:Anisotropic filtering");
+    ASSERT_NE(pFiltering, nullptr);
+    pFiltering->SetInt(4);
+    m_pTree->Compute();
+    ASSERT_EQ(GetTextureAnisotropyLevel(Model().GetAssets()), 4) << "the bark is filtered anisotropically";
+    // The render itself is its own hang guard: the suite's time limit.
+    const QImage cImage = QImage::fromData(RenderModelThumbnail(m_pTree), "JPG");
+    ASSERT_FALSE(cImage.isNull());
+    EXPECT_EQ(cImage.size(), QSize(512, 512));
+    // The tree is in the picture: its pixels are not all the background's colour.
+    const QRgb uiCorner = cImage.pixel(0, 0);
+    int nOther = 0;
+    for (int y = 0; y < cImage.height(); y += 4)
+        for (int x = 0; x < cImage.width(); x += 4)
+            nOther += std::abs(qGray(cImage.pixel(x, y)) - qGray(uiCorner)) > 24 ? 1 : 0;
+    EXPECT_GT(nOther, 200) << "the thumbnail shows the tree";
 }

@@ -5,13 +5,13 @@
 // stopped, and characters the interpreter cannot read become blanks outside quoted strings.
 #include "SaplingViewFixture.h"
 
+#include "app/RuleScript.h"
 #include "app/ScriptPane.h"
 #include "editors/PropertyRow.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
-#include "app/RuleScript.h"
 #include "support/HeadlessApp.h"
 #include "widgets/CodeEdit.h"
 #include "widgets/DragSpinBox.h"
@@ -92,11 +92,9 @@ TEST_F(ScriptPaneUserTest, AScriptIsAppliedAsOneUndoStepAndItsRulesBecomeRows)
     // The print reaches the console.
     CConsoleView* pConsole = m_pWindow->findChild<CConsoleView*>("textOutput");
     ASSERT_NE(pConsole, nullptr);
-    QElapsedTimer cWait;
-    cWait.start();
-    while (!pConsole->toPlainText().contains("[rules] hello from rules") && cWait.elapsed() < 2000)
-        QTest::qWait(20);
-    EXPECT_TRUE(pConsole->toPlainText().contains("[rules] hello from rules"));
+    // The wait is a hang guard: the console shows the line from the event loop.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pConsole->toPlainText().contains("[rules] hello from rules"); }, 20000));
 
     // Undo gives back the script before, without its parameters, in the model and in the pane.
     m_pWindow->SlotUndo();

@@ -239,18 +239,28 @@ TEST_F(UVAreaEditorUserTest, ABurstOfEditsIsOneReportAndOneUndoStepPerOpening)
 {
     SetAreas({{"Leaf", {0.1f, 0.2f, 0.6f, 0.2f, 0.6f, 0.7f, 0.1f, 0.7f}}});
     EndStep();
+    // The dialog is open and shown once and its opening's burst is over, so that the opening below runs
+    // no event loop: from its click to the checks of the pending report nothing can end the burst,
+    // however slowly a loaded machine draws.
+    OpenArea(0);
+    {
+        QSignalSpy cFirstOpening(Dialog(), &CUVMeshDialog::UVAreaChanged);
+        ASSERT_TRUE(cFirstOpening.wait(20000));
+    }
+    EndStep();
     const uint64_t nState = Tree()->GetUndoState();
     // Opening writes the area back and starts the burst.
+    QSignalSpy cReports(Dialog(), &CUVMeshDialog::UVAreaChanged);
     QElapsedTimer cClock;
     cClock.start();
-    OpenArea(0);
-    QSignalSpy cReports(Dialog(), &CUVMeshDialog::UVAreaChanged);
-    // Typed values and a rename within a second.
+    QTest::mouseClick(EditButton(0), Qt::LeftButton);
+    ASSERT_TRUE(Dialog()->isVisible());
+    ASSERT_TRUE(Dialog()->IsReportPending());
+    // Typed values and a rename within the burst.
     Form().m_pX1->setFocus();
     Form().m_pX1->selectAll();
     QTest::keyClicks(Form().m_pX1, "0.8");
     QTest::keyClick(Form().m_pX1, Qt::Key_Return);
-    QTest::qWait(200);
     Form().m_pName->setFocus();
     Form().m_pName->selectAll();
     QTest::keyClicks(Form().m_pName, "Twig");

@@ -11,6 +11,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "support/BoundedProcess.h"
+#include "support/HostileModels.h"
 #include "support/SampleReadApp.h"
 
 #include <gtest/gtest.h>
@@ -26,43 +27,10 @@
 
 namespace
 {
-CGenerator* FindGeneratorNamed(CTreeModel& rModel, const std::string& strName)
-{
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetName() == strName)
-            return pGenerator;
-    return nullptr;
-}
-
-// Sets a property as the property bar does: a curve takes the value as its own.
-bool SetBudgetProperty(CGenerator* pGenerator, const std::string& strName, float fValue)
-{
-    EyeProperty* pProperty = pGenerator != nullptr ? pGenerator->FindProperty(strName) : nullptr;
-    if (pProperty == nullptr)
-        return false;
-    if (pProperty->IsSplineProperty())
-        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
-    else if (pProperty->GetType() == EyeProperty::eInteger)
-        pProperty->SetInt(int32_t(fValue));
-    else
-        pProperty->SetReal(fValue);
-    pGenerator->EyePropertyContainer::Update();
-    return true;
-}
-
-struct SBudgetCase
-{
-    const char* m_szLabel;
-    const char* m_szSample;
-    // The generator to change, and (when set) a new generator of this kind added below it first.
-    const char* m_szGenerator;
-    const char* m_szAddedKind;
-    // Generation mode to switch to first, or -1.
-    int m_nMode;
-    std::vector<std::pair<const char*, float>> m_vValues;
-    // What the message names.
-    const char* m_szProperty;
-};
+using TestSupport::FindGeneratorNamed;
+using TestSupport::SBudgetCase;
+using TestSupport::SetBudgetProperty;
+using TestSupport::WriteBudgetModel;
 
 // The vertex lines of an OBJ file.
 size_t ObjVertexCount(const std::string& strPath)
@@ -74,138 +42,11 @@ size_t ObjVertexCount(const std::string& strPath)
             ++uiCount;
     return uiCount;
 }
-
-// Opens the sample, applies the case and saves it as a model file of its own.
-bool WriteBudgetModel(const SBudgetCase& c, const std::string& strPath)
-{
-    TestSupport::CSampleReadApp cApp;
-    CTreeDocument cDocument;
-    if (!cApp.OpenSample(cDocument, c.m_szSample))
-        return false;
-    CTreeModel& rModel = cDocument.m_cTreeModel;
-    CGenerator* pGenerator = FindGeneratorNamed(rModel, c.m_szGenerator);
-    if (pGenerator == nullptr)
-        return false;
-    if (c.m_szAddedKind != nullptr)
-    {
-        CNode* pTemplate = rModel.FindNodeTemplateByClassName(c.m_szAddedKind);
-        if (pTemplate == nullptr)
-            return false;
-        CGenerator* pAdded = rModel.CreateGenerator(pTemplate);
-        pAdded->SetName("Added");
-        rModel.CreateLink(pGenerator, pAdded);
-        pGenerator = pAdded;
-    }
-    if (c.m_nMode >= 0 && !SetBudgetProperty(pGenerator, "Generation:Mode", float(c.m_nMode)))
-        return false;
-    for (const auto& [szName, fValue] : c.m_vValues)
-        if (!SetBudgetProperty(pGenerator, szName, fValue))
-            return false;
-    cApp.m_pDocument = &cDocument;
-    const bool bSaved = cDocument.Save(strPath, false, false);
-    cApp.m_pDocument = nullptr;
-    return bSaved;
-}
 } // namespace
 
 TEST(ComputeBudgetExport, HugeTypedValuesEndWithAMessageNamingTheProperty)
 {
-    constexpr int c_nAbsolute = eModeAbsolute;
-    const std::vector<SBudgetCase> vCases = {
-        {"radial segments of a branch",
-         "Broadleaf.gxm",
-         "Limbs",
-         nullptr,
-         -1,
-         {{"Segments:Radial:Absolute", 100000.0f}},
-         "Segments:Radial"},
-        {"length and radial segments of a branch",
-         "Broadleaf.gxm",
-         "Limbs",
-         nullptr,
-         -1,
-         {{"Segments:Length:Absolute", 100000.0f}, {"Segments:Radial:Absolute", 100000.0f}},
-         "Segments"},
-        {"branches per parent",
-         "Broadleaf.gxm",
-         "Limbs",
-         nullptr,
-         -1,
-         {{"Generation:Frequency", 1e6f}},
-         "Generation:Frequency"},
-        {"absolute number of branches",
-         "Broadleaf.gxm",
-         "Limbs",
-         nullptr,
-         c_nAbsolute,
-         {{"Generation:Absolute:Number", 1e6f}},
-         "Generation:Absolute:Number"},
-        {"spines per parent",
-         "Sapling.gxm",
-         "Stem",
-         "Spine",
-         -1,
-         {{"Generation:Frequency", 1e6f}},
-         "Generation:Frequency"},
-        {"absolute number of spines",
-         "Sapling.gxm",
-         "Stem",
-         "Spine",
-         c_nAbsolute,
-         {{"Generation:Absolute:Number", 1e6f}},
-         "Generation:Absolute:Number"},
-        {"leaf meshes per parent",
-         "Broadleaf.gxm",
-         "Leaves",
-         nullptr,
-         -1,
-         {{"Generation:Frequency", 1e6f}},
-         "Generation:Frequency"},
-        {"absolute number of leaf meshes",
-         "Broadleaf.gxm",
-         "Leaves",
-         nullptr,
-         c_nAbsolute,
-         {{"Generation:Absolute:Number", 1e6f}},
-         "Generation:Absolute:Number"},
-        {"batched leaves per parent",
-         "Conifer.gxm",
-         "Needles",
-         nullptr,
-         -1,
-         {{"Generation:Frequency", 1e6f}},
-         "Generation:Frequency"},
-        {"absolute number of batched leaves",
-         "Conifer.gxm",
-         "Needles",
-         nullptr,
-         c_nAbsolute,
-         {{"Generation:Absolute:Number", 1e6f}},
-         "Generation:Absolute:Number"},
-        // Modes with no single count: their typed values are named.
-        {"intervals and children per interval",
-         "Broadleaf.gxm",
-         "Limbs",
-         nullptr,
-         eModeInterval,
-         {{"Generation:Interval:Frequency", 1e6f}, {"Generation:Interval:Count", 1e6f}},
-         "Generation:Interval:Count"},
-        {"branches per absolute step",
-         "Broadleaf.gxm",
-         "Limbs",
-         nullptr,
-         eModeAbsoluteSteps,
-         {{"Generation:Absolute Steps:Per Step:Number", 1e6f}},
-         "Generation:Absolute Steps:Per Step:Number"},
-        {"branches per proportional step",
-         "Broadleaf.gxm",
-         "Limbs",
-         nullptr,
-         eModeProportionalSteps,
-         {{"Generation:Proportional Steps:Per Step:Number", 1e6f}},
-         "Generation:Proportional Steps:Per Step:Number"},
-    };
-    for (const SBudgetCase& c : vCases)
+    for (const SBudgetCase& c : TestSupport::HugeBudgetCases())
     {
         SCOPED_TRACE(c.m_szLabel);
         QTemporaryDir cFolder;

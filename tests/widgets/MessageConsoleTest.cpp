@@ -412,7 +412,8 @@ TEST(MessageConsoleTest, OtherThreadsNeverTouchTheWidget)
 
     EXPECT_GE(WaitForShown(*pConsole, "worker alert"), 0);
     EXPECT_FALSE(pDock->isHidden());
-    QTest::qWait(50);
+    // The alert box follows the shown text from the event loop; the wait is a hang guard.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cWatcher.m_astrBoxes.isEmpty(); }, 20000));
     EXPECT_EQ(cWatcher.m_astrBoxes, QStringList{"Alert|worker alert"});
 }
 

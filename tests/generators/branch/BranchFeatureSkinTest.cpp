@@ -9,7 +9,6 @@
 #include "model/graph/VertexEdits.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -24,7 +23,8 @@ struct SFeatureTrunk
     {
         // A plain surface: no relief and no flares.
         if (bPlain)
-            for (const char* szRow : {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Flares:Radius"})
+            for (const char* szRow :
+                 {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Flares:Radius"})
                 SBranchModel::SetCurve(tree.pTrunks, szRow, 0.0f);
         SBranchModel::SetCurve(tree.pTrunks, "Segments:Features:Freehand:Density", fDensity);
         SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Absolute", fRadius);
@@ -169,10 +169,12 @@ TEST(BranchFeatureSkinLimits, PaintedPointsLieOnTheRoundSurface)
             {
                 const float fSpan = vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent;
                 const float f = fSpan != 0.0f ? (y - vSpine[j].m_fPercent) / fSpan : 1.0f;
-                const float fRadius = vSpine[j].m_fRadius + (vSpine[j + 1].m_fRadius - vSpine[j].m_fRadius) * f;
+                const float fRadius =
+                    vSpine[j].m_fRadius + (vSpine[j + 1].m_fRadius - vSpine[j].m_fRadius) * f;
                 const EyeVec3 vCentre(rExtra.m_afGeneratorData0[0], rExtra.m_afGeneratorData0[1],
                                       rExtra.m_afGeneratorData0[2]);
-                EXPECT_NEAR((rSkin.m_pVertices[i].m_vPosition - vCentre).Length(), fRadius, 1e-3f * fRadius) << i;
+                EXPECT_NEAR((rSkin.m_pVertices[i].m_vPosition - vCentre).Length(), fRadius, 1e-3f * fRadius)
+                    << i;
                 ++nChecked;
                 break;
             }
@@ -180,10 +182,10 @@ TEST(BranchFeatureSkinLimits, PaintedPointsLieOnTheRoundSurface)
     EXPECT_GT(nChecked, 10u);
 }
 
-// A huge density samples at most the capped grid (it would take 10^10 samples otherwise).
+// A huge density samples at most the capped grid (it would take 10^10 samples otherwise; the
+// suite's time limit is the hang guard, bench_branch's BM_HugeFeatureDensity the time).
 TEST(BranchFeatureSkinLimits, HugeDensityIsCapped)
 {
-    const auto tStart = std::chrono::steady_clock::now();
     SFeatureTrunk s(1.0f, 1.0e9f);
     ASSERT_NE(s.pTrunk, nullptr);
     const CSkin& rSkin = s.pTrunk->m_sLod0.m_cSkin0;
@@ -192,7 +194,6 @@ TEST(BranchFeatureSkinLimits, HugeDensityIsCapped)
     EXPECT_LE(rSkin.m_uiNumVertices,
               s.nRegularVertices + static_cast<uint32_t>(CBranchNode::c_nMaxFeatureDensityGrid) + 2000u);
     EXPECT_TRUE(IndicesInside(rSkin));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count(), 120.0);
 }
 
 // However wide or narrow the unrolled plane (D = 2 pi radius / length) and however large or small the
@@ -953,7 +954,8 @@ TEST(BranchFeatureSkinLimits, SquashAmountOneActsAsAlmostOne)
     auto OffLine = [](float fSquash)
     {
         SBranchModel tree;
-        for (const char* szRow : {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Flares:Radius"})
+        for (const char* szRow :
+             {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Flares:Radius"})
             SBranchModel::SetCurve(tree.pTrunks, szRow, 0.0f);
         SBranchModel::SetCurve(tree.pTrunks, "Skin:Squash:Amount", fSquash);
         SBranchModel::SetCurve(tree.pTrunks, "Skin:Squash:Rotate", 0.0f);

@@ -270,7 +270,8 @@ TEST(AffinityLoop, AnItemThatThrowsEndsTheSharedWorkWithItsException)
         ParallelForWithAffinity(1, 4, 1,
                                 [&](int, int)
                                 {
-                                    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                                    const auto tEnd =
+                                        std::chrono::steady_clock::now() + std::chrono::seconds(5);
                                     while (IdleLoopWorkers() < omp_get_num_threads() - 1 &&
                                            std::chrono::steady_clock::now() < tEnd)
                                         std::this_thread::yield();
@@ -332,15 +333,15 @@ TEST(AffinityLoop, TeamsForSharedWorkKeepThePoolThreadsAndTakeOnlyTheThreadsTheW
     } aCases[] = {{false, 200, 2}, {true, 1u << 30, 2}, {false, 1u << 30, 1}, {true, 0, 2}};
     for (const auto& rCase : aCases)
     {
-        SCOPED_TRACE(testing::Message() << (rCase.bAlone ? "alone" : "not alone") << ", team minimum "
-                                        << rCase.uiMinTeamWork);
+        SCOPED_TRACE(testing::Message()
+                     << (rCase.bAlone ? "alone" : "not alone") << ", team minimum " << rCase.uiMinTeamWork);
         const AffinityLoop::CAloneScope cAlone(rCase.bAlone);
         std::mutex cMutex;
         std::set<std::thread::id> setThreads;
         // Sixteen items worth two threads (200 units, 100 a thread). Where a second thread is due, each
-        // item waits (two seconds at most in all) until one joined, so that a thread the system starts
-        // late on a loaded machine still finds items left.
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        // item waits until one joined, so that a thread the system starts late on a loaded machine still
+        // finds items left (the time limit is a hang guard for a second thread that never comes).
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         ParallelForOnIdleWorkers(16, 200, 100, rCase.uiMinTeamWork,
                                  [&](int)
                                  {

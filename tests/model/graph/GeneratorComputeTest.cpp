@@ -162,18 +162,32 @@ class CSharingStick : public CTestStickNode
         }
         // Work too small to start a team of its own, except on a node that updates alone while the
         // other processors wait for the next level: elsewhere only waiting workers can take it.
+        // Where a helper is due, each item waits until a second thread took one (the time limit is a
+        // hang guard), so that a helper the system wakes late on a loaded machine still finds items left.
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         ParallelForOnIdleWorkers(64, 64 * 1000, 1000, 1u << 30,
-                                 [this](int)
+                                 [this, tEnd](int)
                                  {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                     const std::lock_guard<std::mutex> cLock(m_cMutex);
-                                     m_setThreads.insert(std::this_thread::get_id());
+                                     {
+                                         const std::lock_guard<std::mutex> cLock(m_cMutex);
+                                         m_setThreads.insert(std::this_thread::get_id());
+                                     }
+                                     for (;;)
+                                     {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                         const std::lock_guard<std::mutex> cLock(m_cMutex);
+                                         if (!s_bHelperDue || m_setThreads.size() > 1u ||
+                                             std::chrono::steady_clock::now() >= tEnd)
+                                             break;
+                                     }
                                  });
         CTestStickNode::ComputeNode();
     }
 
     std::mutex m_cMutex;
     std::set<std::thread::id> m_setThreads;
+    // Set by a case that expects the work to be shared.
+    static inline bool s_bHelperDue = false;
 };
 
 // A stick that counts the walk's visits (every update asks the node whether it is hidden) and those
@@ -706,11 +720,13 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
         if (!bAlone && W > 1 && W <= nNodes)
             continue;
         const bool bShared = bAlone ? W > 1 : W > nNodes;
-        SCOPED_TRACE(testing::Message() << rCase.nThreads << " threads, " << W << " workers, " << rCase.fNodes
-                                        << " nodes");
+        SCOPED_TRACE(testing::Message()
+                     << rCase.nThreads << " threads, " << W << " workers, " << rCase.fNodes << " nodes");
         STestTree tree;
         CGenerator* pSticks = AddSticks(tree, new CSharingStick, rCase.fNodes);
+        CSharingStick::s_bHelperDue = bShared;
         tree.Compute();
+        CSharingStick::s_bHelperDue = false;
         ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
         for (CNode* pNode : pSticks->GetNodes())
         {

@@ -272,14 +272,16 @@ TEST_F(NodeMemoryTest, NodesLiveInTheNodeMemory)
 
 // A build under clang's address sanitizer (as scripts/fuzz makes) gives every node a block of its own,
 // so that a write past a node's end is reported: the node memory is built with clang and the sanitizer
-// and a program writes one byte past a small node. Skipped where no clang is installed.
+// and a program writes one byte past a small node. scripts/setup installs the clang it needs, so a
+// machine without it fails here instead of passing on without the check; GROVIX_TESTS_WITHOUT_CLANG=1
+// skips the test on purpose (and says so).
 TEST(NodeMemorySanitizer, ClangBuildReportsWritesPastANode)
 {
-    QString strCompiler = QStandardPaths::findExecutable("clang++-14");
-    if (strCompiler.isEmpty())
-        strCompiler = QStandardPaths::findExecutable("clang++");
-    if (strCompiler.isEmpty())
-        GTEST_SKIP() << "no clang++ to build the node memory with the address sanitizer";
+    if (qEnvironmentVariableIntValue("GROVIX_TESTS_WITHOUT_CLANG") == 1)
+        GTEST_SKIP() << "GROVIX_TESTS_WITHOUT_CLANG=1: the sanitizer build of the node memory is not tested";
+    const QString strCompiler = QStandardPaths::findExecutable("clang++-14");
+    ASSERT_FALSE(strCompiler.isEmpty()) << "no clang++-14 (scripts/setup installs it) to build the node memory "
+                                           "with the address sanitizer";
     QTemporaryDir cFolder;
     const QString strSourceRoot = QString(GROVIX_TEST_DATA_DIR) + "/../..";
     const QString strProgram = cFolder.filePath("overflow.cpp");
