@@ -52,6 +52,9 @@ class MaterialMapEditorUserTest : public CMaterialPaneFixture
     void ClickAway(QWidget* pPopup)
     {
         m_pWindow->activateWindow();
+        // The activation comes back from the display later; waiting for it keeps it from reaching the
+        // next popup the test opens, which would then hide as if the user had clicked away from it.
+        (void)QTest::qWaitForWindowActive(m_pWindow.get(), 5000);
         QEvent cDeactivate(QEvent::WindowDeactivate);
         QApplication::sendEvent(pPopup, &cDeactivate);
         EXPECT_FALSE(pPopup->isVisible());
