@@ -5,17 +5,20 @@
 
 #include "app/Application.h"
 #include "app/ModelFileNames.h"
+#include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/Eye3dCamera.h"
 #include "eye/Navigation.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "support/SettledTree.h"
 #include "widgets/MessageConsole.h"
 
 #include <QAbstractButton>
@@ -530,4 +533,91 @@ TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
             ++nPinned;
         }
     EXPECT_GT(nPinned, 0);
+}
+
+// Delete on a generator asks about lost node edits only when one of its nodes holds a real edit: an
+// untouched generator, or one whose nodes hold only neutral records (what a visit of a freehand tool
+// leaves), goes without a question.
+TEST_F(FirstUseUserTest, DeleteAsksAboutLostEditsOnlyWhenANodeWasReallyEdited)
+{
+    OpenWindow();
+    enum EEdit
+    {
+        eNone,
+        eNeutralRecords,
+        eOffset,
+    };
+    const struct
+    {
+        const char* m_szName;
+        EEdit m_eEdit;
+        bool m_bAsks;
+    } aCases[] = {
+        {"never edited", eNone, false},
+        {"neutral records only", eNeutralRecords, false},
+        {"one node moved", eOffset, true},
+    };
+    int nCase = 0;
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szName);
+        const QString strFile = SaplingCopy(QString("Delete%1.gxm").arg(nCase++));
+        ASSERT_FALSE(strFile.isEmpty());
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strFile, false, false));
+        ASSERT_NE(Current(), nullptr);
+        CTreeModel& rModel = Current()->m_cTreeModel;
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+        // A generator without children, so that only its own nodes count.
+        CGenerator* pVictim = nullptr;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            std::vector<CGenerator*> vChildren;
+            rModel.GetChildren(pGenerator, vChildren);
+            if (vChildren.empty() && !pGenerator->GetNodes().empty())
+                pVictim = pGenerator;
+        }
+        ASSERT_NE(pVictim, nullptr);
+        ASSERT_EQ(pVictim->CountEditedNodes(), 0u);
+        CNode* pNode = pVictim->GetNodes().front();
+        if (rCase.m_eEdit == eNeutralRecords)
+        {
+            pNode->EnsureCommonEdit(CNode::eEditX);
+            if (pNode->m_pFreeHand == nullptr)
+                pNode->m_pFreeHand = new SFreeHandData();
+        }
+        else if (rCase.m_eEdit == eOffset)
+            pNode->EnsureCommonEdit(CNode::eEditX).SetOffsetFloat(0.5f);
+        const std::string strName = pVictim->GetName();
+        const auto Exists = [&]
+        {
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+                if (pGenerator->GetName() == strName)
+                    return true;
+            return false;
+        };
+
+        CModalAnswerer cAnswer;
+        cAnswer.m_strButton = "No";
+        QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget();
+        pView->setFocus();
+        rModel.SetAllSelected(false, true);
+        pVictim->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        QTest::keyClick(pView, Qt::Key_Delete);
+        if (rCase.m_bAsks)
+        {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cAnswer.m_astrBoxes.isEmpty(); }, 5000));
+            EXPECT_EQ(cAnswer.m_astrBoxes.front().toStdString(),
+                      "Confirm Node Edit Loss|Warning: this action will result in the loss of 1 "
+                      "node/freehand edit.");
+            EXPECT_TRUE(Exists()) << "No keeps the generator";
+        }
+        else
+        {
+            QTest::qWait(50);
+            EXPECT_TRUE(cAnswer.m_astrBoxes.isEmpty()) << cAnswer.m_astrBoxes.join('\n').toStdString();
+            EXPECT_FALSE(Exists());
+        }
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+    }
 }
