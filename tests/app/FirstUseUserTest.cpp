@@ -32,6 +32,7 @@
 #include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -620,4 +621,44 @@ TEST_F(FirstUseUserTest, DeleteAsksAboutLostEditsOnlyWhenANodeWasReallyEdited)
         }
         ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
     }
+}
+
+// A template added to the open tree from the templates menu says so in the console, with its file
+// and the time it took, as opening, saving and closing do.
+TEST_F(FirstUseUserTest, AddingATemplateToTheOpenTreeWritesOneConsoleLine)
+{
+    OpenWindow();
+    const QString strFile = SaplingCopy("Host.gxm");
+    ASSERT_FALSE(strFile.isEmpty());
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFile, false, false));
+    ASSERT_NE(Current(), nullptr);
+    CTreeModel& rModel = Current()->m_cTreeModel;
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+    QTemporaryDir cTemplates;
+    ASSERT_TRUE(cTemplates.isValid());
+    const QString strTemplate = cTemplates.filePath("Little_tree.gxt");
+    SelectOnlyTheStem(rModel);
+    ASSERT_TRUE(Current()->SaveAsTemplate(strTemplate.toStdString()));
+    rModel.SetAllSelected(false, true);
+    m_pWindow->SelectionChanged(false);
+    m_pWindow->GetGenerationEditor()->SetTemplateFolder(cTemplates.path());
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const std::string strLine =
+        "Added template '" + QDir::toNativeSeparators(strTemplate).toStdString() + "' (";
+    ASSERT_EQ(Console().find(strLine), std::string::npos);
+
+    QMenu cMenu;
+    ASSERT_TRUE(CTreeWindow::s_fnBuildTemplateMenu);
+    CTreeWindow::s_fnBuildTemplateMenu(&cMenu);
+    QAction* pTemplate = nullptr;
+    for (QAction* pAction : cMenu.actions())
+        if (pAction->data().toString() == strTemplate)
+            pTemplate = pAction;
+    ASSERT_NE(pTemplate, nullptr);
+    pTemplate->trigger();
+    EXPECT_GT(rModel.m_vGenerators.size(), nGenerators);
+    const size_t nAt = Console().find(strLine);
+    EXPECT_NE(nAt, std::string::npos) << Console();
+    EXPECT_EQ(Console().find(strLine, nAt + 1), std::string::npos) << "one line";
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
 }
