@@ -623,9 +623,9 @@ TEST_F(FirstUseUserTest, DeleteAsksAboutLostEditsOnlyWhenANodeWasReallyEdited)
     }
 }
 
-// A template added to the open tree from the templates menu says so in the console, with its file
-// and the time it took, as opening, saving and closing do.
-TEST_F(FirstUseUserTest, AddingATemplateToTheOpenTreeWritesOneConsoleLine)
+// A template added to the open tree from the templates menu, and an export from the File menu, each
+// say so in the console with the file and the time taken, as opening, saving and closing do.
+TEST_F(FirstUseUserTest, AddingATemplateAndExportingEachWriteOneConsoleLine)
 {
     OpenWindow();
     const QString strFile = SaplingCopy("Host.gxm");
@@ -661,4 +661,17 @@ TEST_F(FirstUseUserTest, AddingATemplateToTheOpenTreeWritesOneConsoleLine)
     EXPECT_NE(nAt, std::string::npos) << Console();
     EXPECT_EQ(Console().find(strLine, nAt + 1), std::string::npos) << "one line";
     ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+
+    const QString strExport = cTemplates.filePath("host.obj");
+    QAction* pExport = m_pWindow->findChild<QAction*>("actionExport");
+    ASSERT_NE(pExport, nullptr);
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = strExport;
+        pExport->trigger();
+    }
+    ASSERT_TRUE(QFile::exists(strExport));
+    EXPECT_NE(Console().find("Exported '" + QDir::toNativeSeparators(strExport).toStdString() + "' ("),
+              std::string::npos)
+        << Console();
 }
