@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -48,13 +49,13 @@ QString AskForFile(QWidget* pParent, const QString& strCaption, bool bSave)
     if (bSave)
         QMetaObject::invokeMethod(pMain, "GetSaveFileNameRemembered", Qt::DirectConnection,
                                   Q_RETURN_ARG(QString, strFile), Q_ARG(QWidget*, pParent),
-                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter), Q_ARG(QString, QString()),
-                                  Q_ARG(int, 0), Q_ARG(QString*, nullptr));
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter),
+                                  Q_ARG(QString, QString()), Q_ARG(int, 0), Q_ARG(QString*, nullptr));
     else
         QMetaObject::invokeMethod(pMain, "GetOpenFileNameRemembered", Qt::DirectConnection,
                                   Q_RETURN_ARG(QString, strFile), Q_ARG(QWidget*, pParent),
-                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter), Q_ARG(QString, QString()),
-                                  Q_ARG(int, 0));
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter),
+                                  Q_ARG(QString, QString()), Q_ARG(int, 0));
     return strFile;
 }
 } // namespace
@@ -83,6 +84,17 @@ QString CGenerationEditor::TemplateSavePath(const QString& strChosen)
         return strChosen;
     return strChosen + ".gxt";
 }
+
+namespace
+{
+// One console line per template added to the open tree, as for the other file steps.
+void ReportTemplateAdded(const std::string& strPath, const QElapsedTimer& cStarted)
+{
+    EyePrintf(g_pSysApp, "Added template '%s' (%.2f s).\n",
+              QDir::toNativeSeparators(QString::fromStdString(strPath)).toUtf8().constData(),
+              static_cast<double>(cStarted.elapsed()) / 1000.0);
+}
+} // namespace
 
 void CGenerationEditor::BuildTemplateMenu(QMenu* pMenu, QString strFolder)
 {
@@ -154,7 +166,10 @@ void CGenerationEditor::LoadTemplateFile(const std::string& strPath)
     if (CountSelectedGenerators() == 0)
         if (CGenerator* pTree = m_pTreeModel->FindTreeGenerator())
             pTree->SetSelected(true);
-    pDocument->LoadTemplate(strPath, false, false);
+    QElapsedTimer cStarted;
+    cStarted.start();
+    if (pDocument->LoadTemplate(strPath, false, false))
+        ReportTemplateAdded(strPath, cStarted);
     UpdateHasDescendants();
     LayoutGenerators();
     ZoomAll();
@@ -180,7 +195,10 @@ void CGenerationEditor::SlotAddTemplateFromFile()
     const QString strExtension = nDot < 0 ? QString() : strFile.mid(nDot + 1);
     if (strExtension.compare("gxt", Qt::CaseInsensitive) == 0)
     {
-        pDocument->LoadTemplate(strFile.toStdString(), false, false);
+        QElapsedTimer cStarted;
+        cStarted.start();
+        if (pDocument->LoadTemplate(strFile.toStdString(), false, false))
+            ReportTemplateAdded(strFile.toStdString(), cStarted);
         UpdateHasDescendants();
         LayoutGenerators();
     }

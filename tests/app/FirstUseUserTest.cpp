@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "app/ModelFileNames.h"
+#include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/Eye3dCamera.h"
@@ -12,12 +13,14 @@
 #include "eye/ShaderCache.h"
 #include "eye/ShaderProgram.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "support/SettledTree.h"
 #include "widgets/MessageConsole.h"
 
 #include <QAbstractButton>
@@ -32,6 +35,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -731,4 +735,144 @@ TEST_F(FirstUseUserTest, KeysTypedWhileAFileDialogOpensReachItsNameField)
         }
         EXPECT_EQ(strName, "abc");
     }
+}
+
+// Delete on a generator asks about lost node edits only when one of its nodes holds a real edit: an
+// untouched generator, or one whose nodes hold only neutral records (what a visit of a freehand tool
+// leaves), goes without a question.
+TEST_F(FirstUseUserTest, DeleteAsksAboutLostEditsOnlyWhenANodeWasReallyEdited)
+{
+    OpenWindow();
+    enum EEdit
+    {
+        eNone,
+        eNeutralRecords,
+        eOffset,
+    };
+    const struct
+    {
+        const char* m_szName;
+        EEdit m_eEdit;
+        bool m_bAsks;
+    } aCases[] = {
+        {"never edited", eNone, false},
+        {"neutral records only", eNeutralRecords, false},
+        {"one node moved", eOffset, true},
+    };
+    int nCase = 0;
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szName);
+        const QString strFile = SaplingCopy(QString("Delete%1.gxm").arg(nCase++));
+        ASSERT_FALSE(strFile.isEmpty());
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strFile, false, false));
+        ASSERT_NE(Current(), nullptr);
+        CTreeModel& rModel = Current()->m_cTreeModel;
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+        // A generator without children, so that only its own nodes count.
+        CGenerator* pVictim = nullptr;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            std::vector<CGenerator*> vChildren;
+            rModel.GetChildren(pGenerator, vChildren);
+            if (vChildren.empty() && !pGenerator->GetNodes().empty())
+                pVictim = pGenerator;
+        }
+        ASSERT_NE(pVictim, nullptr);
+        ASSERT_EQ(pVictim->CountEditedNodes(), 0u);
+        CNode* pNode = pVictim->GetNodes().front();
+        if (rCase.m_eEdit == eNeutralRecords)
+        {
+            pNode->EnsureCommonEdit(CNode::eEditX);
+            if (pNode->m_pFreeHand == nullptr)
+                pNode->m_pFreeHand = new SFreeHandData();
+        }
+        else if (rCase.m_eEdit == eOffset)
+            pNode->EnsureCommonEdit(CNode::eEditX).SetOffsetFloat(0.5f);
+        const std::string strName = pVictim->GetName();
+        const auto Exists = [&]
+        {
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+                if (pGenerator->GetName() == strName)
+                    return true;
+            return false;
+        };
+
+        CModalAnswerer cAnswer;
+        cAnswer.m_strButton = "No";
+        QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget();
+        pView->setFocus();
+        rModel.SetAllSelected(false, true);
+        pVictim->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        QTest::keyClick(pView, Qt::Key_Delete);
+        if (rCase.m_bAsks)
+        {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cAnswer.m_astrBoxes.isEmpty(); }, 5000));
+            EXPECT_EQ(cAnswer.m_astrBoxes.front().toStdString(),
+                      "Confirm Node Edit Loss|Warning: this action will result in the loss of 1 "
+                      "node/freehand edit.");
+            EXPECT_TRUE(Exists()) << "No keeps the generator";
+        }
+        else
+        {
+            QTest::qWait(50);
+            EXPECT_TRUE(cAnswer.m_astrBoxes.isEmpty()) << cAnswer.m_astrBoxes.join('\n').toStdString();
+            EXPECT_FALSE(Exists());
+        }
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+    }
+}
+
+// A template added to the open tree from the templates menu, and an export from the File menu, each
+// say so in the console with the file and the time taken, as opening, saving and closing do.
+TEST_F(FirstUseUserTest, AddingATemplateAndExportingEachWriteOneConsoleLine)
+{
+    OpenWindow();
+    const QString strFile = SaplingCopy("Host.gxm");
+    ASSERT_FALSE(strFile.isEmpty());
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFile, false, false));
+    ASSERT_NE(Current(), nullptr);
+    CTreeModel& rModel = Current()->m_cTreeModel;
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+    QTemporaryDir cTemplates;
+    ASSERT_TRUE(cTemplates.isValid());
+    const QString strTemplate = cTemplates.filePath("Little_tree.gxt");
+    SelectOnlyTheStem(rModel);
+    ASSERT_TRUE(Current()->SaveAsTemplate(strTemplate.toStdString()));
+    rModel.SetAllSelected(false, true);
+    m_pWindow->SelectionChanged(false);
+    m_pWindow->GetGenerationEditor()->SetTemplateFolder(cTemplates.path());
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const std::string strLine =
+        "Added template '" + QDir::toNativeSeparators(strTemplate).toStdString() + "' (";
+    ASSERT_EQ(Console().find(strLine), std::string::npos);
+
+    QMenu cMenu;
+    ASSERT_TRUE(CTreeWindow::s_fnBuildTemplateMenu);
+    CTreeWindow::s_fnBuildTemplateMenu(&cMenu);
+    QAction* pTemplate = nullptr;
+    for (QAction* pAction : cMenu.actions())
+        if (pAction->data().toString() == strTemplate)
+            pTemplate = pAction;
+    ASSERT_NE(pTemplate, nullptr);
+    pTemplate->trigger();
+    EXPECT_GT(rModel.m_vGenerators.size(), nGenerators);
+    const size_t nAt = Console().find(strLine);
+    EXPECT_NE(nAt, std::string::npos) << Console();
+    EXPECT_EQ(Console().find(strLine, nAt + 1), std::string::npos) << "one line";
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel, [] { return true; }));
+
+    const QString strExport = cTemplates.filePath("host.obj");
+    QAction* pExport = m_pWindow->findChild<QAction*>("actionExport");
+    ASSERT_NE(pExport, nullptr);
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = strExport;
+        pExport->trigger();
+    }
+    ASSERT_TRUE(QFile::exists(strExport));
+    EXPECT_NE(Console().find("Exported '" + QDir::toNativeSeparators(strExport).toStdString() + "' ("),
+              std::string::npos)
+        << Console();
 }

@@ -332,6 +332,15 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     const auto vBefore = CollectTreePositions(rModel);
     const EyeBounds cBefore = m_pTrunk->GetBoundingBox();
     const int32_t nBonesBefore = rModel.m_sModelStatistics.m_nBones;
+    // The overlay counts the selected trunk's polygons (the node being edited is the selection).
+    const auto SelectedBranchPolygons = [&]
+    {
+        m_pView->grabFramebuffer();
+        const int32_t* n = rModel.m_sSelectionStatistics.m_anPrimitives;
+        return rModel.m_nSelectedNodes > 0 ? (long long)n[0] + n[1] : -1;
+    };
+    const long long nSelectedBefore = SelectedBranchPolygons();
+    EXPECT_GT(nSelectedBefore, 0);
     // Entering the bend tool made nothing the user could lose: deleting the trunk asks nothing.
     EXPECT_EQ(rModel.CountNodeEditLosses({m_pTrunk->GetGenerator()}, true), 0);
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing));
@@ -363,6 +372,7 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     m_pView->grabFramebuffer();
     EXPECT_LT((rTools.GetBendEndPosition() - vRingBefore).Length(), 1e-3f);
     EXPECT_EQ(rModel.m_sModelStatistics.m_nBones, nBonesBefore);
+    EXPECT_EQ(SelectedBranchPolygons(), nSelectedBefore) << "the straightened trunk counted once";
     EXPECT_EQ(rModel.CountNodeEditLosses({m_pTrunk->GetGenerator()}, true), 0);
 
     Shot("bend-4-undone");

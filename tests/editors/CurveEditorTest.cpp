@@ -749,12 +749,14 @@ TEST_F(CurveEditing, CoordinateFieldsRecordOneStepPerDragOrTypedEdit)
         QTest::keyClicks(pY, szKey);
         m_pWindow->OnIdle();
     }
-    // Return applies the typed value and is no close key of the editor (a close key would use up the
-    // one the popup was told to ignore): it stays open for the next value.
-    m_pDialog->m_nIgnoreCloseKeys = 1;
+    // Return applies the typed value and leaves the popup open for the next value (a close key hands
+    // the activation back to the main window, which hides the popup: the popup hears of it here).
+    m_pDialog->removeEventFilter(&m_cIgnoreDeactivation);
     QTest::keyClick(pY, Qt::Key_Return);
-    EXPECT_EQ(m_pDialog->m_nIgnoreCloseKeys, 1) << "Return closed the curve editor";
-    m_pDialog->m_nIgnoreCloseKeys = 0;
+    // A close would show within this wait (the window system's activation round trip).
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !m_pDialog->isVisible(); }, 500))
+        << "Return closed the curve editor";
+    m_pDialog->installEventFilter(&m_cIgnoreDeactivation);
     // The field shows the curve's y times the property's Value.
     EXPECT_NEAR(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y * m_pRadius->m_fValue, 0.45f,
                 1e-5f);
