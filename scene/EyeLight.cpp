@@ -678,7 +678,7 @@ void EyeLight::InitResources()
     m_pWidgetTexture = std::make_unique<EyeTexture>();
     m_pWidgetTexture->Load(strFolder + "LightMap.dds", true);
     const char* const aszModels[4] = {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh",
-                                      "LightSpecular.gxh"};
+                                      "LightHighlight.gxh"};
     for (int i = 0; i < 4; ++i)
         m_auiWidgetLists[i] = LoadModelDisplayList(strFolder + aszModels[i]);
     m_pLabel = std::make_unique<EyeTextureText>();

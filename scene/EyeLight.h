@@ -149,7 +149,7 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // line widths at its top-right corner: the lit widget models turned as the light, and the key
     // light's intensity below them.
     void DrawDirectionWidget(SViewState* pView);
-    // The widget's display lists ("Light", "LightDiffuse", "LightAmbient", "LightSpecular"; 0 until
+    // The widget's display lists ("Light", "LightDiffuse", "LightAmbient", "LightHighlight"; 0 until
     // the resources are made) and whether its texture loaded.
     uint32_t GetWidgetList(int nIndex) const { return m_auiWidgetLists[nIndex]; }
     bool HasWidgetTexture() const;

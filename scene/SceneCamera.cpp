@@ -165,11 +165,11 @@ void DrawCameraModel(bool bOrthographic, bool bSelected)
     {
         r.m_bLoaded = true;
         r.m_uiList = glGenLists(1);
-        r.m_bFileRead = LoadCameraModel(r.m_uiList, bOrthographic ? "Orthographic.obj" : "Perspective.obj");
+        r.m_bFileRead = LoadCameraModel(r.m_uiList, bOrthographic ? "Orthographic.obj" : "Pinhole.obj");
         const std::string strFolder =
             (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
             "/../app_data/Scene Objects/";
-        r.m_cTexture.Load(strFolder + (bOrthographic ? "Orthographic_AO.png" : "Perspective_AO.png"), true);
+        r.m_cTexture.Load(strFolder + (bOrthographic ? "Orthographic_AO.png" : "Pinhole_AO.png"), true);
     }
     if (g_auiMaterialLists[bSelected ? 1 : 0] != 0)
         glCallList(g_auiMaterialLists[bSelected ? 1 : 0]);

@@ -343,7 +343,7 @@ TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidge
         else if (c.m_n3dIcons == 2)
         {
             for (const char* szFile :
-                 {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh", "LightSpecular.gxh"})
+                 {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh", "LightHighlight.gxh"})
                 EXPECT_NE(cOutput.Text().find(std::string("Scene Objects/") + szFile), std::string::npos)
                     << cOutput.Text();
             EXPECT_FALSE(rLight.HasWidgetTexture());
