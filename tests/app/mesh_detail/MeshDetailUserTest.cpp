@@ -1,5 +1,5 @@
-// A mesh-detail generator hung under the Sapling's stem from the generation editor's generator menu, as a
-// new user adds one: its details show on the stem in the 3D view, and Ctrl+Z takes the generator and its
+// A mesh-detail or mesh generator hung under the Sapling's stem from the generation editor's generator menu,
+// as a new user adds one: its meshes show on the stem in the 3D view, and Ctrl+Z takes the generator and its
 // geometry away again.
 
 #include "app/GenerationEditorTestAccess.h"
@@ -31,7 +31,16 @@ namespace undo_chain
 CGenerator* GeneratorNamed(CTreeModel& rModel, const std::string& strName);
 } // namespace undo_chain
 
-class MeshDetailUserTest : public MainWindowFixture
+// A kind that places mesh assets on its parent: its entry in the generator menu, its class and the file of
+// the screenshot the test may save.
+struct SMeshKindCase
+{
+    const char* m_szMenuEntry;
+    const char* m_szClassName;
+    const char* m_szShot;
+};
+
+class MeshDetailUserTest : public MainWindowFixture, public ::testing::WithParamInterface<SMeshKindCase>
 {
   protected:
     // Generators added from a menu draw their seeds from the time: the test adds at a fixed one.
@@ -61,7 +70,7 @@ class MeshDetailUserTest : public MainWindowFixture
     std::unique_ptr<CSysAppScope> m_pScope;
 };
 
-TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndGoWithCtrlZ)
+TEST_P(MeshDetailUserTest, AddedFromTheGeneratorMenuTheyShowOnTheStemAndGoWithCtrlZ)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
@@ -87,7 +96,7 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     const size_t nWordsAtStart = menu_flow::CountWords(rModel);
 
     // Right-click the stem's icon and choose the mesh detail from the default generators.
-    const QStringList vPath = {"Add geometry to selected", "Default generator", "Mesh detail"};
+    const QStringList vPath = {"Add geometry to selected", "Default generator", GetParam().m_szMenuEntry};
     bool bFound = false;
     QTimer cTimer;
     cTimer.setInterval(20);
@@ -120,11 +129,11 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     rModel.GetSelectedGenerators(vSelected);
     ASSERT_EQ(vSelected.size(), 1u);
     CGenerator* pDetails = vSelected.front();
-    EXPECT_EQ(pDetails->GetTemplateNode()->GetClassName(), "MeshDetail");
+    EXPECT_EQ(pDetails->GetTemplateNode()->GetClassName(), GetParam().m_szClassName);
     EXPECT_EQ(rModel.GetParent(pDetails), pStem);
     ASSERT_TRUE(WaitForTree(rModel));
 
-    // Without a material each detail stands on the stem as a box, and the view shows it.
+    // Without a material each mesh stands on the stem as a box, and the view shows it.
     ASSERT_FALSE(pDetails->GetNodes().empty());
     size_t nShown = 0;
     for (CNode* pDetail : pDetails->GetNodes())
@@ -139,10 +148,10 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     }
     EXPECT_GT(nShown, 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu_flow::CountWords(rModel) > nWordsAtStart; }, 30000))
-        << "the mesh details show in the 3D view";
+        << "the meshes show in the 3D view";
     const QByteArray strShots = qgetenv("GROVIX_SCREENSHOT_DIR");
     if (!strShots.isEmpty())
-        m_pWindow->grab().save(QString::fromUtf8(strShots) + "/mesh-details.png");
+        m_pWindow->grab().save(QString::fromUtf8(strShots) + "/" + GetParam().m_szShot);
     pTreeWindow->FlushPendingUndo();
 
     // Ctrl+Z in the editor's view takes the generator away and the tree is as it was.
@@ -163,3 +172,9 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu_flow::CountWords(rModel) == nWordsAtStart; }, 30000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MeshDetailUserTest,
+                         ::testing::Values(SMeshKindCase{"Mesh detail", "MeshDetail", "mesh-details.png"},
+                                           SMeshKindCase{"Mesh", "BranchMesh", "branch-meshes.png"}),
+                         [](const ::testing::TestParamInfo<SMeshKindCase>& rInfo)
+                         { return std::string(rInfo.param.m_szClassName); });
