@@ -100,20 +100,16 @@ EyeVec3 FootOnLine(const EyeVec3& a, const EyeVec3& b, const EyeVec3& p)
         return a;
     return a + ab * ((p - a).Dot(ab) / fLength2);
 }
-} // namespace
-
-// ---- Cutting
-// -----------------------------------------------------------------------------------------------
-
-int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
-                  std::vector<EyeVec3>& vCutPoints)
+// Takes the parent's triangles inside the clearance cylinder above plane 0, and those inside the cone it
+// spreads into, out of the parent (made degenerate); the ones inside the cylinder that do not lie wholly
+// above plane 1 go to the region lists. The number taken out.
+int TakeOutClearedTriangles(const SStitchJoinFrame& rFrame, CSkin& rParent, SRegionLists& sRegion)
 {
     const SPlane& rPlane0 = rFrame.m_aPlanes[0];
     const SPlane& rPlane1 = rFrame.m_aPlanes[1];
     const float H = rFrame.m_fClearance;
     const float S = rFrame.m_fSpread;
     int nRemoved = 0;
-    SRegionLists sRegion;
     for (uint32_t k = 0; k + 2 < rParent.m_uiNumIndices; k += 3)
     {
         if (!TriangleInside(rParent, k))
@@ -143,6 +139,21 @@ int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion
             ++nRemoved;
         }
     }
+
+    return nRemoved;
+}
+} // namespace
+
+// ---- Cutting
+// -----------------------------------------------------------------------------------------------
+
+int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
+                  std::vector<EyeVec3>& vCutPoints)
+{
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    SRegionLists sRegion;
+    const int nRemoved = TakeOutClearedTriangles(rFrame, rParent, sRegion);
 
     std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
     std::vector<uint32_t> vIndices = sRegion.m_vIndices;
@@ -170,39 +181,8 @@ int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
 {
     const SPlane& rPlane0 = rFrame.m_aPlanes[0];
     const SPlane& rPlane1 = rFrame.m_aPlanes[1];
-    const float H = rFrame.m_fClearance;
-    const float S = rFrame.m_fSpread;
-    int nRemoved = 0;
     SRegionLists sRegion;
-    for (uint32_t k = 0; k + 2 < rParent.m_uiNumIndices; k += 3)
-    {
-        if (!TriangleInside(rParent, k))
-            continue;
-        float d[3], r[3];
-        int nAbove = 0, nAbovePlane1 = 0;
-        for (uint32_t j = 0; j < 3; ++j)
-        {
-            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
-            d[j] = rPlane0.SignedDistance(p);
-            r[j] = RadialDistance(rPlane0, rFrame.m_vP0, p);
-            nAbove += d[j] > 0.0f ? 1 : 0;
-            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
-        }
-        if (nAbove == 0)
-            continue;
-        if (r[0] <= H && r[1] <= H && r[2] <= H)
-        {
-            if (nAbovePlane1 < 3)
-                sRegion.AddTriangle(rParent, k);
-            MakeDegenerate(rParent, k);
-            ++nRemoved;
-        }
-        else if (r[0] < H + d[0] * H * S && r[1] < H + d[1] * H * S && r[2] < H + d[2] * H * S)
-        {
-            MakeDegenerate(rParent, k);
-            ++nRemoved;
-        }
-    }
+    const int nRemoved = TakeOutClearedTriangles(rFrame, rParent, sRegion);
 
     std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
     for (SSkinVertex& v : vVertices)
