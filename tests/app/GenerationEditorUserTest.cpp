@@ -19,6 +19,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/MenuChooser.h"
 #include "support/SettledTree.h"
 #include "support/VertexWords.h"
 
@@ -44,7 +45,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-
 
 namespace
 {
@@ -160,60 +160,6 @@ size_t CountWords(CTreeModel& rModel)
     return n;
 }
 
-QAction* FindPath(QMenu* pMenu, const QStringList& vPath)
-{
-    for (QAction* pAction : pMenu->actions())
-    {
-        if (pAction->text() != vPath.front())
-            continue;
-        if (vPath.size() == 1)
-            return pAction;
-        return pAction->menu() != nullptr ? FindPath(pAction->menu(), vPath.mid(1)) : nullptr;
-    }
-    return nullptr;
-}
-
-// While it lives: the first context menu that pops up gets the entry of the path triggered and is
-// closed. The texts of the menu's top level are kept.
-class CMenuChooser
-{
-  public:
-    explicit CMenuChooser(const QStringList& vPath) : m_vPath(vPath)
-    {
-        m_cTimer.setInterval(20);
-        QObject::connect(&m_cTimer, &QTimer::timeout,
-                         [this]
-                         {
-                             QMenu* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                             if (pMenu == nullptr || m_bDone)
-                                 return;
-                             m_bDone = true;
-                             for (QAction* pAction : pMenu->actions())
-                                 m_vTop << pAction->text();
-                             const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
-                             if (!strFolder.isEmpty())
-                                 pMenu->grab().save(QString::fromUtf8(strFolder) + "/menu-" +
-                                                    m_vPath.front().left(12).replace(' ', '_') + ".png");
-                             QAction* pAction = FindPath(pMenu, m_vPath);
-                             m_bFound = pAction != nullptr && pAction->isEnabled();
-                             pMenu->close();
-                             if (m_bFound)
-                                 pAction->trigger();
-                             if (m_bFound && m_fnAfterChoice)
-                                 m_fnAfterChoice();
-                         });
-        m_cTimer.start();
-    }
-    QStringList m_vPath;
-    QStringList m_vTop;
-    bool m_bDone = false;
-    bool m_bFound = false;
-    // Runs right after the chosen entry, before the program goes on with anything else.
-    std::function<void()> m_fnAfterChoice;
-
-  private:
-    QTimer m_cTimer;
-};
 } // namespace menu_flow
 using menu_flow::CMenuChooser;
 using menu_flow::CountWords;
@@ -918,8 +864,8 @@ TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarC
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
-                                             false, false));
+        ASSERT_TRUE(
+            m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"), false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pTreeWindow, nullptr);

@@ -14,6 +14,7 @@
 #include "generators/zone/ZoneNode.h"
 #include "model/graph/SplineProperty.h"
 #include "render/Projection.h"
+#include "support/MenuChooser.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,45 +27,6 @@
 
 namespace
 {
-QAction* FindZoneMenuPath(QMenu* pMenu, const QStringList& vPath)
-{
-    for (QAction* pAction : pMenu->actions())
-        if (pAction->text() == vPath.front())
-            return vPath.size() == 1            ? pAction
-                   : pAction->menu() != nullptr ? FindZoneMenuPath(pAction->menu(), vPath.mid(1))
-                                                : nullptr;
-    return nullptr;
-}
-
-// While it lives: the first context menu that pops up gets the entry of the path triggered and closes.
-class CZoneMenuChooser
-{
-  public:
-    explicit CZoneMenuChooser(const QStringList& vPath)
-    {
-        m_cTimer.setInterval(20);
-        QObject::connect(&m_cTimer, &QTimer::timeout,
-                         [this, vPath]
-                         {
-                             QMenu* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                             if (pMenu == nullptr || m_bDone)
-                                 return;
-                             m_bDone = true;
-                             QAction* pAction = FindZoneMenuPath(pMenu, vPath);
-                             m_bFound = pAction != nullptr && pAction->isEnabled();
-                             pMenu->close();
-                             if (m_bFound)
-                                 pAction->trigger();
-                         });
-        m_cTimer.start();
-    }
-    bool m_bDone = false;
-    bool m_bFound = false;
-
-  private:
-    QTimer m_cTimer;
-};
-
 class ZoneHandlesUserTest : public CSaplingViewFixture
 {
   protected:
@@ -87,7 +49,7 @@ class ZoneHandlesUserTest : public CSaplingViewFixture
         CTreeModel& rModel = m_pTree->m_cTreeModel;
         CGenerationEditor& rEditor = *m_pWindow->GetGenerationEditor();
         const size_t nGenerators = rModel.m_vGenerators.size();
-        CZoneMenuChooser cChooser({"Add geometry to selected", "Default generator", szEntry});
+        menu_flow::CMenuChooser cChooser({"Add geometry to selected", "Default generator", szEntry});
         QOpenGLWidget* pEditorView = rEditor.GetWidget();
         QWindow* pEditorHandle = pEditorView->window()->windowHandle();
         const QPoint c = CGenerationEditorTestAccess::InWindow(
