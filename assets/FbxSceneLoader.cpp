@@ -652,12 +652,16 @@ bool CFbxSceneLoader::SelectAnimStack(int32_t nIndex)
     m_dStopTime = dDuration;
     // Point caches that run before or past the stack widen its span (times count from the stack's
     // start).
+    m_dStackStart = 0.0;
+    if (m_pFile != nullptr)
+    {
+        double dStackStop = 0.0;
+        m_pFile->StackSpan(m_dStackStart, dStackStop);
+    }
     if (m_pFile != nullptr && m_dCacheStart <= m_dCacheStop)
     {
-        double dStackStart = 0.0, dStackStop = 0.0;
-        m_pFile->StackSpan(dStackStart, dStackStop);
-        m_dStartTime = std::min(m_dStartTime, m_dCacheStart - dStackStart);
-        m_dStopTime = std::max(m_dStopTime, m_dCacheStop - dStackStart);
+        m_dStartTime = std::min(m_dStartTime, m_dCacheStart - m_dStackStart);
+        m_dStopTime = std::max(m_dStopTime, m_dCacheStop - m_dStackStart);
     }
     m_dCurrentTime = m_dStartTime;
     m_nStatus = eStatusImported;
@@ -695,7 +699,7 @@ const std::string& CFbxSceneLoader::GetCurrentCameraName() const
 
 void CFbxSceneLoader::SetFrame(int32_t nFrame)
 {
-    m_dCurrentTime = double(nFrame) / c_dFramesPerSecond;
+    m_dCurrentTime = double(nFrame) / c_dFramesPerSecond - m_dStackStart;
     if (m_dCurrentTime < m_dStartTime)
         m_dCurrentTime = m_dStartTime;
     else if (m_dCurrentTime > m_dStopTime)

@@ -91,8 +91,9 @@ class CFbxSceneLoader
     bool SetCurrentCamera(const char* szName);
     const std::string& GetCurrentCameraName() const;
 
-    // Time: frame numbers count 30 frames per second from the selected stack's start; a frame outside
-    // the stack's span is clamped to its start or stop. Times are in seconds.
+    // Time: frame numbers are the file's own times at 30 frames per second (frame 45 is 1.5 s into the
+    // file, whatever frame the selected stack starts at); a frame outside the stack's span is clamped
+    // to its start or stop. The times these answer are seconds from the selected stack's start.
     void SetFrame(int32_t nFrame);
     double GetCurrentTime() const;
     double GetStartTime() const;
@@ -133,6 +134,8 @@ class CFbxSceneLoader
     std::string m_strImportError;
     std::string m_strCurrentCamera;
     int32_t m_nCurrentStack = -1;
+    // Where the selected stack starts in the file's seconds.
+    double m_dStackStart = 0.0;
     double m_dStartTime = 0.0;
     double m_dStopTime = 0.0;
     double m_dCurrentTime = 0.0;

@@ -53,6 +53,8 @@ struct SFileCase
     const char* szRig;
     float afRig[3];
     SFbxFixtureKey sStart, sEnd;
+    // The frame the stack starts at (its keys are moved by as much).
+    int nFirstFrame = 0;
 };
 
 const SFileCase c_aFileCases[] = {
@@ -96,6 +98,17 @@ const SFileCase c_aFileCases[] = {
      {0, 5, 0},
      {0.0, {0, -3, 10}, {0, 90, 0}},
      {30.0, {10, -3, 10}, {0, 180, 0}}},
+    // A stack that starts at frame 30: timeline frames are the file's own, so its first key is frame 30.
+    {"Z up, stack from frame 30",
+     {2, 1, 1, -1, 0, 1},
+     6,
+     30.0,
+     60.0,
+     "",
+     {0, 0, 0},
+     {30.0, {0, -10, 2}, {90, 0, 90}},
+     {60.0, {10, -10, 2}, {90, 0, 180}},
+     30},
 };
 
 SFbxFixtureScene SceneOf(const SFileCase& rCase)
@@ -109,6 +122,7 @@ SFbxFixtureScene SceneOf(const SFileCase& rCase)
     sScene.m_nCoordAxisSign = rCase.anAxes[5];
     sScene.m_nTimeMode = rCase.nTimeMode;
     sScene.m_dFramesPerSecond = rCase.dFramesPerSecond;
+    sScene.m_dStartFrame = rCase.nFirstFrame;
     sScene.m_dStopFrame = rCase.dEndFrame;
     SFbxFixtureCamera sCamera;
     sCamera.m_strName = "ShotCam";
@@ -218,7 +232,7 @@ TEST_F(FbxSceneLoaderTest, TheCameraFollowsItsAnimationInTheProgramsAxes)
         for (const SFrameCase& rFrame : c_aFrames)
         {
             SCOPED_TRACE(rFrame.nFrame);
-            SetFbxSceneFrame(m_pScene, rFrame.nFrame);
+            SetFbxSceneFrame(m_pScene, rFrame.nFrame + rCase.nFirstFrame);
             SFbxCameraView sView;
             m_pScene->SetCurrentCamera("ShotCam");
             ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));

@@ -58,7 +58,7 @@ std::string FbxFixtureText(const SFbxFixtureScene& rScene)
     { return int64_t(dFrame / rScene.m_dFramesPerSecond * double(c_nTicksPerSecond) + 0.5); };
     s << "\tAnimationStack: " << nStack << ", \"AnimStack::" << rScene.m_strStackName << "\", \"\" {\n"
       << "\t\tProperties70:  {\n"
-      << "\t\t\tP: \"LocalStart\", \"KTime\", \"Time\", \"\",0\n"
+      << "\t\t\tP: \"LocalStart\", \"KTime\", \"Time\", \"\"," << Ticks(rScene.m_dStartFrame) << "\n"
       << "\t\t\tP: \"LocalStop\", \"KTime\", \"Time\", \"\"," << Ticks(rScene.m_dStopFrame)
       << "\n\t\t}\n\t}\n"
       << "\tAnimationLayer: " << nLayer << ", \"AnimLayer::BaseLayer\", \"\" {\n\t}\n";

@@ -44,6 +44,8 @@ struct SFbxFixtureScene
     int m_nTimeMode = 6;
     double m_dFramesPerSecond = 30.0;
     std::string m_strStackName = "Take 001";
+    // The stack's span in the file's frames.
+    double m_dStartFrame = 0.0;
     double m_dStopFrame = 30.0;
     std::vector<SFbxFixtureCamera> m_vCameras;
 };
