@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -425,7 +426,50 @@ double FbxFileScene::CurveValue(const FbxFileObject& rCurve, double dSeconds) co
         }
         return vRefCounts.size() - 1;
     };
-    constexpr int64_t c_nConstant = 0x02, c_nCubic = 0x08, c_nConstantNext = 0x100;
+    constexpr int64_t c_nConstant = 0x02, c_nCubic = 0x08, c_nConstantNext = 0x100, c_nTcb = 0x200;
+    constexpr int64_t c_nWeightedRight = 0x01000000, c_nWeightedNextLeft = 0x02000000;
+    auto FlagsOf = [&](size_t uiKey)
+    {
+        const size_t g = GroupOf(uiKey);
+        return g < vFlags.size() && std::isfinite(vFlags[g]) ? int64_t(vFlags[g]) : int64_t(0);
+    };
+    auto Datum = [&](size_t uiKey, int nSlot)
+    {
+        const size_t uiIndex = 4 * GroupOf(uiKey) + size_t(nSlot);
+        return uiIndex < vData.size() && std::isfinite(vData[uiIndex]) ? vData[uiIndex] : 0.0;
+    };
+    // The slope (value a second) of the straight line from key a to key b.
+    auto Chord = [&](size_t a, size_t b)
+    {
+        const double dSeconds = (vTimes[b] - vTimes[a]) / c_dTicksPerSecond;
+        return dSeconds > 0.0 ? (vValues[b] - vValues[a]) / dSeconds : 0.0;
+    };
+    // A TCB key's slopes (Kochanek-Bartels: tension, continuity and bias in its first three values)
+    // from the chords to its neighbours; an end key takes its one chord for the missing one.
+    auto TcbSlope = [&](size_t uiKey, bool bLeaving)
+    {
+        const double dIn =
+            uiKey > 0 ? Chord(uiKey - 1, uiKey) : (uiKey + 1 < n ? Chord(uiKey, uiKey + 1) : 0.0);
+        const double dOut = uiKey + 1 < n ? Chord(uiKey, uiKey + 1) : dIn;
+        const double t = Datum(uiKey, 0), c = Datum(uiKey, 1), b = Datum(uiKey, 2);
+        const double dC = bLeaving ? c : -c;
+        return (1.0 - t) * ((1.0 + dC) * (1.0 + b) * dIn + (1.0 - dC) * (1.0 - b) * dOut) * 0.5;
+    };
+    // The third value packs the right weight (low 16 bits) and the next key's left weight (high 16
+    // bits) in ten-thousandths: text files write the packed integer, binary ones its bits as a float.
+    auto Weights = [](double dPacked, double& rdRight, double& rdNextLeft)
+    {
+        uint32_t u = 0;
+        if (dPacked >= 1.0 && dPacked <= 4294967295.0 && dPacked == std::floor(dPacked))
+            u = uint32_t(int64_t(dPacked));
+        else
+        {
+            const float f = float(dPacked);
+            std::memcpy(&u, &f, sizeof(u));
+        }
+        rdRight = std::clamp(double(u & 0xffffu) / 9999.0, 1e-4, 1.0);
+        rdNextLeft = std::clamp(double(u >> 16) / 9999.0, 1e-4, 1.0);
+    };
     const double dTicks = dSeconds * c_dTicksPerSecond;
     if (dTicks <= vTimes[0])
         return vValues[0];
@@ -435,17 +479,55 @@ double FbxFileScene::CurveValue(const FbxFileObject& rCurve, double dSeconds) co
             const double dSpan = vTimes[i + 1] - vTimes[i];
             if (!(dSpan > 0.0))
                 return vValues[i];
-            const size_t g = GroupOf(i);
-            const int64_t nFlags = g < vFlags.size() && std::isfinite(vFlags[g]) ? int64_t(vFlags[g]) : 0;
+            const int64_t nFlags = FlagsOf(i);
             const double f = (dTicks - vTimes[i]) / dSpan;
             if ((nFlags & c_nConstant) != 0)
                 return (nFlags & c_nConstantNext) != 0 ? vValues[i + 1] : vValues[i];
-            if ((nFlags & c_nCubic) != 0 && vData.size() >= 4 * g + 2)
+            if ((nFlags & c_nCubic) != 0 && vData.size() >= 4 * GroupOf(i) + 2)
             {
-                // Hermite segment over the span in seconds, with the stored slopes.
                 const double dSpanSeconds = dSpan / c_dTicksPerSecond;
-                const double m0 = std::isfinite(vData[4 * g]) ? vData[4 * g] * dSpanSeconds : 0.0;
-                const double m1 = std::isfinite(vData[4 * g + 1]) ? vData[4 * g + 1] * dSpanSeconds : 0.0;
+                // The slope leaving this key and the one arriving at the next (value a second).
+                double s0 = Datum(i, 0), s1 = Datum(i, 1);
+                if ((nFlags & c_nTcb) != 0)
+                {
+                    s0 = TcbSlope(i, true);
+                    // A TCB key's values are its own, so the next key's arriving slope comes from that key.
+                    const int64_t nNext = FlagsOf(i + 1);
+                    s1 = (nNext & c_nTcb) != 0     ? TcbSlope(i + 1, false)
+                         : (nNext & c_nCubic) != 0 ? Datum(i + 1, 0)
+                                                   : Chord(i, i + 1);
+                }
+                else if ((FlagsOf(i + 1) & c_nTcb) != 0)
+                    s1 = TcbSlope(i + 1, false);
+                if ((nFlags & (c_nWeightedRight | c_nWeightedNextLeft)) != 0)
+                {
+                    // Weighted tangents: a Bezier segment in time and value whose inner control points
+                    // lie the weights' share of the span along the slopes; unweighted sides keep a third.
+                    double w0 = 1.0 / 3.0, w1 = 1.0 / 3.0, dRight = 0.0, dNextLeft = 0.0;
+                    Weights(vData[4 * GroupOf(i) + 2], dRight, dNextLeft);
+                    if ((nFlags & c_nWeightedRight) != 0)
+                        w0 = dRight;
+                    if ((nFlags & c_nWeightedNextLeft) != 0)
+                        w1 = dNextLeft;
+                    auto Bezier = [](double a, double b, double c, double d, double u)
+                    {
+                        const double v = 1.0 - u;
+                        return v * v * v * a + 3.0 * v * v * u * b + 3.0 * v * u * u * c + u * u * u * d;
+                    };
+                    // The time control points 0, w0, 1 - w1, 1 rise for weights in [0, 1], so halving
+                    // finds the curve parameter of this time.
+                    double dLow = 0.0, dHigh = 1.0;
+                    for (int k = 0; k < 60; ++k)
+                    {
+                        const double dMid = 0.5 * (dLow + dHigh);
+                        (Bezier(0.0, w0, 1.0 - w1, 1.0, dMid) < f ? dLow : dHigh) = dMid;
+                    }
+                    const double u = 0.5 * (dLow + dHigh);
+                    return Bezier(vValues[i], vValues[i] + w0 * dSpanSeconds * s0,
+                                  vValues[i + 1] - w1 * dSpanSeconds * s1, vValues[i + 1], u);
+                }
+                // Hermite segment over the span in seconds.
+                const double m0 = s0 * dSpanSeconds, m1 = s1 * dSpanSeconds;
                 const double f2 = f * f, f3 = f2 * f;
                 return vValues[i] * (2 * f3 - 3 * f2 + 1) + m0 * (f3 - 2 * f2 + f) +
                        vValues[i + 1] * (3 * f2 - 2 * f3) + m1 * (f3 - f2);

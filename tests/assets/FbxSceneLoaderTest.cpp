@@ -828,8 +828,8 @@ TEST_F(FbxSceneLoaderTest, TheCameraSwitcherPicksACameraAndTargetsAimCameras)
 }
 
 // A camera's field of view follows its curve along the timeline, each key with its own interpolation:
-// straight from key to key, held until the next key, or a cubic segment with the key's slopes (degrees
-// a second) and a frame between keys at the hand-computed value.
+// straight from key to key, held until the next key, a cubic segment with the key's slopes (degrees
+// a second), weighted tangents or TCB keys, and frames between keys at hand-computed values.
 TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
 {
     struct SCase
@@ -846,6 +846,8 @@ TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
     const std::string strTwoKeys = Array("Time", "0,46186158000", 2) + Array("ValueFloat", "30,60", 2);
     const std::string strThreeKeys =
         Array("Time", "0,23093079000,46186158000", 3) + Array("ValueFloat", "30,60,90", 3);
+    const std::string strFourKeys =
+        Array("Time", "0,46186158000,92372316000,138558474000", 4) + Array("ValueFloat", "30,30,60,120", 4);
     const SCase aCases[] = {
         {"linear", strTwoKeys, {{0, 30.0f}, {15, 45.0f}, {30, 60.0f}}},
         // Leaving 30 at 90 degrees a second and arriving flat at 60: half way the Hermite blend gives
@@ -854,6 +856,26 @@ TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
          strTwoKeys + Array("AttrFlags", "1032", 1) + Array("AttrDataFloat", "90,0,218434821,0", 4) +
              Array("AttrRefCount", "1", 1),
          {{0, 30.0f}, {15, 56.25f}, {30, 60.0f}}},
+        // Weighted tangents (right weight 0.99, the next key's left 0.0001, both flat): a Bezier in time
+        // and value, far from the plain cubic's 45 half way.
+        {"weighted",
+         strTwoKeys + Array("AttrFlags", "50332680", 1) + Array("AttrDataFloat", "0,0,75435,0", 4) +
+             Array("AttrRefCount", "1", 1),
+         {{15, 33.3652f}, {24, 41.4040f}}},
+        // TCB keys: the slopes come from the neighbours (Kochanek-Bartels); between the second and the
+        // third key of 30, 30, 60, 120: 41.25 plain, 43.125 at tension 0.5, 39.375 at continuity 0.5.
+        {"tcb",
+         strFourKeys + Array("AttrFlags", "520", 1) + Array("AttrDataFloat", "0,0,0,0", 4) +
+             Array("AttrRefCount", "4", 1),
+         {{45, 41.25f}}},
+        {"tcb tension",
+         strFourKeys + Array("AttrFlags", "520", 1) + Array("AttrDataFloat", "0.5,0,0,0", 4) +
+             Array("AttrRefCount", "4", 1),
+         {{45, 43.125f}}},
+        {"tcb continuity",
+         strFourKeys + Array("AttrFlags", "520", 1) + Array("AttrDataFloat", "0,0.5,0,0", 4) +
+             Array("AttrRefCount", "4", 1),
+         {{45, 39.375f}}},
         // The first key holds its value, the second runs straight to the third.
         {"constant then linear",
          strThreeKeys + Array("AttrFlags", "2,4", 2) + Array("AttrDataFloat", "0,0,0,0,0,0,0,0", 8) +
@@ -864,6 +886,7 @@ TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
     {
         SCOPED_TRACE(c.m_szName);
         SFbxFixtureScene sScene = MovingCameraScene();
+        sScene.m_dStopFrame = 90.0;
         sScene.m_vCameras[0].m_fFieldOfView = 30.0f;
         sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"ApertureMode\", \"enum\", \"\", \"\",2\n";
         std::string strText = FbxFixtureText(sScene);
