@@ -4,6 +4,7 @@
 // tiles and of the variations open the colour picker, one step per opening; and the material's
 // preview is stored as its thumbnail, which the model file keeps.
 #include "MaterialPaneFixture.h"
+#include "editors/AssetMaterialSetPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/CurveThumbnailButton.h"
 #include "editors/MapDialog.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -58,10 +60,19 @@ class MaterialMapEditorUserTest : public CMaterialPaneFixture
         QEvent cDeactivate(QEvent::WindowDeactivate);
         QApplication::sendEvent(pPopup, &cDeactivate);
         EXPECT_FALSE(pPopup->isVisible());
+        // The focus changes the display still owes for this (the popup's window went away while it
+        // had the focus) are taken now, not when the next popup has opened.
+        QGuiApplication::sync();
+        QApplication::processEvents();
     }
     CMiniColorDialog* Picker()
     {
         CMiniColorDialog* pPicker = m_pWindow->GetMiniColorDialog();
+        // The picker asks for the activation when it opens; once the display has given it, no late
+        // activation change of an earlier opening can reach it and hide it as a click away would.
+        QGuiApplication::sync();
+        if (pPicker != nullptr)
+            (void)QTest::qWaitForWindowActive(pPicker, 5000);
         EXPECT_TRUE(pPicker != nullptr && pPicker->isVisible());
         return pPicker;
     }
@@ -282,6 +293,21 @@ TEST_F(MaterialMapEditorUserTest, ColourPickerOpeningsAreOneStepEachAndTheThumbn
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return Material().m_auiTextures[CAssets::eTexColorOpacity] != 0; }, 5000));
     const std::vector<uint8_t> vThumbnailBefore = Material().m_vPreview;
+    // A set of this material: the material set pane shows its members' thumbnails.
+    QTest::mouseClick(m_pPane->findChild<QPushButton*>("m_pMakeNewGroup"), Qt::LeftButton);
+    Tree()->FlushPendingUndo();
+    auto* pSetPane = m_pWindow->findChild<CAssetMaterialSetPane*>("AssetMaterialSetPane");
+    ASSERT_NE(pSetPane, nullptr);
+    ASSERT_NE(pSetPane->GetCurrentSet(), -1);
+    ASSERT_EQ(pSetPane->GetChildRows().size(), 1u);
+    // The user goes back to the material pane, which the new set's pane came in front of.
+    m_pPane->show();
+    m_pPane->raise();
+    m_pWindow->activateWindow();
+    (void)QTest::qWaitForWindowActive(m_pWindow.get(), 5000);
+    NameCombo()->setCurrentIndex(0);
+    ASSERT_EQ(Material().m_nID, nId);
+    ASSERT_TRUE(m_pPane->isVisible());
 
     struct SCase
     {
@@ -344,6 +370,14 @@ TEST_F(MaterialMapEditorUserTest, ColourPickerOpeningsAreOneStepEachAndTheThumbn
         }
     EXPECT_GT(dRed, 0.0);
     EXPECT_LT(dGreen, 0.5 * dRed) << "red " << dRed << ", green " << dGreen;
+    // The material set pane shows the new thumbnail at once.
+    ASSERT_EQ(pSetPane->GetChildRows().size(), 1u);
+    const QIcon cIcon = pSetPane->GetChildRows()[0]->m_pPreview->icon();
+    ASSERT_FALSE(cIcon.isNull());
+    const QImage cShown = cIcon.pixmap(cIcon.availableSizes().value(0)).toImage();
+    const QImage cExpected =
+        cThumbnail.scaledToWidth(cShown.width(), Qt::SmoothTransformation).convertToFormat(cShown.format());
+    EXPECT_EQ(cShown, cExpected);
     const std::vector<uint8_t> vKept = vThumbnail;
     const QString strSaved = m_cDir.filePath("Thumbnail.gxm");
     ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
