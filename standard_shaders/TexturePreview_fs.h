@@ -12,28 +12,9 @@
 // at the texture coordinate; white when none is chosen) break the edge up: the alpha is scaled by the
 // lower mask where it is low and by the upper where it is high. The displacement pass writes the
 // vertex's displacement as grey.
-vec3 InvertBits(vec3 c, float fBits)
-{
-float b = floor(fBits + 0.5);
-if (mod(b, 2.0) >= 1.0) c.r = 1.0 - c.r;
-if (mod(floor(b / 2.0), 2.0) >= 1.0) c.g = 1.0 - c.g;
-if (mod(floor(b / 4.0), 2.0) >= 1.0) c.b = 1.0 - c.b;
-return c;
-}
-
 vec3 AdjustMap(vec3 c, int r)
 {
-vec4 r0 = CB[r], r1 = CB[r + 1], r2 = CB[r + 2], r3 = CB[r + 3];
-c = (c + vec3(r1.x)) * r0.x;
-c = InvertBits(c, r3.x);
-if (mod(floor(floor(r3.x + 0.5) / 8.0), 2.0) >= 1.0)
-c = ToLinear(c);
-c = (c + vec3(r2.y) - 0.5) * r1.y + 0.5;
-float fGrey = dot(c, vec3(0.2126, 0.7152, 0.0722));
-c = mix(vec3(fGrey), c, r2.z);
-c += vec3(r0.w, r1.w, r2.w);
-c = mix(vec3(r3.z), vec3(r3.w), clamp(c, 0.0, 1.0));
-return c;
+return AdjustMapRows(c, CB[r], CB[r + 1], CB[r + 2], CB[r + 3]);
 }
 
 void main()

@@ -64,6 +64,26 @@ vUv = gl_FragCoord.xy * 16.0;
 return texture2D(sam, vUv);
 }
 
+// A map's adjustment block of the material being drawn: 16 floats from the third component of CB[n]
+// on (the blocks start at float 178, 16 apart, in the order of the combined textures' colour and
+// alpha parts). The views shade the maps' stored values, so the sRGB-to-linear bit (which says how
+// exports decode the map) is left out here.
+vec3 AdjustMaterialMap(vec3 c, int n)
+{
+vec4 r3 = vec4(CB[n + 3].zw, CB[n + 4].xy);
+r3.x = mod(floor(r3.x + 0.5), 8.0);
+return AdjustMapRows(c, vec4(CB[n].zw, CB[n + 1].xy), vec4(CB[n + 1].zw, CB[n + 2].xy),
+                     vec4(CB[n + 2].zw, CB[n + 3].xy), r3);
+}
+
+// A combined texture's texel with the adjustments of its two maps (combined texture k: colour part
+// at CB[44 + 8k], alpha part at CB[48 + 8k]).
+vec4 SampleAdjusted(sampler2D sam, vec2 vUv, int k)
+{
+vec4 v = SampleMap(sam, vUv);
+return vec4(AdjustMaterialMap(v.rgb, 44 + 8 * k), AdjustMaterialMap(vec3(v.a), 48 + 8 * k).x);
+}
+
 // 1 lit, 0 in shadow; the kernel spreads NUM_SHADOW_SAMPLES lookups over the blur radius.
 float ShadowTerm()
 {
@@ -208,16 +228,17 @@ s.fGloss = 0.25;
 s.vSubsurface = vec3(0.0);
 if (HasMaterialTextures() > 0.0)
 {
-vBase *= vec4(MaterialColor(), 1.0) * SampleMap(g_samColorOpacity, v_vTexCoords.xy);
+vBase *= vec4(MaterialColor(), 1.0) * SampleAdjusted(g_samColorOpacity, v_vTexCoords.xy, 0);
 // Gloss in the normal map's alpha, subsurface colour and amount in unit 3's colour and alpha.
-s.fGloss = MaterialGloss() * SampleMap(g_samNormalGloss, v_vTexCoords.xy).a;
-vec4 vSubsurfaceMap = SampleMap(g_samSubsurface, v_vTexCoords.xy);
+vec4 vNormalGloss = SampleAdjusted(g_samNormalGloss, v_vTexCoords.xy, 1);
+s.fGloss = MaterialGloss() * vNormalGloss.a;
+vec4 vSubsurfaceMap = SampleAdjusted(g_samSubsurface, v_vTexCoords.xy, 3);
 s.vSubsurface = MaterialSubsurfaceColor() * vSubsurfaceMap.rgb * MaterialSubsurfaceAmount() * vSubsurfaceMap.a;
 // The normal map bends the normal within the surface's tangent frame (a flat texel leaves it).
 vec3 vTangent = v_vTangent, vBinormal = v_vBinormal;
 if (dot(vTangent, vTangent) > 1e-8 && dot(vBinormal, vBinormal) > 1e-8)
 {
-vec3 vMap = SampleMap(g_samNormalGloss, v_vTexCoords.xy).rgb * 2.0 - 1.0;
+vec3 vMap = vNormalGloss.rgb * 2.0 - 1.0;
 vMap.xy *= 1.0 / max(NormalMapScale(), 1e-3);
 vec3 vBent = SafeNormalize(vTangent) * vMap.x + SafeNormalize(vBinormal) * vMap.y + s.vNormal * vMap.z;
 s.vNormal = SafeNormalize(vBent);
@@ -243,7 +264,7 @@ discard;
 #endif
 #if defined(SHADER_DEPTH)
 // Depth only: transparent texels leave no depth.
-float fAlpha = HasMaterialTextures() > 0.0 ? SampleMap(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
+float fAlpha = HasMaterialTextures() > 0.0 ? SampleAdjusted(g_samColorOpacity, v_vTexCoords.xy, 0).a : 1.0;
 if (fAlpha < 0.1)
 discard;
 // Picking: the batch's pick colour, or with a white pick colour the node index of the vertex.

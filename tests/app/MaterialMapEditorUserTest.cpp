@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -159,6 +160,63 @@ TEST_F(MaterialMapEditorUserTest, AMapTilesThumbnailOpensTheMapEditorWhoseBurstI
     EXPECT_EQ(Material().m_aMaps[CAssets::eMapGloss].m_nTexSource, nChannel + 1);
     EXPECT_NE(Material().m_aMaps[CAssets::eMapGloss].m_uiFlags & CAssets::c_uiLoadNow, 0u);
     EXPECT_EQ(Tree()->GetUndoName(), "map change");
+}
+
+// A change in the map editor shows in the material preview at once, and one undo gives the old look
+// back: the Color map made darker darkens the preview.
+TEST_F(MaterialMapEditorUserTest, AMapEditorChangeShowsInThePreviewAndUndoRestoresIt)
+{
+    Open(m_strModel);
+    NameCombo()->setCurrentIndex(0);
+    ComputeAll();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Material().m_auiTextures[CAssets::eTexColorOpacity] != 0; }, 5000));
+    auto* pPreview = Child<COpenGLPreview>("m_pwPreview");
+    ASSERT_NE(pPreview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pPreview->isVisible(); }, 5000));
+    // The preview's mean brightness in the middle, where the ball of the material is.
+    const auto Brightness = [&]
+    {
+        QApplication::processEvents();
+        const QImage cImage = pPreview->grabFramebuffer();
+        const int nHalf = std::max(1, cImage.height() / 10);
+        const QPoint ptCentre(cImage.width() / 2, cImage.height() / 2);
+        double dSum = 0.0;
+        int nCount = 0;
+        for (int y = ptCentre.y() - nHalf; y <= ptCentre.y() + nHalf; ++y)
+            for (int x = ptCentre.x() - nHalf; x <= ptCentre.x() + nHalf; ++x)
+                if (cImage.valid(x, y))
+                {
+                    dSum += qGray(cImage.pixel(x, y));
+                    ++nCount;
+                }
+        return dSum / double(std::max(1, nCount));
+    };
+    const double dBefore = Brightness();
+    ASSERT_FALSE(Material().m_aMaps[CAssets::eMapColor].m_strTexFilename.empty());
+
+    CModalAnswerer cAnswer;
+    const uint64_t nState = UndoState();
+    CMapDialog* pDialog = OpenMapEditor(CAssets::eMapColor);
+    ASSERT_NE(pDialog, nullptr);
+    EXPECT_TRUE(cAnswer.m_astrFileDialogs.empty()) << "the map has its file";
+    QSlider* pBrightness = pDialog->Slider(CMapDialog::eBrightness);
+    pBrightness->setSliderDown(true);
+    pBrightness->setValue(pBrightness->minimum());
+    pBrightness->setSliderDown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pDialog->IsEmitPending(); }, 5000));
+    EndStep();
+    ASSERT_NE(UndoState(), nState);
+    // The tree views' next frame builds the changed texture, as the idle loop draws them.
+    ComputeAll();
+    const double dDarker = Brightness();
+    EXPECT_LT(Material().m_aMaps[CAssets::eMapColor].m_fTexBrightness, -0.5f);
+    EXPECT_LT(dDarker, dBefore * 0.8) << "before " << dBefore << ", after " << dDarker;
+
+    ClickAway(pDialog);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nState);
+    EXPECT_NEAR(Brightness(), dBefore, 1.0);
 }
 
 TEST_F(MaterialMapEditorUserTest, ANewColorFileOffersTheMapsBesideIt)
