@@ -1,0 +1,202 @@
+// The limb-mesh sample's mesh generator in the running program: a mesh dragged out of the mesh pane and
+// dropped on the generator's icon in the generation editor becomes the mesh of its row (the row keeps
+// its material), the limbs show the new mesh, and Ctrl+Z gives them the old one back.
+
+#include "app/GenerationEditorTestAccess.h"
+#include "app/MainWindowTestSupport.h"
+
+#include "assets/Assets.h"
+#include "editors/AssetMeshPane.h"
+#include "editors/GenerationEditor.h"
+#include "generators/branch_mesh/BranchMeshNode.h"
+#include "model/graph/Generator.h"
+#include "render/TreeWindow.h"
+#include "support/SettledTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+namespace
+{
+// A box 0.2 wide and 1 high standing on the origin, the kind of stub a user models for a broken limb.
+void WriteStubObj(const QString& strPath)
+{
+    QFile cFile(strPath);
+    ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cFile.write("v -0.1 0 -0.1\nv 0.1 0 -0.1\nv 0.1 0 0.1\nv -0.1 0 0.1\n"
+                "v -0.1 1 -0.1\nv 0.1 1 -0.1\nv 0.1 1 0.1\nv -0.1 1 0.1\n"
+                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                "f 1/1 4/2 8/3 5/4\nf 2/1 6/2 7/3 3/4\nf 1/1 5/2 6/3 2/4\n"
+                "f 4/1 3/2 7/3 8/4\nf 5/1 8/2 7/3 6/4\nf 1/1 2/2 3/3 4/4\n");
+}
+
+struct SMeshRow
+{
+    int32_t nMaterial = -1;
+    int32_t nMesh = -1;
+    bool operator==(const SMeshRow& r) const { return nMaterial == r.nMaterial && nMesh == r.nMesh; }
+};
+void PrintTo(const SMeshRow& r, std::ostream* pStream)
+{
+    *pStream << "(material " << r.nMaterial << ", mesh " << r.nMesh << ")";
+}
+
+// The first row of the generator's "Mesh:Material" list: (material, mesh).
+SMeshRow FirstRow(CGenerator* pGenerator)
+{
+    EyeProperty* pList = pGenerator->FindProperty("Mesh:Material");
+    if (pList == nullptr || !pList->IsMultiProperty())
+        return {};
+    auto* pRows = static_cast<EyeMultiProperty*>(pList);
+    if (pRows->GetRowCount() == 0 || pRows->GetRow(0).size() < 2)
+        return {};
+    return {pRows->GetChild(0, 0)->GetInt(), pRows->GetChild(0, 1)->GetInt()};
+}
+
+std::vector<int32_t> NodeMeshes(CGenerator* pGenerator)
+{
+    std::vector<int32_t> v;
+    for (CNode* pNode : pGenerator->GetNodes())
+        if (auto* pMesh = dynamic_cast<CBranchMeshNode*>(pNode))
+            v.push_back(pMesh->m_nMeshId);
+    return v;
+}
+
+CGenerator* Named(CTreeModel& rModel, const std::string& strName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == strName)
+            return pGenerator;
+    return nullptr;
+}
+
+class BranchMeshUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        const auto Arranged = [this]
+        {
+            CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+            return pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f;
+        };
+        return WaitForSettledTree(*m_pWindow, rModel, Arranged);
+    }
+    QTemporaryDir m_cModels;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+};
+} // namespace
+
+TEST_F(BranchMeshUserTest, AMeshDroppedOnTheGeneratorBecomesItsRowsMeshAndCtrlZGivesTheOldOneBack)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1400, 900);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    const QString strSample = CopySampleInto(m_cModels.path(), "LimbMeshes.gxm");
+    ASSERT_FALSE(strSample.isEmpty());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pMeshes = Named(rModel, "Limb meshes");
+    ASSERT_NE(pMeshes, nullptr);
+    const SMeshRow sBefore = FirstRow(pMeshes);
+    ASSERT_GT(sBefore.nMaterial, 0);
+    const std::vector<int32_t> vMeshesBefore = NodeMeshes(pMeshes);
+    ASSERT_FALSE(vMeshesBefore.empty());
+    CAssets* pAssets = rModel.GetAssets();
+    CAssets::SMaterial* pMaterial = pAssets->GetMaterial(sBefore.nMaterial);
+    ASSERT_NE(pMaterial, nullptr);
+    ASSERT_EQ(vMeshesBefore.front(), pMaterial->m_nCutoutMeshID) << "the limbs show their material's mesh";
+
+    // The user imports a stub mesh and makes it a further cut-out of the limb material.
+    WriteStubObj(m_cModels.filePath("Stub.obj"));
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = m_cModels.filePath("Stub.obj");
+        QAction* pImport = m_pWindow->findChild<QAction*>("actionImport_mesh_asset");
+        ASSERT_NE(pImport, nullptr);
+        pImport->trigger();
+    }
+    pTreeWindow->FlushPendingUndo();
+    auto* pPane = m_pWindow->findChild<CAssetMeshPane*>("AssetMeshPane");
+    ASSERT_NE(pPane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            const int nCurrent = pPane->GetCurrentMesh();
+            return nCurrent >= 0 && size_t(nCurrent) < pAssets->GetMeshes().size() &&
+                   pAssets->GetMeshes()[size_t(nCurrent)].m_strName == "Stub";
+        },
+        5000))
+        << "the pane shows the imported mesh";
+    const int32_t nStub = pAssets->GetMeshes()[size_t(pPane->GetCurrentMesh())].m_nID;
+    ASSERT_NE(nStub, pMaterial->m_nCutoutMeshID);
+    pMaterial->m_vSupplementalCutoutMeshIDs.push_back(nStub);
+    rModel.RefreshMeshChoices(true, true);
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_EQ(FirstRow(pMeshes), sBefore);
+
+    // Drag the pane's mesh onto the generator's icon and let go.
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    std::unique_ptr<QMimeData> pData(pPane->MakeDragData());
+    ASSERT_NE(pData, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    const QPoint cAt = CGenerationEditorTestAccess::IconPoint(*pEditor, pMeshes);
+    QDragEnterEvent cEnter(cAt, Qt::CopyAction, pData.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pView, &cEnter);
+    QDragMoveEvent cMove(cAt, Qt::CopyAction, pData.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pView, &cMove);
+    QDropEvent cDrop(cAt, Qt::CopyAction, pData.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pView, &cDrop);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "dropped mesh");
+    EXPECT_EQ(FirstRow(pMeshes), (SMeshRow{sBefore.nMaterial, nStub})) << "the row keeps its material";
+    ASSERT_TRUE(WaitForTree(rModel));
+    // The compute keeps the mesh (a cut-out of the row's material) and every limb shows it.
+    EXPECT_EQ(FirstRow(pMeshes), (SMeshRow{sBefore.nMaterial, nStub}));
+    EXPECT_EQ(NodeMeshes(pMeshes), std::vector<int32_t>(vMeshesBefore.size(), nStub));
+
+    // Ctrl+Z in the editor's view: the old mesh again.
+    for (int nTry = 0; nTry < 5 && FirstRow(pMeshes).nMesh == nStub; ++nTry)
+    {
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        pView->setFocus();
+        QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+        (void)QTest::qWaitFor(
+            [&] {
+                return Named(rModel, "Limb meshes") != nullptr &&
+                       FirstRow(Named(rModel, "Limb meshes")).nMesh != nStub;
+            },
+            2000);
+    }
+    pMeshes = Named(rModel, "Limb meshes");
+    ASSERT_NE(pMeshes, nullptr);
+    EXPECT_EQ(FirstRow(pMeshes), sBefore);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(NodeMeshes(pMeshes), vMeshesBefore);
+}
