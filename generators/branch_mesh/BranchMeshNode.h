@@ -230,6 +230,15 @@ class CBranchMeshNode : public CNode
     // While on, the export batches are the level-0 mesh alone under the node's own material (the bake).
     void SetBakeMode(bool bOn);
     void OnPropertyChanged(EyeProperty* pProperty) override;
+    // The generator's two "Bake Stitch Tools:" buttons bake this node, the generator's first; a selected
+    // generator of several meshes asks for one mesh at a time. A new material goes into the first row of
+    // the generator's "Mesh:Render Material" (a row is added when there is none).
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                    const TGeneratorProperties& vGeneratorProperties) override;
+    // The two "Bake Stitch Tools:" rows are buttons: on the generator (asked of the template, which belongs
+    // to no generator, so they are known by their names) and on the node.
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
 
     // ---- Building ----------------------------------------------------------------------------------
     SBranchMeshLod* GetLevel(int32_t nLod);

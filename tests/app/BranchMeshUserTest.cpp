@@ -1,6 +1,8 @@
 // The limb-mesh sample's mesh generator in the running program: a mesh dragged out of the mesh pane and
 // dropped on the generator's icon in the generation editor becomes the mesh of its row (the row keeps
-// its material), the limbs show the new mesh, and Ctrl+Z gives them the old one back.
+// its material), the limbs show the new mesh, and Ctrl+Z gives them the old one back; the generator's
+// bake buttons in the property bar ask for one mesh at a time, then bake the mesh's maps into a new
+// render material.
 
 #include "app/GenerationEditorTestAccess.h"
 #include "app/MainWindowTestSupport.h"
@@ -8,10 +10,14 @@
 #include "assets/Assets.h"
 #include "editors/AssetMeshPane.h"
 #include "editors/GenerationEditor.h"
+#include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
 #include "generators/branch_mesh/BranchMeshNode.h"
 #include "model/graph/Generator.h"
 #include "render/TreeWindow.h"
 #include "support/SettledTree.h"
+#include "widgets/MessageConsole.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +26,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QOpenGLWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -96,7 +103,82 @@ class BranchMeshUserTest : public MainWindowFixture
         };
         return WaitForSettledTree(*m_pWindow, rModel, Arranged);
     }
+    // Opens a copy of the limb-mesh sample in a shown window and waits for its tree.
+    CTreeModel* OpenSample()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1400, 900);
+        m_pWindow->show();
+        if (!QTest::qWaitForWindowExposed(m_pWindow.get()))
+            return nullptr;
+        const QString strSample = CopySampleInto(m_cModels.path(), "LimbMeshes.gxm");
+        CCapturedOutput cQuiet(false);
+        if (strSample.isEmpty() || !m_pWindow->OpenModelFile(strSample, false, false))
+            return nullptr;
+        m_pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+        if (m_pTreeWindow == nullptr || !WaitForTree(m_pTreeWindow->m_cTreeModel))
+            return nullptr;
+        return &m_pTreeWindow->m_cTreeModel;
+    }
+    void Activate()
+    {
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+    }
+    // A left click on the generator's icon in the generation editor; true once the bar shows it alone.
+    bool ClickIcon(CGenerator* pGenerator)
+    {
+        CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+        QOpenGLWidget* pView = pEditor->GetWidget();
+        QWindow* pHandle = pView->window()->windowHandle();
+        const QPoint cAt =
+            pView->mapTo(pView->window(), CGenerationEditorTestAccess::IconPoint(*pEditor, pGenerator));
+        Activate();
+        QTest::mouseMove(pHandle, cAt);
+        QTest::qWait(50);
+        QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, cAt);
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        return QTest::qWaitFor(
+            [&]
+            {
+                return pGenerator->IsSelected() && pBar->GetObjects().size() == 1 &&
+                       pBar->GetObjects().front() == pGenerator;
+            },
+            5000);
+    }
+    // The push button of the bar's row for the property; null when the row is no button.
+    QPushButton* BarButton(EyeProperty* pProperty)
+    {
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        CGxiButton* pRow = nullptr;
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                for (const auto& [strKey, pItem] : pBar->GetRows())
+                    if (auto* pButtonRow = dynamic_cast<CGxiButton*>(pItem);
+                        pButtonRow != nullptr && pButtonRow->GetProperty() == pProperty)
+                        pRow = pButtonRow;
+                return pRow != nullptr;
+            },
+            3000);
+        if (pRow == nullptr)
+            return nullptr;
+        pBar->GetToolbox()->ScrollToItem(pRow, true);
+        QPushButton* pButton = nullptr;
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                pButton = qobject_cast<QPushButton*>(pRow->GetFocusWidget());
+                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
+            },
+            3000);
+        return pButton;
+    }
+
     QTemporaryDir m_cModels;
+    CTreeWindow* m_pTreeWindow = nullptr;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
 };
@@ -104,21 +186,10 @@ class BranchMeshUserTest : public MainWindowFixture
 
 TEST_F(BranchMeshUserTest, AMeshDroppedOnTheGeneratorBecomesItsRowsMeshAndCtrlZGivesTheOldOneBack)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1400, 900);
-    m_pWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-    const QString strSample = CopySampleInto(m_cModels.path(), "LimbMeshes.gxm");
-    ASSERT_FALSE(strSample.isEmpty());
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
-    }
-    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
-    ASSERT_NE(pTreeWindow, nullptr);
-    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
-    ASSERT_TRUE(WaitForTree(rModel));
+    CTreeModel* pModel = OpenSample();
+    ASSERT_NE(pModel, nullptr);
+    CTreeModel& rModel = *pModel;
+    CTreeWindow* pTreeWindow = m_pTreeWindow;
     CGenerator* pMeshes = Named(rModel, "Limb meshes");
     ASSERT_NE(pMeshes, nullptr);
     const SMeshRow sBefore = FirstRow(pMeshes);
@@ -199,4 +270,93 @@ TEST_F(BranchMeshUserTest, AMeshDroppedOnTheGeneratorBecomesItsRowsMeshAndCtrlZG
     EXPECT_EQ(FirstRow(pMeshes), sBefore);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(NodeMeshes(pMeshes), vMeshesBefore);
+}
+
+TEST_F(BranchMeshUserTest, TheGeneratorsBakeButtonsAskForOneMeshThenBakeItIntoANewRenderMaterial)
+{
+    CTreeModel* pModel = OpenSample();
+    ASSERT_NE(pModel, nullptr);
+    CGenerator* pMeshes = Named(*pModel, "Limb meshes");
+    ASSERT_NE(pMeshes, nullptr);
+    ASSERT_GT(pMeshes->GetNodes().size(), 1u);
+    EyeProperty* pMapsOnly = pMeshes->FindProperty("Bake Stitch Tools:Export maps only...");
+    EyeProperty* pNewMaterial = pMeshes->FindProperty("Bake Stitch Tools:Create and assign new material...");
+    auto* pRenderRows = dynamic_cast<EyeMultiProperty*>(pMeshes->FindProperty("Mesh:Render Material"));
+    ASSERT_TRUE(pMapsOnly != nullptr && pNewMaterial != nullptr && pRenderRows != nullptr);
+    const auto RenderMaterials = [&]
+    {
+        std::vector<int32_t> v;
+        for (size_t i = 0; i < pRenderRows->GetRowCount(); ++i)
+            v.push_back(pRenderRows->GetChild(int(i), 0)->GetInt());
+        return v;
+    };
+    const std::vector<int32_t> vRenderBefore = RenderMaterials();
+
+    // With all five limbs' meshes in the selected generator, either button asks for one mesh.
+    ASSERT_TRUE(ClickIcon(pMeshes));
+    struct SPress
+    {
+        EyeProperty* pButton;
+        const char* szAsked;
+    };
+    for (const SPress& sPress : {SPress{pMapsOnly, "generate the maps for it"},
+                                 SPress{pNewMaterial, "generate the materials for it"}})
+    {
+        QPushButton* pButton = BarButton(sPress.pButton);
+        ASSERT_NE(pButton, nullptr) << sPress.pButton->GetName() << " shows as a button";
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = m_cModels.filePath("never.png");
+        const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
+        Activate();
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        EXPECT_TRUE(cAnswerer.m_astrFileDialogs.isEmpty());
+        const std::string strSaid = m_pWindow->GetConsole()->GetHtml().substr(nConsole);
+        EXPECT_NE(strSaid.find("one mesh at a time"), std::string::npos) << strSaid;
+        EXPECT_NE(strSaid.find(sPress.szAsked), std::string::npos) << strSaid;
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_cModels.filePath("never.png")));
+    EXPECT_EQ(RenderMaterials(), vRenderBefore);
+
+    // One limb, one mesh: the second button bakes it into a new material the generator renders with.
+    CGenerator* pLimbs = Named(*pModel, "Limbs");
+    ASSERT_NE(pLimbs, nullptr);
+    auto* pFrequency = dynamic_cast<CSplineProperty*>(pLimbs->FindProperty("Generation:Frequency"));
+    ASSERT_NE(pFrequency, nullptr);
+    pFrequency->SetValue(1.0f);
+    pLimbs->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(*pModel));
+    ASSERT_EQ(pMeshes->GetNodes().size(), 1u);
+    ASSERT_TRUE(ClickIcon(pMeshes));
+    m_pTreeWindow->FlushPendingUndo();
+    const size_t nMaterials = pModel->GetAssets()->GetMaterials().size();
+    {
+        QPushButton* pButton = BarButton(pNewMaterial);
+        ASSERT_NE(pButton, nullptr);
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = m_cModels.filePath("limb.png");
+        Activate();
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        EXPECT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    }
+    ASSERT_TRUE(QFileInfo::exists(m_cModels.filePath("limb.png")));
+    ASSERT_EQ(pModel->GetAssets()->GetMaterials().size(), nMaterials + 1);
+    const int32_t nBaked = pModel->GetAssets()->GetMaterials().back().m_nID;
+    ASSERT_FALSE(RenderMaterials().empty());
+    EXPECT_EQ(RenderMaterials().front(), nBaked);
+    ASSERT_TRUE(WaitForTree(*pModel));
+    auto* pMesh = dynamic_cast<CBranchMeshNode*>(pMeshes->GetNodes().front());
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->m_nRenderMaterialId, nBaked) << "the mesh renders with the baked material";
+    m_pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(m_pTreeWindow->GetUndoName(), "bake new material");
+
+    // Ctrl+Z gives the generator its render rows back.
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(*pModel));
+    pMeshes = Named(*pModel, "Limb meshes");
+    ASSERT_NE(pMeshes, nullptr);
+    pRenderRows = dynamic_cast<EyeMultiProperty*>(pMeshes->FindProperty("Mesh:Render Material"));
+    ASSERT_NE(pRenderRows, nullptr);
+    EXPECT_EQ(RenderMaterials(), vRenderBefore);
 }

@@ -197,6 +197,37 @@ TEST(BranchMeshRows, TabsStartWithGenerationOnlyInGeneratorMode)
     EXPECT_EQ(vTabs.back().m_strTabName, "LOD");
 }
 
+// The property bar shows a row as a button when its owner calls it driving: the two bake rows of the
+// generator and of a node, and no other record.
+TEST(BranchMeshRows, TheBakeRowsAreButtonsOnTheGeneratorAndOnANode)
+{
+    CKindRowsApp cApp;
+    SMeshModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    rMesh.CreateNodeProperties(rMesh.GetPropertyRecords());
+    const TPropertyRecords& vRecords = rMesh.GetPropertyRecords();
+    const std::vector<EyeProperty*>& vGenerator = tree.pMeshes->GetDerivedProperties();
+    ASSERT_EQ(vGenerator.size(), vRecords.size());
+    size_t nNodeRows = 0;
+    for (size_t r = 0; r < vRecords.size(); ++r)
+    {
+        SCOPED_TRACE(vRecords[r].m_strName);
+        const bool bBake = r == CBranchMeshNode::eBakeMapsOnly || r == CBranchMeshNode::eBakeNewMaterial;
+        EXPECT_EQ(tree.pMeshes->IsDrivingProperty(vGenerator[r]), bBake);
+        if (EyeProperty* pNodeRow = rMesh.GetRecordProperty(vRecords[r]))
+        {
+            ++nNodeRows;
+            EXPECT_EQ(rMesh.IsDrivingProperty(pNodeRow), bBake);
+        }
+        else
+        {
+            EXPECT_FALSE(bBake) << "the node has its own bake buttons";
+        }
+    }
+    EXPECT_GT(nNodeRows, 2u);
+}
+
 TEST(BranchMeshUpload, WindApplyChoosesTheSwayingOrTheRigidBatch)
 {
     struct SCase
