@@ -202,6 +202,17 @@ class CBranchMeshNode : public CNode
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // The bone of the followed branch (or of the parent) at the node.
     int32_t FindSpinePointAt(float fPosition, uint32_t uiSeedId) override;
+    // A quarter of the bounding box's smallest extent (0 while the box is unset): the parent radius of
+    // the children on the mesh.
+    float GetMeshAttachRadius() override;
+    // A stroke drawn on the mesh starts at its base: fraction and angle 0, always found.
+    bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                               const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                               const EyeVec3& vRayDirection) override;
+    // The skeleton pass: along a followed branch each child hangs from that branch's bone at the point of
+    // its spine nearest to the child's start (a stitch child from the bone at the branch's end); otherwise
+    // every child gets the bone the node was given. Nothing below a hidden generator.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
 
     // ---- Children on the mesh ----------------------------------------------------------------------
     // A child at a random point of the mesh surface (anchor -1; fPercent and fAngle are the two random

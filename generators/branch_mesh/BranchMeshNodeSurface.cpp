@@ -5,11 +5,13 @@
 #include "generators/branch_mesh/BranchMeshNode.h"
 
 #include "eye/RandomTable.h"
+#include "generators/branch/BranchNode.h"
 #include "generators/common/MeshAnchors.h"
 #include "generators/mesh_detail/MeshDetailNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Placement.h"
+#include "model/graph/SpinePoint.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -24,6 +26,30 @@ constexpr uint32_t c_uiTable = 9999u;
 float TableAt(uint32_t k)
 {
     return g_afRandomTable[k % 10000u];
+}
+
+// The spine percent of the point of the spine polyline nearest to p (the first point's percent on a
+// spine of one point, 0 on an empty one).
+float PercentNearestOnSpine(const std::vector<SSpinePoint>& vSpine, const EyeVec3& p)
+{
+    if (vSpine.empty())
+        return 0.0f;
+    float fBest = FLT_MAX;
+    float fPercent = vSpine.front().m_fPercent;
+    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+    {
+        const EyeVec3& a = vSpine[i].m_vPosition;
+        const EyeVec3 d = vSpine[i + 1].m_vPosition - a;
+        const float fLength2 = d.Dot(d);
+        const float t = fLength2 > 0.0f ? std::clamp((p - a).Dot(d) / fLength2, 0.0f, 1.0f) : 0.0f;
+        const float fDistance = (a + d * t - p).Length();
+        if (fDistance < fBest)
+        {
+            fBest = fDistance;
+            fPercent = vSpine[i].m_fPercent + (vSpine[i + 1].m_fPercent - vSpine[i].m_fPercent) * t;
+        }
+    }
+    return fPercent;
 }
 
 EyeVec3 Corner(const CSkin& rSkin, uint32_t uiIndex)
@@ -280,4 +306,52 @@ int32_t CBranchMeshNode::FindSpinePointAt(float fPosition, uint32_t uiSeedId)
         return m_pFollowedBranch->FindSpinePointAt(fPosition, uiSeedId);
     CNode* pParent = GetParentNode();
     return pParent != nullptr ? pParent->FindSpinePointAt(GetEffectiveStartPercent(), m_uiSeedId) : 0;
+}
+
+float CBranchMeshNode::GetMeshAttachRadius()
+{
+    const EyeBounds& b = GetBoundingBox();
+    if (b.vMin.x == FLT_MAX || b.vMax.x == -FLT_MAX || b.vMax.x < b.vMin.x)
+        return 0.0f;
+    const EyeVec3 d = b.vMax - b.vMin;
+    return 0.25f * std::min({d.x, d.y, d.z});
+}
+
+bool CBranchMeshNode::FindSpinePositionNear(const EyeVec3& /*vPoint*/, float& rfFraction, float& rfAngle,
+                                            int32_t& /*rnPart*/, const EyeVec3& /*vFirstPlane*/,
+                                            const EyeVec3& /*vSecondPlane*/, const EyeVec3& /*vRayDirection*/)
+{
+    rfFraction = 0.0f;
+    rfAngle = 0.0f;
+    return true;
+}
+
+// ---- Skeleton pass -------------------------------------------------------------------------------------
+
+void CBranchMeshNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
+{
+    if (m_pGenerator != nullptr && m_pGenerator->IsHidden())
+        return;
+    auto* pBranch = dynamic_cast<CBranchNode*>(m_pFollowedBranch);
+    if (pBranch == nullptr ||
+        (m_pGenerator != nullptr && (m_pGenerator->m_bSkipNodeUpdates || !m_pGenerator->m_bBonesBelow)))
+    {
+        CNode::PropagateGrowthStep(pGrowthContext, fTime, bFlag);
+        return;
+    }
+    // The mesh is bent along the followed branch: each child hangs from that branch's bone where the
+    // child starts along it (a child's start percent on the mesh surface is a random number, not a place
+    // along the branch), a stitch (which joins the mesh's top) from the bone at the branch's end.
+    SBone* pIncoming = static_cast<SBone*>(pGrowthContext);
+    const std::vector<SSpinePoint>* pSpine = GetFollowedSpine();
+    for (EyeDisplayObject* pChild : GetChildren())
+    {
+        if (pChild == nullptr || !pChild->IsNode())
+            continue;
+        CNode* pNode = static_cast<CNode*>(pChild);
+        const float b = pNode->IsStitchKind() ? 1.0f
+                        : pSpine != nullptr   ? PercentNearestOnSpine(*pSpine, pNode->m_vecStart)
+                                              : pNode->GetEffectiveStartPercent();
+        pNode->PropagateGrowthStep(pBranch->GetBoneAtPercent(b, pIncoming), fTime, bFlag);
+    }
 }

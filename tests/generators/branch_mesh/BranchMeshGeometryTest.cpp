@@ -24,8 +24,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -642,4 +644,56 @@ TEST(BranchMeshChildren, AMeshWithAnchorsPlacesItsChildrenAtThem)
             EXPECT_LT((pTwig->m_vecStart - vCorner).Length(), 1e-3f);
         }
     EXPECT_EQ(nPlaced, 1u);
+}
+
+// The skeleton: twigs on a mesh bent along a trunk of four bones hang from the trunk bone at their height
+// (not at their start percent, a random number on the mesh surface); on a rigid mesh under the root every
+// twig hangs from the bone the mesh was given.
+TEST(BranchMeshBones, TwigsOnAMeshAlongTheTrunkHangFromTheTrunkBoneAtTheirHeight)
+{
+    for (EHost eHost : {EHost::eTrunk, EHost::eRoot})
+    {
+        SCOPED_TRACE(eHost == EHost::eTrunk ? "along the trunk" : "rigid");
+        SMeshTree tree(eHost);
+        tree.SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+        if (eHost == EHost::eRoot)
+        {
+            tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+            tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+        }
+        CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 12, "Twigs");
+        tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+        tree.SetCurve(pTwigs, "Physics:Bones", 1.0f);
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        const std::vector<SBone>& vTrunk = tree.Trunk()->m_sLod0.m_vBones;
+        ASSERT_EQ(vTrunk.size(), 4u);
+        size_t nChecked = 0;
+        std::set<int32_t> setParents;
+        for (CBranchNode* pTwig : BranchTest::SBranchModel::Nodes(pTwigs))
+        {
+            if (!pTwig->m_bValidPosition || pTwig->m_sLod0.m_vBones.empty())
+                continue;
+            const int32_t nParent = pTwig->m_sLod0.m_vBones.front().m_nParentId;
+            setParents.insert(nParent);
+            if (eHost == EHost::eRoot)
+            {
+                EXPECT_EQ(nParent, 0) << "the root bone";
+                ++nChecked;
+                continue;
+            }
+            // The trunk stands along z from its start: the bone whose height range holds the twig's start.
+            const float z = pTwig->m_vecStart.z;
+            const auto it = std::find_if(vTrunk.begin(), vTrunk.end(),
+                                         [z](const SBone& b) { return z >= b.m_vStart.z && z < b.m_vEnd.z; });
+            ASSERT_NE(it, vTrunk.end()) << z;
+            if (z - it->m_vStart.z < 0.05f || it->m_vEnd.z - z < 0.05f)
+                continue;
+            EXPECT_EQ(nParent, it->m_nId) << "twig at height " << z;
+            ++nChecked;
+        }
+        EXPECT_GE(nChecked, 6u);
+        if (eHost == EHost::eTrunk)
+            EXPECT_GE(setParents.size(), 3u) << "the twigs spread over the trunk's bones";
+    }
 }
