@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+struct SAssetMask;
 struct SMeshData;
 struct SMeshInfo;
 struct SSpinePoint;
@@ -263,6 +264,17 @@ class CBranchMeshNode : public CNode
     int32_t ChooseMeshLod(const SMeshInfo* pMesh, float x) const;
     // The triangle table of the placement skin, largest first.
     void BuildSurfaceTable();
+    // The child generator's masks at a point of the placement surface (its interpolated normal), each mask
+    // drawing once from the stream after uiStream: height masks by the mesh's own height and facing, the
+    // others as on any node.
+    bool PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPosition, const EyeVec3& vNormal,
+                            const EyeMatrix3& matFrame, uint32_t uiStream);
+    // A height mask (raw, before "Exclusive"): the point's height above the base plane through the start
+    // along the mesh's third axis, moved by the fuzziness (r: the draw), within the mask's window of the
+    // mesh's height range (or absolute heights), and the surface's facing, 0 along the axis to 1 against
+    // it, within the slope window.
+    bool PassesMaskHeight(const EyeVec3& vPosition, const EyeVec3& vNormal, const SAssetMask& rMask,
+                          float r) const;
     // A random point of the placement surface: false when there is none or a mask rejects it.
     bool PlaceOnSurface(float a, float b, uint32_t c, CGenerator* pChild, EyeVec3& rvPosition,
                         EyeMatrix3& rmatFrame);

@@ -9,9 +9,11 @@
 #include "generators/common/MeshAnchors.h"
 #include "generators/mesh_detail/MeshDetailNode.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetMask.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Placement.h"
 #include "model/graph/SpinePoint.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -141,10 +143,88 @@ bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, CGenerator* p
         }
     }
     F.Orthonormalize();
-    if (pChild != nullptr && !PassesChildMasks(pChild, rvPosition, F))
-        return false;
+    if (pChild != nullptr)
+    {
+        const EyeVec3 vNormal = S.m_pVertices[pI[0]].m_vNormal * w0 + S.m_pVertices[pI[1]].m_vNormal * w1 +
+                                S.m_pVertices[pI[2]].m_vNormal * w2;
+        if (!PassesSurfaceMasks(pChild, rvPosition, vNormal, F, i2 + 1))
+            return false;
+    }
     rmatFrame = F;
     return true;
+}
+
+bool CBranchMeshNode::PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPosition, const EyeVec3& vNormal,
+                                         const EyeMatrix3& matFrame, uint32_t uiStream)
+{
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    const auto pfnGetMask = GetModelServiceFactories().m_pfnGetMask;
+    if (pAssets == nullptr || pfnGetMask == nullptr)
+        return true;
+    std::vector<int32_t> vMasks;
+    pChild->GetMaskIndices(vMasks);
+    for (int32_t nId : vMasks)
+    {
+        const SAssetMask* pMask = pfnGetMask(pAssets, nId);
+        if (pMask == nullptr)
+            continue;
+        // Every mask draws once from the placement's stream, whichever test it runs.
+        uiStream = (uiStream + 1) % 10000u;
+        const float r = TableAt(uiStream);
+        if (pMask->m_eType == 0)
+        {
+            if (PassesMaskHeight(vPosition, vNormal, *pMask, r) == pMask->m_bExclusive)
+                return false;
+        }
+        else if (!PassesMask(vPosition, matFrame, *pMask))
+            return false;
+    }
+    return true;
+}
+
+bool CBranchMeshNode::PassesMaskHeight(const EyeVec3& vPosition, const EyeVec3& vNormal,
+                                       const SAssetMask& rMask, float r) const
+{
+    EyeVec3 Z = m_matMesh.GetRow(2);
+    if (Z.Length() <= 0.0f)
+        return false;
+    Z = Z.Normalized();
+    const auto Height = [&](const EyeVec3& p) { return (p - m_vecStart).Dot(Z); };
+    // The rigid build's height range; a mesh along a branch keeps none, and its placed surface's stands in.
+    float fMin = m_fMinHeight, fMax = m_fMaxHeight;
+    if (!(fMin <= fMax))
+        for (uint32_t i = 0; i < m_cPlacementSkin.m_uiNumVertices; ++i)
+        {
+            const float h = Height(m_cPlacementSkin.m_pVertices[i].m_vPosition);
+            fMin = std::min(fMin, h);
+            fMax = std::max(fMax, h);
+        }
+    if (!(fMin <= fMax))
+        return false;
+    const float d = rMask.m_fFuzziness * (2.0f * r - 1.0f);
+    float lo = 0.0f, hi = 0.0f, fWidth = 0.0f;
+    if (rMask.m_bUseRelative)
+    {
+        const float fRange = fMax - fMin;
+        lo = fMin + fRange * std::min(rMask.m_fMinElevation, rMask.m_fMaxElevation);
+        hi = fMin + fRange * std::max(rMask.m_fMinElevation, rMask.m_fMaxElevation);
+        fWidth = fRange;
+    }
+    else
+    {
+        lo = std::min(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
+        hi = std::max(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
+        fWidth = hi - lo;
+    }
+    const float h = Height(vPosition) + d * fWidth;
+    if (h < lo || h > hi)
+        return false;
+    // 0 where the surface faces along the mesh's axis, 1 where it faces against it.
+    const EyeVec3 n = vNormal.Length() > 0.0f ? vNormal.Normalized() : vNormal;
+    const float f = 0.5f * (1.0f - n.Dot(Z));
+    return std::max(rMask.m_fMinSlope - std::fabs(d), 0.0f) <= f &&
+           f <= std::min(rMask.m_fMaxSlope + std::fabs(d), 1.0f);
 }
 
 bool CBranchMeshNode::GetAnchorPoint(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)

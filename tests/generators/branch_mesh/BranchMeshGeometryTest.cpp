@@ -697,3 +697,110 @@ TEST(BranchMeshBones, TwigsOnAMeshAlongTheTrunkHangFromTheTrunkBoneAtTheirHeight
             EXPECT_GE(setParents.size(), 3u) << "the twigs spread over the trunk's bones";
     }
 }
+
+// Height and slope masks on a mesh read the mesh's own axis (the third axis of its frame): its height
+// above the base plane within the mesh's height range, and how the surface faces along that axis. The
+// tube is turned so that its axis is not the world's up; every placement is tested, rejected ones too.
+TEST(BranchMeshChildren, HeightAndSlopeMasksReadTheMeshsOwnAxis)
+{
+    SMeshTree tree(EHost::eRoot);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    tree.SetCurve(tree.pMeshes, "Orientation:Rotate:X", 0.25f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 1, "Twigs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    const EyeVec3 Z = rMesh.m_matMesh.GetRow(2).Normalized();
+    ASSERT_LT(std::fabs(Z.z), 0.5f) << "the mesh's axis is not the world's up";
+    const float fLow = rMesh.m_fMinHeight, fHigh = rMesh.m_fMaxHeight;
+    ASSERT_LT(fLow, fHigh);
+    const float fMiddle = 0.5f * (fLow + fHigh);
+
+    CAssets* pAssets = tree.model.GetAssets();
+    CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("Mask", 71)];
+    rMask.m_eType = 0;
+    rMask.m_bUseRelative = true;
+    rMask.m_fFuzziness = 0.0f;
+    pTwigs->DropMask(71);
+    enum class EWhere
+    {
+        eAboveMiddle,
+        eBelowMiddle,
+        eFacingAlong
+    };
+    struct SCase
+    {
+        const char* szName;
+        float fMinElevation, fMaxElevation, fMinSlope, fMaxSlope;
+        bool bExclusive;
+        EWhere eAccepted;
+    };
+    const SCase aCases[] = {
+        // The windows reach past the range so that no face of the tube lies on their edge.
+        {"upper half", 0.5f, 1.25f, 0.0f, 1.0f, false, EWhere::eAboveMiddle},
+        {"upper half, exclusive", 0.5f, 1.25f, 0.0f, 1.0f, true, EWhere::eBelowMiddle},
+        {"lower half, limits swapped", 0.5f, -0.25f, 0.0f, 1.0f, false, EWhere::eBelowMiddle},
+        {"facing along the axis", -0.25f, 1.25f, 0.0f, 0.3f, false, EWhere::eFacingAlong},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CAssets::SMask& rNow = *pAssets->GetMask(71);
+        rNow.m_fMinElevation = c.fMinElevation;
+        rNow.m_fMaxElevation = c.fMaxElevation;
+        rNow.m_fMinSlope = c.fMinSlope;
+        rNow.m_fMaxSlope = c.fMaxSlope;
+        rNow.m_bExclusive = c.bExclusive;
+        int nAccepted = 0, nWrong = 0;
+        const int nTries = 200;
+        for (int k = 0; k < nTries; ++k)
+        {
+            EyeVec3 v;
+            EyeMatrix3 mStart, mAttach;
+            float fPath = 0.0f, fRadius = 0.0f;
+            const float a = (static_cast<float>(k) + 0.5f) / static_cast<float>(nTries);
+            const float b = std::fmod(0.618034f * static_cast<float>(k), 1.0f);
+            if (!rMesh.AttachChild(a, b, -1, v, mStart, mAttach, fPath, fRadius, nullptr, uint32_t(k), pTwigs,
+                                   false))
+                continue;
+            ++nAccepted;
+            const float h = (v - rMesh.m_vecStart).Dot(Z);
+            const bool bRight = c.eAccepted == EWhere::eAboveMiddle   ? h >= fMiddle - 1e-4f
+                                : c.eAccepted == EWhere::eBelowMiddle ? h <= fMiddle + 1e-4f
+                                                                      : h > 0.0f;
+            nWrong += bRight ? 0 : 1;
+        }
+        EXPECT_EQ(nWrong, 0) << "of " << nAccepted;
+        EXPECT_GT(nAccepted, nTries / 8);
+        EXPECT_LT(nAccepted, nTries * 7 / 8);
+    }
+
+    // A mesh bent along the trunk keeps no height range of its build: its placed surface gives one, and a
+    // relative window lets some of it through.
+    SMeshTree bent(EHost::eTrunk);
+    CGenerator* pBentTwigs = bent.AddBranches(bent.pMeshes, 1, "Twigs");
+    ASSERT_TRUE(bent.Compute());
+    CAssets* pBentAssets = bent.model.GetAssets();
+    CAssets::SMask& rBentMask = pBentAssets->GetMasks()[pBentAssets->AddMask("Mask", 72)];
+    rBentMask.m_eType = 0;
+    rBentMask.m_bUseRelative = true;
+    rBentMask.m_fMinElevation = 0.5f;
+    rBentMask.m_fMaxElevation = 1.25f;
+    pBentTwigs->DropMask(72);
+    CBranchMeshNode& rBent = bent.Mesh();
+    ASSERT_NE(rBent.m_pFollowedBranch, nullptr);
+    int nBentAccepted = 0;
+    for (int k = 0; k < 100; ++k)
+    {
+        EyeVec3 v;
+        EyeMatrix3 mStart, mAttach;
+        float fPath = 0.0f, fRadius = 0.0f;
+        nBentAccepted += rBent.AttachChild((static_cast<float>(k) + 0.5f) / 100.0f,
+                                           std::fmod(0.618034f * static_cast<float>(k), 1.0f), -1, v, mStart,
+                                           mAttach, fPath, fRadius, nullptr, uint32_t(k), pBentTwigs, false)
+                             ? 1
+                             : 0;
+    }
+    EXPECT_GT(nBentAccepted, 10);
+    EXPECT_LT(nBentAccepted, 90);
+}
