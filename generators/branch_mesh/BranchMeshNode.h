@@ -8,11 +8,13 @@
 // The CNode operations the kind answers itself are marked override under their CNode names.
 
 #include "eye/EyeMath.h"
+#include "model/geometry/DebugGeometry.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -275,8 +277,12 @@ class CBranchMeshNode : public CNode
     // it, within the slope window.
     bool PassesMaskHeight(const EyeVec3& vPosition, const EyeVec3& vNormal, const SAssetMask& rMask,
                           float r) const;
-    // A random point of the placement surface: false when there is none or a mask rejects it.
-    bool PlaceOnSurface(float a, float b, uint32_t c, CGenerator* pChild, EyeVec3& rvPosition,
+    // The debug frame of a mesh-aligned placement: the alignment vector and the frame's second and third
+    // axes at the point, in place of the one before.
+    void RecordAlignmentFrame(const EyeVec3& vPosition, const EyeVec3& vTarget, const EyeMatrix3& matFrame);
+    // A random point of the placement surface: false when there is none or a mask rejects it. With bAlign
+    // the child generator's mesh alignment rolls the frame.
+    bool PlaceOnSurface(float a, float b, uint32_t c, bool bAlign, CGenerator* pChild, EyeVec3& rvPosition,
                         EyeMatrix3& rmatFrame);
     // Cuts the base band out of the level's mesh skin into its weld skin and snaps it onto the parent.
     void Weld(SBranchMeshLod& rLevel);
@@ -326,6 +332,10 @@ class CBranchMeshNode : public CNode
     uint32_t m_uiWeldCutCount = 0;
     // Two points per ray that found no parent surface: its origin and origin + direction.
     std::vector<EyeVec3> m_vMissedRays;
+
+    // The latest mesh-aligned placement's frame (children are placed on several threads).
+    SDebugGeometry m_sDebug;
+    std::mutex m_mtxDebug;
 
     bool m_bHasAnchors = false;
     bool m_bWeldComputed = false;

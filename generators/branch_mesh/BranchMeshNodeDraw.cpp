@@ -133,6 +133,10 @@ void CBranchMeshNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
         glEnable(GL_DEPTH_TEST);
         glLineWidth(1.0f);
+        {
+            std::lock_guard<std::mutex> cLock(m_mtxDebug);
+            m_sDebug.DrawLines(1.0f, false);
+        }
         if (pLevel != nullptr && (pModel->m_uiDrawFlags & c_uiNormalsFlag) != 0)
         {
             pLevel->m_cMesh.DrawDebugLines(m_pFollowedBranch != nullptr, nullptr, false, m_fMeshScale * 0.1f);

@@ -11,6 +11,7 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetMask.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/Placement.h"
 #include "model/graph/SpinePoint.h"
 #include "model/tree/ModelServices.h"
@@ -89,8 +90,8 @@ void CBranchMeshNode::BuildSurfaceTable()
                      { return a.m_fRelativeArea > b.m_fRelativeArea; });
 }
 
-bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, CGenerator* pChild, EyeVec3& rvPosition,
-                                     EyeMatrix3& rmatFrame)
+bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, bool bAlign, CGenerator* pChild,
+                                     EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
 {
     if (m_vTriangles.empty())
         return false;
@@ -149,9 +150,45 @@ bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, CGenerator* p
                                 S.m_pVertices[pI[2]].m_vNormal * w2;
         if (!PassesSurfaceMasks(pChild, rvPosition, vNormal, F, i2 + 1))
             return false;
+        // Mesh alignment: the child's frame rolled about its up axis toward the generator's alignment
+        // vector, taken from the surface frame at the point; the latest such placement shows as the node's
+        // debug frame.
+        EyeVec3 vTarget;
+        if (bAlign && pChild->HasMeshAlignment())
+        {
+            const auto Mix = [&](EyeVec3 SSkinVertex::*pField)
+            {
+                return S.m_pVertices[pI[0]].*pField * w0 + S.m_pVertices[pI[1]].*pField * w1 +
+                       S.m_pVertices[pI[2]].*pField * w2;
+            };
+            if (pChild->GetMeshAlignmentVector(vTarget, vNormal, Mix(&SSkinVertex::m_vBinormal),
+                                               Mix(&SSkinVertex::m_vTangent), m_matStartFrame))
+            {
+                RollFrameTowardVector(vTarget, F.GetRow(1), F.GetRow(2), F);
+                F.Orthonormalize();
+                RecordAlignmentFrame(rvPosition, vTarget, F);
+            }
+        }
     }
     rmatFrame = F;
     return true;
+}
+
+void CBranchMeshNode::RecordAlignmentFrame(const EyeVec3& vPosition, const EyeVec3& vTarget,
+                                           const EyeMatrix3& matFrame)
+{
+    // The alignment vector in yellow, the frame's side and up axes in red and green, a tenth of the mesh
+    // long.
+    const float fLength = std::max(m_fMeshScale, 1e-3f) * 0.1f;
+    static const float c_afYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    static const float c_afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static const float c_afGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const EyeVec3 vAlong = vTarget.Length() > 0.0f ? vTarget.Normalized() : vTarget;
+    std::lock_guard<std::mutex> cLock(m_mtxDebug);
+    m_sDebug.ClearLines();
+    m_sDebug.AddLine(vPosition, vPosition + vAlong * fLength, c_afYellow);
+    m_sDebug.AddLine(vPosition, vPosition + matFrame.GetRow(1) * fLength, c_afRed);
+    m_sDebug.AddLine(vPosition, vPosition + matFrame.GetRow(2) * fLength, c_afGreen);
 }
 
 bool CBranchMeshNode::PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPosition, const EyeVec3& vNormal,
@@ -257,15 +294,15 @@ bool CBranchMeshNode::GetAnchorPoint(int32_t nAnchor, EyeVec3& rvPosition, EyeMa
 bool CBranchMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                                   EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                                   float& /*rfRadius*/, void* /*pContext*/, uint32_t uiSeedId,
-                                  CGenerator* pGenerator, bool /*bFlag*/)
+                                  CGenerator* pGenerator, bool bFlag)
 {
     if (!m_bValidPosition)
         return false;
     EyeVec3 vPosition;
     EyeMatrix3 matFrame;
-    const bool bPlaced = nAnchorIndex == -1
-                             ? PlaceOnSurface(fPercent, fAngle, uiSeedId, pGenerator, vPosition, matFrame)
-                             : GetAnchorPoint(nAnchorIndex, vPosition, matFrame);
+    const bool bPlaced = nAnchorIndex == -1 ? PlaceOnSurface(fPercent, fAngle, uiSeedId, bFlag, pGenerator,
+                                                             vPosition, matFrame)
+                                            : GetAnchorPoint(nAnchorIndex, vPosition, matFrame);
     if (!bPlaced)
         return false;
     rvPosition = vPosition;

@@ -804,3 +804,53 @@ TEST(BranchMeshChildren, HeightAndSlopeMasksReadTheMeshsOwnAxis)
     EXPECT_GT(nBentAccepted, 10);
     EXPECT_LT(nBentAccepted, 90);
 }
+
+// Mesh alignment of a child generator on a mesh: a placement for a child rolls the child's frame about
+// the surface's normal (its third axis) toward the alignment vector, and leaves one debug frame of three
+// lines; a query without the alignment flag, or a generator without alignment, keeps the face frame.
+TEST(BranchMeshChildren, MeshAlignmentRollsTheChildFrameAndLeavesADebugFrame)
+{
+    SMeshTree tree(EHost::eRoot);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 1, "Twigs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    const auto Place = [&](int k, bool bAlign, EyeVec3& v, EyeMatrix3& F)
+    {
+        EyeMatrix3 mAttach;
+        float fPath = 0.0f, fRadius = 0.0f;
+        return rMesh.AttachChild((static_cast<float>(k) + 0.5f) / 40.0f,
+                                 std::fmod(0.618034f * static_cast<float>(k), 1.0f), -1, v, F, mAttach, fPath,
+                                 fRadius, nullptr, uint32_t(k), pTwigs, bAlign);
+    };
+    EyeProperty* pAlignment = pTwigs->FindProperty("Generation:Shared:Mesh alignment");
+    ASSERT_NE(pAlignment, nullptr);
+    const EyeVec3 vTarget(1.0f, 0.0f, 0.0f);
+    int nRolled = 0;
+    for (int k = 0; k < 40; ++k)
+    {
+        SCOPED_TRACE(k);
+        EyeVec3 vPlain, vAligned, vUnflagged;
+        EyeMatrix3 FPlain, FAligned, FUnflagged;
+        pAlignment->SetInt(0);
+        ASSERT_TRUE(Place(k, true, vPlain, FPlain));
+        pAlignment->SetInt(7);
+        ASSERT_TRUE(Place(k, false, vUnflagged, FUnflagged));
+        ASSERT_TRUE(Place(k, true, vAligned, FAligned));
+        EXPECT_NEAR((vAligned - vPlain).Length(), 0.0f, 1e-5f);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR((FUnflagged.GetRow(r) - FPlain.GetRow(r)).Length(), 0.0f, 1e-5f);
+        // The roll keeps the normal and brings the second axis onto the target's part across the normal.
+        const EyeVec3 n = FPlain.GetRow(2);
+        EXPECT_NEAR((FAligned.GetRow(2) - n).Length(), 0.0f, 1e-4f);
+        const EyeVec3 vAcross = vTarget - n * vTarget.Dot(n);
+        if (vAcross.Length() < 0.1f)
+            continue;
+        EXPECT_NEAR(FAligned.GetRow(1).Dot(vAcross.Normalized()), 1.0f, 1e-3f);
+        nRolled += FPlain.GetRow(1).Dot(vAcross.Normalized()) < 0.99f ? 1 : 0;
+        ASSERT_EQ(rMesh.m_sDebug.m_vLines.size(), 3u);
+        EXPECT_NEAR((rMesh.m_sDebug.m_vLines[0].m_vStart - vAligned).Length(), 0.0f, 1e-5f);
+    }
+    EXPECT_GT(nRolled, 5) << "the face frames are not already aligned";
+}
