@@ -841,7 +841,7 @@ TEST(BranchMeshChildren, MeshAlignmentRollsTheChildFrameAndLeavesADebugFrame)
         EXPECT_NEAR((vAligned - vPlain).Length(), 0.0f, 1e-5f);
         for (int r = 0; r < 3; ++r)
             EXPECT_NEAR((FUnflagged.GetRow(r) - FPlain.GetRow(r)).Length(), 0.0f, 1e-5f);
-        // The roll keeps the normal and brings the second axis onto the target's part across the normal.
+        // The roll keeps the normal and brings the second axis onto the target's component across the normal.
         const EyeVec3 n = FPlain.GetRow(2);
         EXPECT_NEAR((FAligned.GetRow(2) - n).Length(), 0.0f, 1e-4f);
         const EyeVec3 vAcross = vTarget - n * vTarget.Dot(n);
