@@ -890,6 +890,9 @@ class CBranchNode : public CNode
     // bones by the "Physics:" properties, links them in a chain below that bone, and hands every
     // child the bone at its place; nothing below a hidden generator.
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The bone of this pass a child at fPercent of the branch hangs from: the last bone starting at or
+    // before it, pIncoming when none does (or the branch has no bones).
+    SBone* GetBoneAtPercent(float fPercent, SBone* pIncoming);
     bool AddsBones() override { return true; }
     // The bones of a visible branch that is no decorator, worked out for the coming skeleton walk: at the
     // end of the update in which the branch computed, or by the rebuild's team (not a subdivision branch
@@ -1083,9 +1086,9 @@ class CBranchNode : public CNode
     // fCos and fSin are those of the vertex's angle round the ring, 2 pi u. pNoise, when given, holds the
     // vertex's radial, length and fine noise samples, taken for its whole ring at once (null: the
     // samples are taken here).
-    void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u, float fCos,
-                            float fSin, const SDisplacementSettings& rSettings, int32_t nCageIndex = -1,
-                            const float* pNoise = nullptr) const;
+    void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
+                            float fCos, float fSin, const SDisplacementSettings& rSettings,
+                            int32_t nCageIndex = -1, const float* pNoise = nullptr) const;
     // The displacement inputs of one skin build of a level (per-ring amounts, painted map, growth
     // shifts, an extension's join, the weld fade); false when nothing displaces. With bCageSums a SubD
     // skin's level 0 collects the relief in the cage sums.
@@ -1699,7 +1702,8 @@ class CBranchNode : public CNode
     // Every point as a skin vertex rebuilt from the spine at its place (rolled frames, flares, shape,
     // squash, texture, weld blend, relief, colour, a stitch parent's pull), then its frames.
     void BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, const std::vector<double>& vPoints,
-                              const std::vector<SSkinVertex>& vRegular, const std::vector<int32_t>& vSeamPairs);
+                              const std::vector<SSkinVertex>& vRegular,
+                              const std::vector<int32_t>& vSeamPairs);
     // The normals of a stitched skin: the stitch ring's own on its first points, pulled toward the
     // cast hit normals by the stitch weight further on.
     void ApplyStitchNormals(SBranchLodData& rLevel, const std::vector<double>& vPoints,

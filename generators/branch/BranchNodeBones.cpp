@@ -75,10 +75,15 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         if (pChild == nullptr || !pChild->IsNode())
             continue;
         CNode* pNode = static_cast<CNode*>(pChild);
-        const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
-        pNode->PropagateGrowthStep(
-            BoneAt(vBones, fFirstStart, pNode->GetEffectiveStartPercent(), pParentBone), fTime, bFlag);
+        pNode->PropagateGrowthStep(GetBoneAtPercent(pNode->GetEffectiveStartPercent(), pParentBone), fTime,
+                                   bFlag);
     }
+}
+
+SBone* CBranchNode::GetBoneAtPercent(float fPercent, SBone* pIncoming)
+{
+    const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
+    return BoneAt(m_sLod0.m_vBones, fFirstStart, fPercent, pIncoming);
 }
 
 void CBranchNode::PrepareOwnBones(bool bAfterCompute)

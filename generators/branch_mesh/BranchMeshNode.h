@@ -8,14 +8,17 @@
 // The CNode operations the kind answers itself are marked override under their CNode names.
 
 #include "eye/EyeMath.h"
+#include "model/geometry/DebugGeometry.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+struct SAssetMask;
 struct SMeshData;
 struct SMeshInfo;
 struct SSpinePoint;
@@ -202,6 +205,17 @@ class CBranchMeshNode : public CNode
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // The bone of the followed branch (or of the parent) at the node.
     int32_t FindSpinePointAt(float fPosition, uint32_t uiSeedId) override;
+    // A quarter of the bounding box's smallest extent (0 while the box is unset): the parent radius of
+    // the children on the mesh.
+    float GetMeshAttachRadius() override;
+    // A stroke drawn on the mesh starts at its base: fraction and angle 0, always found.
+    bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                               const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                               const EyeVec3& vRayDirection) override;
+    // The skeleton pass: along a followed branch each child hangs from that branch's bone at the point of
+    // its spine nearest to the child's start (a stitch child from the bone at the branch's end); otherwise
+    // every child gets the bone the node was given. Nothing below a hidden generator.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
 
     // ---- Children on the mesh ----------------------------------------------------------------------
     // A child at a random point of the mesh surface (anchor -1; fPercent and fAngle are the two random
@@ -230,6 +244,15 @@ class CBranchMeshNode : public CNode
     // While on, the export batches are the level-0 mesh alone under the node's own material (the bake).
     void SetBakeMode(bool bOn);
     void OnPropertyChanged(EyeProperty* pProperty) override;
+    // The generator's two "Bake Stitch Tools:" buttons bake this node, the generator's first; a selected
+    // generator of several meshes asks for one mesh at a time. A new material goes into the first row of
+    // the generator's "Mesh:Render Material" (a row is added when there is none).
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                    const TGeneratorProperties& vGeneratorProperties) override;
+    // The two "Bake Stitch Tools:" rows are buttons: on the generator (asked of the template, which belongs
+    // to no generator, so they are known by their names) and on the node.
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
 
     // ---- Building ----------------------------------------------------------------------------------
     SBranchMeshLod* GetLevel(int32_t nLod);
@@ -243,8 +266,23 @@ class CBranchMeshNode : public CNode
     int32_t ChooseMeshLod(const SMeshInfo* pMesh, float x) const;
     // The triangle table of the placement skin, largest first.
     void BuildSurfaceTable();
-    // A random point of the placement surface: false when there is none or a mask rejects it.
-    bool PlaceOnSurface(float a, float b, uint32_t c, CGenerator* pChild, EyeVec3& rvPosition,
+    // The child generator's masks at a point of the placement surface (its interpolated normal), each mask
+    // drawing once from the stream after uiStream: height masks by the mesh's own height and facing, the
+    // others as on any node.
+    bool PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPosition, const EyeVec3& vNormal,
+                            const EyeMatrix3& matFrame, uint32_t uiStream);
+    // A height mask (raw, before "Exclusive"): the point's height above the base plane through the start
+    // along the mesh's third axis, moved by the fuzziness (r: the draw), within the mask's window of the
+    // mesh's height range (or absolute heights), and the surface's facing, 0 along the axis to 1 against
+    // it, within the slope window.
+    bool PassesMaskHeight(const EyeVec3& vPosition, const EyeVec3& vNormal, const SAssetMask& rMask,
+                          float r) const;
+    // The debug frame of a mesh-aligned placement: the alignment vector and the frame's second and third
+    // axes at the point, in place of the one before.
+    void RecordAlignmentFrame(const EyeVec3& vPosition, const EyeVec3& vTarget, const EyeMatrix3& matFrame);
+    // A random point of the placement surface: false when there is none or a mask rejects it. With bAlign
+    // the child generator's mesh alignment rolls the frame.
+    bool PlaceOnSurface(float a, float b, uint32_t c, bool bAlign, CGenerator* pChild, EyeVec3& rvPosition,
                         EyeMatrix3& rmatFrame);
     // Cuts the base band out of the level's mesh skin into its weld skin and snaps it onto the parent.
     void Weld(SBranchMeshLod& rLevel);
@@ -294,6 +332,10 @@ class CBranchMeshNode : public CNode
     uint32_t m_uiWeldCutCount = 0;
     // Two points per ray that found no parent surface: its origin and origin + direction.
     std::vector<EyeVec3> m_vMissedRays;
+
+    // The latest mesh-aligned placement's frame (children are placed on several threads).
+    SDebugGeometry m_sDebug;
+    std::mutex m_mtxDebug;
 
     bool m_bHasAnchors = false;
     bool m_bWeldComputed = false;

@@ -133,6 +133,10 @@ void CBranchMeshNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
         glEnable(GL_DEPTH_TEST);
         glLineWidth(1.0f);
+        {
+            std::lock_guard<std::mutex> cLock(m_mtxDebug);
+            m_sDebug.DrawLines(1.0f, false);
+        }
         if (pLevel != nullptr && (pModel->m_uiDrawFlags & c_uiNormalsFlag) != 0)
         {
             pLevel->m_cMesh.DrawDebugLines(m_pFollowedBranch != nullptr, nullptr, false, m_fMeshScale * 0.1f);
@@ -300,6 +304,66 @@ std::string BakeStitches(CBranchMeshNode& rNode)
     return strFile;
 }
 } // namespace
+
+void CBranchMeshNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                                 const TGeneratorProperties& vGeneratorProperties)
+{
+    if (pProperty == nullptr || IsLoadingDocument() || IsRestoringUndo() ||
+        vGeneratorProperties.size() <= static_cast<size_t>(eBakeNewMaterial))
+        return;
+    const bool bMapsOnly = vGeneratorProperties[eBakeMapsOnly] == pProperty;
+    const bool bNewMaterial = vGeneratorProperties[eBakeNewMaterial] == pProperty;
+    CGenerator* pGenerator = GetGenerator();
+    // The generator's template answers for a generator without nodes: there is no mesh to bake.
+    if ((!bMapsOnly && !bNewMaterial) || pGenerator == nullptr || pGenerator->GetNodes().empty())
+        return;
+    if (pGenerator->IsSelected() && pGenerator->GetNodes().size() > 1)
+    {
+        EyePrintf(g_pSysApp,
+                  bMapsOnly
+                      ? "<alert> This operation must be done one mesh at a time.  Please go into 'node' "
+                        "mode, select a mesh, and then generate the maps for it.\n"
+                      : "<alert> This operation must be done one mesh at a time.  Please go into 'node' "
+                        "mode, select a mesh, and then generate the materials for it.\n");
+        return;
+    }
+    const std::string strFile = BakeStitches(*this);
+    if (bMapsOnly || strFile.empty())
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    const int32_t nMaterial = pAssets != nullptr ? pAssets->AddMaterialFromTexture(strFile, false) : 0;
+    auto* pRows = dynamic_cast<EyeMultiProperty*>(vGeneratorProperties[eRenderMaterial]);
+    if (nMaterial <= 0 || pRows == nullptr)
+        return;
+    // The generator's new render material is one step of its own: its undo gives the old rows back.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pGenerator, "bake new material", false);
+    if (pRows->GetRowCount() == 0)
+        pRows->AddRow();
+    if (EyeProperty* pCell = pRows->GetChild(0, 0))
+        pCell->SetInt(nMaterial);
+    if (pModel != nullptr)
+        pModel->RefreshMaterialChoices(true, true);
+    pGenerator->EyePropertyContainer::Update();
+}
+
+bool CBranchMeshNode::IsStructuralProperty(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr)
+        return false;
+    const TPropertyRecords& vRecords = GetPropertyRecords();
+    return pProperty->GetStoredName() == vRecords[eBakeMapsOnly].m_strName ||
+           pProperty->GetStoredName() == vRecords[eBakeNewMaterial].m_strName;
+}
+
+bool CBranchMeshNode::IsDrivingProperty(EyeProperty* pProperty)
+{
+    if (pProperty != nullptr && (pProperty == GetRecordProperty(GetPropertyRecords()[eBakeMapsOnly]) ||
+                                 pProperty == GetRecordProperty(GetPropertyRecords()[eBakeNewMaterial])))
+        return true;
+    return CNode::IsDrivingProperty(pProperty);
+}
 
 void CBranchMeshNode::SetBakeMode(bool bOn)
 {

@@ -5,11 +5,16 @@
 #include "generators/branch_mesh/BranchMeshNode.h"
 
 #include "eye/RandomTable.h"
+#include "generators/branch/BranchNode.h"
 #include "generators/common/MeshAnchors.h"
 #include "generators/mesh_detail/MeshDetailNode.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetMask.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/Placement.h"
+#include "model/graph/SpinePoint.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -24,6 +29,30 @@ constexpr uint32_t c_uiTable = 9999u;
 float TableAt(uint32_t k)
 {
     return g_afRandomTable[k % 10000u];
+}
+
+// The spine percent of the point of the spine polyline nearest to p (the first point's percent on a
+// spine of one point, 0 on an empty one).
+float PercentNearestOnSpine(const std::vector<SSpinePoint>& vSpine, const EyeVec3& p)
+{
+    if (vSpine.empty())
+        return 0.0f;
+    float fBest = FLT_MAX;
+    float fPercent = vSpine.front().m_fPercent;
+    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+    {
+        const EyeVec3& a = vSpine[i].m_vPosition;
+        const EyeVec3 d = vSpine[i + 1].m_vPosition - a;
+        const float fLength2 = d.Dot(d);
+        const float t = fLength2 > 0.0f ? std::clamp((p - a).Dot(d) / fLength2, 0.0f, 1.0f) : 0.0f;
+        const float fDistance = (a + d * t - p).Length();
+        if (fDistance < fBest)
+        {
+            fBest = fDistance;
+            fPercent = vSpine[i].m_fPercent + (vSpine[i + 1].m_fPercent - vSpine[i].m_fPercent) * t;
+        }
+    }
+    return fPercent;
 }
 
 EyeVec3 Corner(const CSkin& rSkin, uint32_t uiIndex)
@@ -61,8 +90,8 @@ void CBranchMeshNode::BuildSurfaceTable()
                      { return a.m_fRelativeArea > b.m_fRelativeArea; });
 }
 
-bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, CGenerator* pChild, EyeVec3& rvPosition,
-                                     EyeMatrix3& rmatFrame)
+bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, bool bAlign, CGenerator* pChild,
+                                     EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
 {
     if (m_vTriangles.empty())
         return false;
@@ -115,10 +144,124 @@ bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, CGenerator* p
         }
     }
     F.Orthonormalize();
-    if (pChild != nullptr && !PassesChildMasks(pChild, rvPosition, F))
-        return false;
+    if (pChild != nullptr)
+    {
+        const EyeVec3 vNormal = S.m_pVertices[pI[0]].m_vNormal * w0 + S.m_pVertices[pI[1]].m_vNormal * w1 +
+                                S.m_pVertices[pI[2]].m_vNormal * w2;
+        if (!PassesSurfaceMasks(pChild, rvPosition, vNormal, F, i2 + 1))
+            return false;
+        // Mesh alignment: the child's frame rolled about its up axis toward the generator's alignment
+        // vector, taken from the surface frame at the point; the latest such placement shows as the node's
+        // debug frame.
+        EyeVec3 vTarget;
+        if (bAlign && pChild->HasMeshAlignment())
+        {
+            const auto Mix = [&](EyeVec3 SSkinVertex::*pField)
+            {
+                return S.m_pVertices[pI[0]].*pField * w0 + S.m_pVertices[pI[1]].*pField * w1 +
+                       S.m_pVertices[pI[2]].*pField * w2;
+            };
+            if (pChild->GetMeshAlignmentVector(vTarget, vNormal, Mix(&SSkinVertex::m_vBinormal),
+                                               Mix(&SSkinVertex::m_vTangent), m_matStartFrame))
+            {
+                RollFrameTowardVector(vTarget, F.GetRow(1), F.GetRow(2), F);
+                F.Orthonormalize();
+                RecordAlignmentFrame(rvPosition, vTarget, F);
+            }
+        }
+    }
     rmatFrame = F;
     return true;
+}
+
+void CBranchMeshNode::RecordAlignmentFrame(const EyeVec3& vPosition, const EyeVec3& vTarget,
+                                           const EyeMatrix3& matFrame)
+{
+    // The alignment vector in yellow, the frame's side and up axes in red and green, a tenth of the mesh
+    // long.
+    const float fLength = std::max(m_fMeshScale, 1e-3f) * 0.1f;
+    static const float c_afYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    static const float c_afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static const float c_afGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const EyeVec3 vAlong = vTarget.Length() > 0.0f ? vTarget.Normalized() : vTarget;
+    std::lock_guard<std::mutex> cLock(m_mtxDebug);
+    m_sDebug.ClearLines();
+    m_sDebug.AddLine(vPosition, vPosition + vAlong * fLength, c_afYellow);
+    m_sDebug.AddLine(vPosition, vPosition + matFrame.GetRow(1) * fLength, c_afRed);
+    m_sDebug.AddLine(vPosition, vPosition + matFrame.GetRow(2) * fLength, c_afGreen);
+}
+
+bool CBranchMeshNode::PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPosition, const EyeVec3& vNormal,
+                                         const EyeMatrix3& matFrame, uint32_t uiStream)
+{
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    const auto pfnGetMask = GetModelServiceFactories().m_pfnGetMask;
+    if (pAssets == nullptr || pfnGetMask == nullptr)
+        return true;
+    std::vector<int32_t> vMasks;
+    pChild->GetMaskIndices(vMasks);
+    for (int32_t nId : vMasks)
+    {
+        const SAssetMask* pMask = pfnGetMask(pAssets, nId);
+        if (pMask == nullptr)
+            continue;
+        // Every mask draws once from the placement's stream, whichever test it runs.
+        uiStream = (uiStream + 1) % 10000u;
+        const float r = TableAt(uiStream);
+        if (pMask->m_eType == 0)
+        {
+            if (PassesMaskHeight(vPosition, vNormal, *pMask, r) == pMask->m_bExclusive)
+                return false;
+        }
+        else if (!PassesMask(vPosition, matFrame, *pMask))
+            return false;
+    }
+    return true;
+}
+
+bool CBranchMeshNode::PassesMaskHeight(const EyeVec3& vPosition, const EyeVec3& vNormal,
+                                       const SAssetMask& rMask, float r) const
+{
+    EyeVec3 Z = m_matMesh.GetRow(2);
+    if (Z.Length() <= 0.0f)
+        return false;
+    Z = Z.Normalized();
+    const auto Height = [&](const EyeVec3& p) { return (p - m_vecStart).Dot(Z); };
+    // The rigid build's height range; a mesh along a branch keeps none, and its placed surface's stands in.
+    float fMin = m_fMinHeight, fMax = m_fMaxHeight;
+    if (!(fMin <= fMax))
+        for (uint32_t i = 0; i < m_cPlacementSkin.m_uiNumVertices; ++i)
+        {
+            const float h = Height(m_cPlacementSkin.m_pVertices[i].m_vPosition);
+            fMin = std::min(fMin, h);
+            fMax = std::max(fMax, h);
+        }
+    if (!(fMin <= fMax))
+        return false;
+    const float d = rMask.m_fFuzziness * (2.0f * r - 1.0f);
+    float lo = 0.0f, hi = 0.0f, fWidth = 0.0f;
+    if (rMask.m_bUseRelative)
+    {
+        const float fRange = fMax - fMin;
+        lo = fMin + fRange * std::min(rMask.m_fMinElevation, rMask.m_fMaxElevation);
+        hi = fMin + fRange * std::max(rMask.m_fMinElevation, rMask.m_fMaxElevation);
+        fWidth = fRange;
+    }
+    else
+    {
+        lo = std::min(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
+        hi = std::max(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
+        fWidth = hi - lo;
+    }
+    const float h = Height(vPosition) + d * fWidth;
+    if (h < lo || h > hi)
+        return false;
+    // 0 where the surface faces along the mesh's axis, 1 where it faces against it.
+    const EyeVec3 n = vNormal.Length() > 0.0f ? vNormal.Normalized() : vNormal;
+    const float f = 0.5f * (1.0f - n.Dot(Z));
+    return std::max(rMask.m_fMinSlope - std::fabs(d), 0.0f) <= f &&
+           f <= std::min(rMask.m_fMaxSlope + std::fabs(d), 1.0f);
 }
 
 bool CBranchMeshNode::GetAnchorPoint(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
@@ -151,15 +294,15 @@ bool CBranchMeshNode::GetAnchorPoint(int32_t nAnchor, EyeVec3& rvPosition, EyeMa
 bool CBranchMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                                   EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                                   float& /*rfRadius*/, void* /*pContext*/, uint32_t uiSeedId,
-                                  CGenerator* pGenerator, bool /*bFlag*/)
+                                  CGenerator* pGenerator, bool bFlag)
 {
     if (!m_bValidPosition)
         return false;
     EyeVec3 vPosition;
     EyeMatrix3 matFrame;
-    const bool bPlaced = nAnchorIndex == -1
-                             ? PlaceOnSurface(fPercent, fAngle, uiSeedId, pGenerator, vPosition, matFrame)
-                             : GetAnchorPoint(nAnchorIndex, vPosition, matFrame);
+    const bool bPlaced = nAnchorIndex == -1 ? PlaceOnSurface(fPercent, fAngle, uiSeedId, bFlag, pGenerator,
+                                                             vPosition, matFrame)
+                                            : GetAnchorPoint(nAnchorIndex, vPosition, matFrame);
     if (!bPlaced)
         return false;
     rvPosition = vPosition;
@@ -280,4 +423,52 @@ int32_t CBranchMeshNode::FindSpinePointAt(float fPosition, uint32_t uiSeedId)
         return m_pFollowedBranch->FindSpinePointAt(fPosition, uiSeedId);
     CNode* pParent = GetParentNode();
     return pParent != nullptr ? pParent->FindSpinePointAt(GetEffectiveStartPercent(), m_uiSeedId) : 0;
+}
+
+float CBranchMeshNode::GetMeshAttachRadius()
+{
+    const EyeBounds& b = GetBoundingBox();
+    if (b.vMin.x == FLT_MAX || b.vMax.x == -FLT_MAX || b.vMax.x < b.vMin.x)
+        return 0.0f;
+    const EyeVec3 d = b.vMax - b.vMin;
+    return 0.25f * std::min({d.x, d.y, d.z});
+}
+
+bool CBranchMeshNode::FindSpinePositionNear(const EyeVec3& /*vPoint*/, float& rfFraction, float& rfAngle,
+                                            int32_t& /*rnPart*/, const EyeVec3& /*vFirstPlane*/,
+                                            const EyeVec3& /*vSecondPlane*/, const EyeVec3& /*vRayDirection*/)
+{
+    rfFraction = 0.0f;
+    rfAngle = 0.0f;
+    return true;
+}
+
+// ---- Skeleton pass -------------------------------------------------------------------------------------
+
+void CBranchMeshNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
+{
+    if (m_pGenerator != nullptr && m_pGenerator->IsHidden())
+        return;
+    auto* pBranch = dynamic_cast<CBranchNode*>(m_pFollowedBranch);
+    if (pBranch == nullptr ||
+        (m_pGenerator != nullptr && (m_pGenerator->m_bSkipNodeUpdates || !m_pGenerator->m_bBonesBelow)))
+    {
+        CNode::PropagateGrowthStep(pGrowthContext, fTime, bFlag);
+        return;
+    }
+    // The mesh is bent along the followed branch: each child hangs from that branch's bone where the
+    // child starts along it (a child's start percent on the mesh surface is a random number, not a place
+    // along the branch), a stitch (which joins the mesh's top) from the bone at the branch's end.
+    SBone* pIncoming = static_cast<SBone*>(pGrowthContext);
+    const std::vector<SSpinePoint>* pSpine = GetFollowedSpine();
+    for (EyeDisplayObject* pChild : GetChildren())
+    {
+        if (pChild == nullptr || !pChild->IsNode())
+            continue;
+        CNode* pNode = static_cast<CNode*>(pChild);
+        const float b = pNode->IsStitchKind() ? 1.0f
+                        : pSpine != nullptr   ? PercentNearestOnSpine(*pSpine, pNode->m_vecStart)
+                                              : pNode->GetEffectiveStartPercent();
+        pNode->PropagateGrowthStep(pBranch->GetBoneAtPercent(b, pIncoming), fTime, bFlag);
+    }
 }

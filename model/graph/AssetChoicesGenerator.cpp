@@ -36,6 +36,28 @@ int32_t RawInt(const EyeProperty* pProperty)
 {
     return pProperty != nullptr ? pProperty->GetValue().GetInt() : 0;
 }
+
+// The material a new row of a mesh list takes for a dropped mesh: nMaterial when the mesh is one of its
+// cut-outs, else the first material of the library that has it among its cut-outs; 0 when none has.
+int32_t MaterialWithCutout(CAssets* pAssets, int32_t nMaterial, int32_t nMesh)
+{
+    TAssetNameList vCutouts;
+    const auto HasCutout = [&](int32_t nId)
+    {
+        vCutouts.clear();
+        GetCutoutMeshes(pAssets, nId, vCutouts);
+        return std::any_of(vCutouts.begin(), vCutouts.end(),
+                           [nMesh](const std::pair<std::string, int32_t>& r) { return r.second == nMesh; });
+    };
+    if (nMaterial > 0 && HasCutout(nMaterial))
+        return nMaterial;
+    TAssetNameList vMaterials;
+    GetMaterialNames(pAssets, vMaterials);
+    for (const std::pair<std::string, int32_t>& rMaterial : vMaterials)
+        if (rMaterial.second > 0 && HasCutout(rMaterial.second))
+            return rMaterial.second;
+    return 0;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -252,12 +274,16 @@ void CGenerator::SetMultiPropertyItemsMatching(int32_t nMaterial, int32_t nOldGe
     EyeMultiProperty* pList = GetMaterialListProperty(this, nRecord);
     if (pList == nullptr)
         return;
+    // A geometry list holds (geometry, material, weight) rows, a mesh list (material, mesh, weight).
+    const bool bMeshList = m_vPropertyRecords[static_cast<size_t>(nRecord)].m_bMeshColumn;
+    const int nGeometryColumn = bMeshList ? 1 : 0;
+    const int nMaterialColumn = bMeshList ? 0 : 1;
     if (!IsAltDown() && !bAppend && pList->GetRowCount() > 0)
     {
         for (size_t i = 0; i < pList->GetRowCount(); ++i)
         {
-            EyeProperty* pGeometry = pList->GetChild(static_cast<int>(i), 0);
-            EyeProperty* pMaterial = pList->GetChild(static_cast<int>(i), 1);
+            EyeProperty* pGeometry = pList->GetChild(static_cast<int>(i), nGeometryColumn);
+            EyeProperty* pMaterial = pList->GetChild(static_cast<int>(i), nMaterialColumn);
             if (pGeometry == nullptr)
                 continue;
             if (bAll || nOldGeometry == -1 ||
@@ -270,10 +296,19 @@ void CGenerator::SetMultiPropertyItemsMatching(int32_t nMaterial, int32_t nOldGe
         pList->AddRow();
         if (pList->GetRowCount() > 0)
         {
-            if (EyeProperty* pGeometry = pList->GetChild(static_cast<int>(pList->GetRowCount()) - 1, 0))
+            const int nLast = static_cast<int>(pList->GetRowCount()) - 1;
+            // A mesh shows only under a material it is cut out of: the new row gets one.
+            EyeProperty* pMaterial = bMeshList ? pList->GetChild(nLast, nMaterialColumn) : nullptr;
+            if (pMaterial != nullptr)
+                pMaterial->SetInt(MaterialWithCutout(
+                    m_pTreeModel != nullptr ? m_pTreeModel->GetAssets() : nullptr, nMaterial, nNewGeometry));
+            if (EyeProperty* pGeometry = pList->GetChild(nLast, nGeometryColumn))
                 pGeometry->SetInt(nNewGeometry);
         }
     }
+    // Each row's mesh cell offers its material's cut-outs: a mesh that is none of them goes back to "Any".
+    if (bMeshList)
+        UpdateManyMeshAssetProperty(this, pList, m_vPropertyRecords[static_cast<size_t>(nRecord)], true);
     if (m_pTemplateNode != nullptr)
         m_pTemplateNode->OnGeometryListChanged(m_vDerivedProperties);
     EyePropertyContainer::Update();

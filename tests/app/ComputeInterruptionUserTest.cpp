@@ -13,6 +13,7 @@
 #include "model/file/ModelFile.h"
 #include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/ModelServices.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "support/ModelWords.h"
 #include "widgets/DragSpinBox.h"

@@ -24,8 +24,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -642,4 +644,213 @@ TEST(BranchMeshChildren, AMeshWithAnchorsPlacesItsChildrenAtThem)
             EXPECT_LT((pTwig->m_vecStart - vCorner).Length(), 1e-3f);
         }
     EXPECT_EQ(nPlaced, 1u);
+}
+
+// The skeleton: twigs on a mesh bent along a trunk of four bones hang from the trunk bone at their height
+// (not at their start percent, a random number on the mesh surface); on a rigid mesh under the root every
+// twig hangs from the bone the mesh was given.
+TEST(BranchMeshBones, TwigsOnAMeshAlongTheTrunkHangFromTheTrunkBoneAtTheirHeight)
+{
+    for (EHost eHost : {EHost::eTrunk, EHost::eRoot})
+    {
+        SCOPED_TRACE(eHost == EHost::eTrunk ? "along the trunk" : "rigid");
+        SMeshTree tree(eHost);
+        tree.SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+        if (eHost == EHost::eRoot)
+        {
+            tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+            tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+        }
+        CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 12, "Twigs");
+        tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+        tree.SetCurve(pTwigs, "Physics:Bones", 1.0f);
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        const std::vector<SBone>& vTrunk = tree.Trunk()->m_sLod0.m_vBones;
+        ASSERT_EQ(vTrunk.size(), 4u);
+        size_t nChecked = 0;
+        std::set<int32_t> setParents;
+        for (CBranchNode* pTwig : BranchTest::SBranchModel::Nodes(pTwigs))
+        {
+            if (!pTwig->m_bValidPosition || pTwig->m_sLod0.m_vBones.empty())
+                continue;
+            const int32_t nParent = pTwig->m_sLod0.m_vBones.front().m_nParentId;
+            setParents.insert(nParent);
+            if (eHost == EHost::eRoot)
+            {
+                EXPECT_EQ(nParent, 0) << "the root bone";
+                ++nChecked;
+                continue;
+            }
+            // The trunk stands along z from its start: the bone whose height range holds the twig's start.
+            const float z = pTwig->m_vecStart.z;
+            const auto it = std::find_if(vTrunk.begin(), vTrunk.end(),
+                                         [z](const SBone& b) { return z >= b.m_vStart.z && z < b.m_vEnd.z; });
+            ASSERT_NE(it, vTrunk.end()) << z;
+            if (z - it->m_vStart.z < 0.05f || it->m_vEnd.z - z < 0.05f)
+                continue;
+            EXPECT_EQ(nParent, it->m_nId) << "twig at height " << z;
+            ++nChecked;
+        }
+        EXPECT_GE(nChecked, 6u);
+        if (eHost == EHost::eTrunk)
+            EXPECT_GE(setParents.size(), 3u) << "the twigs spread over the trunk's bones";
+    }
+}
+
+// Height and slope masks on a mesh read the mesh's own axis (the third axis of its frame): its height
+// above the base plane within the mesh's height range, and how the surface faces along that axis. The
+// tube is turned so that its axis is not the world's up; every placement is tested, rejected ones too.
+TEST(BranchMeshChildren, HeightAndSlopeMasksReadTheMeshsOwnAxis)
+{
+    SMeshTree tree(EHost::eRoot);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    tree.SetCurve(tree.pMeshes, "Orientation:Rotate:X", 0.25f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 1, "Twigs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    const EyeVec3 Z = rMesh.m_matMesh.GetRow(2).Normalized();
+    ASSERT_LT(std::fabs(Z.z), 0.5f) << "the mesh's axis is not the world's up";
+    const float fLow = rMesh.m_fMinHeight, fHigh = rMesh.m_fMaxHeight;
+    ASSERT_LT(fLow, fHigh);
+    const float fMiddle = 0.5f * (fLow + fHigh);
+
+    CAssets* pAssets = tree.model.GetAssets();
+    CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("Mask", 71)];
+    rMask.m_eType = 0;
+    rMask.m_bUseRelative = true;
+    rMask.m_fFuzziness = 0.0f;
+    pTwigs->DropMask(71);
+    enum class EWhere
+    {
+        eAboveMiddle,
+        eBelowMiddle,
+        eFacingAlong
+    };
+    struct SCase
+    {
+        const char* szName;
+        float fMinElevation, fMaxElevation, fMinSlope, fMaxSlope;
+        bool bExclusive;
+        EWhere eAccepted;
+    };
+    const SCase aCases[] = {
+        // The windows reach past the range so that no face of the tube lies on their edge.
+        {"upper half", 0.5f, 1.25f, 0.0f, 1.0f, false, EWhere::eAboveMiddle},
+        {"upper half, exclusive", 0.5f, 1.25f, 0.0f, 1.0f, true, EWhere::eBelowMiddle},
+        {"lower half, limits swapped", 0.5f, -0.25f, 0.0f, 1.0f, false, EWhere::eBelowMiddle},
+        {"facing along the axis", -0.25f, 1.25f, 0.0f, 0.3f, false, EWhere::eFacingAlong},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CAssets::SMask& rNow = *pAssets->GetMask(71);
+        rNow.m_fMinElevation = c.fMinElevation;
+        rNow.m_fMaxElevation = c.fMaxElevation;
+        rNow.m_fMinSlope = c.fMinSlope;
+        rNow.m_fMaxSlope = c.fMaxSlope;
+        rNow.m_bExclusive = c.bExclusive;
+        int nAccepted = 0, nWrong = 0;
+        const int nTries = 200;
+        for (int k = 0; k < nTries; ++k)
+        {
+            EyeVec3 v;
+            EyeMatrix3 mStart, mAttach;
+            float fPath = 0.0f, fRadius = 0.0f;
+            const float a = (static_cast<float>(k) + 0.5f) / static_cast<float>(nTries);
+            const float b = std::fmod(0.618034f * static_cast<float>(k), 1.0f);
+            if (!rMesh.AttachChild(a, b, -1, v, mStart, mAttach, fPath, fRadius, nullptr, uint32_t(k), pTwigs,
+                                   false))
+                continue;
+            ++nAccepted;
+            const float h = (v - rMesh.m_vecStart).Dot(Z);
+            const bool bRight = c.eAccepted == EWhere::eAboveMiddle   ? h >= fMiddle - 1e-4f
+                                : c.eAccepted == EWhere::eBelowMiddle ? h <= fMiddle + 1e-4f
+                                                                      : h > 0.0f;
+            nWrong += bRight ? 0 : 1;
+        }
+        EXPECT_EQ(nWrong, 0) << "of " << nAccepted;
+        EXPECT_GT(nAccepted, nTries / 8);
+        EXPECT_LT(nAccepted, nTries * 7 / 8);
+    }
+
+    // A mesh bent along the trunk keeps no height range of its build: its placed surface gives one, and a
+    // relative window lets some of it through.
+    SMeshTree bent(EHost::eTrunk);
+    CGenerator* pBentTwigs = bent.AddBranches(bent.pMeshes, 1, "Twigs");
+    ASSERT_TRUE(bent.Compute());
+    CAssets* pBentAssets = bent.model.GetAssets();
+    CAssets::SMask& rBentMask = pBentAssets->GetMasks()[pBentAssets->AddMask("Mask", 72)];
+    rBentMask.m_eType = 0;
+    rBentMask.m_bUseRelative = true;
+    rBentMask.m_fMinElevation = 0.5f;
+    rBentMask.m_fMaxElevation = 1.25f;
+    pBentTwigs->DropMask(72);
+    CBranchMeshNode& rBent = bent.Mesh();
+    ASSERT_NE(rBent.m_pFollowedBranch, nullptr);
+    int nBentAccepted = 0;
+    for (int k = 0; k < 100; ++k)
+    {
+        EyeVec3 v;
+        EyeMatrix3 mStart, mAttach;
+        float fPath = 0.0f, fRadius = 0.0f;
+        nBentAccepted += rBent.AttachChild((static_cast<float>(k) + 0.5f) / 100.0f,
+                                           std::fmod(0.618034f * static_cast<float>(k), 1.0f), -1, v, mStart,
+                                           mAttach, fPath, fRadius, nullptr, uint32_t(k), pBentTwigs, false)
+                             ? 1
+                             : 0;
+    }
+    EXPECT_GT(nBentAccepted, 10);
+    EXPECT_LT(nBentAccepted, 90);
+}
+
+// Mesh alignment of a child generator on a mesh: a placement for a child rolls the child's frame about
+// the surface's normal (its third axis) toward the alignment vector, and leaves one debug frame of three
+// lines; a query without the alignment flag, or a generator without alignment, keeps the face frame.
+TEST(BranchMeshChildren, MeshAlignmentRollsTheChildFrameAndLeavesADebugFrame)
+{
+    SMeshTree tree(EHost::eRoot);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 1, "Twigs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    const auto Place = [&](int k, bool bAlign, EyeVec3& v, EyeMatrix3& F)
+    {
+        EyeMatrix3 mAttach;
+        float fPath = 0.0f, fRadius = 0.0f;
+        return rMesh.AttachChild((static_cast<float>(k) + 0.5f) / 40.0f,
+                                 std::fmod(0.618034f * static_cast<float>(k), 1.0f), -1, v, F, mAttach, fPath,
+                                 fRadius, nullptr, uint32_t(k), pTwigs, bAlign);
+    };
+    EyeProperty* pAlignment = pTwigs->FindProperty("Generation:Shared:Mesh alignment");
+    ASSERT_NE(pAlignment, nullptr);
+    const EyeVec3 vTarget(1.0f, 0.0f, 0.0f);
+    int nRolled = 0;
+    for (int k = 0; k < 40; ++k)
+    {
+        SCOPED_TRACE(k);
+        EyeVec3 vPlain, vAligned, vUnflagged;
+        EyeMatrix3 FPlain, FAligned, FUnflagged;
+        pAlignment->SetInt(0);
+        ASSERT_TRUE(Place(k, true, vPlain, FPlain));
+        pAlignment->SetInt(7);
+        ASSERT_TRUE(Place(k, false, vUnflagged, FUnflagged));
+        ASSERT_TRUE(Place(k, true, vAligned, FAligned));
+        EXPECT_NEAR((vAligned - vPlain).Length(), 0.0f, 1e-5f);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR((FUnflagged.GetRow(r) - FPlain.GetRow(r)).Length(), 0.0f, 1e-5f);
+        // The roll keeps the normal and brings the second axis onto the target's component across the normal.
+        const EyeVec3 n = FPlain.GetRow(2);
+        EXPECT_NEAR((FAligned.GetRow(2) - n).Length(), 0.0f, 1e-4f);
+        const EyeVec3 vAcross = vTarget - n * vTarget.Dot(n);
+        if (vAcross.Length() < 0.1f)
+            continue;
+        EXPECT_NEAR(FAligned.GetRow(1).Dot(vAcross.Normalized()), 1.0f, 1e-3f);
+        nRolled += FPlain.GetRow(1).Dot(vAcross.Normalized()) < 0.99f ? 1 : 0;
+        ASSERT_EQ(rMesh.m_sDebug.m_vLines.size(), 3u);
+        EXPECT_NEAR((rMesh.m_sDebug.m_vLines[0].m_vStart - vAligned).Length(), 0.0f, 1e-5f);
+    }
+    EXPECT_GT(nRolled, 5) << "the face frames are not already aligned";
 }

@@ -197,6 +197,69 @@ TEST(BranchMeshRows, TabsStartWithGenerationOnlyInGeneratorMode)
     EXPECT_EQ(vTabs.back().m_strTabName, "LOD");
 }
 
+// The property bar shows a row as a button when its owner calls it driving: the two bake rows of the
+// generator and of a node, and no other record.
+TEST(BranchMeshRows, TheBakeRowsAreButtonsOnTheGeneratorAndOnANode)
+{
+    CKindRowsApp cApp;
+    SMeshModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    rMesh.CreateNodeProperties(rMesh.GetPropertyRecords());
+    const TPropertyRecords& vRecords = rMesh.GetPropertyRecords();
+    const std::vector<EyeProperty*>& vGenerator = tree.pMeshes->GetDerivedProperties();
+    ASSERT_EQ(vGenerator.size(), vRecords.size());
+    size_t nNodeRows = 0;
+    for (size_t r = 0; r < vRecords.size(); ++r)
+    {
+        SCOPED_TRACE(vRecords[r].m_strName);
+        const bool bBake = r == CBranchMeshNode::eBakeMapsOnly || r == CBranchMeshNode::eBakeNewMaterial;
+        EXPECT_EQ(tree.pMeshes->IsDrivingProperty(vGenerator[r]), bBake);
+        if (EyeProperty* pNodeRow = rMesh.GetRecordProperty(vRecords[r]))
+        {
+            ++nNodeRows;
+            EXPECT_EQ(rMesh.IsDrivingProperty(pNodeRow), bBake);
+        }
+        else
+        {
+            EXPECT_FALSE(bBake) << "the node has its own bake buttons";
+        }
+    }
+    EXPECT_GT(nNodeRows, 2u);
+}
+
+// Children on a mesh take a quarter of its box's smallest extent as their parent radius; a stroke drawn on
+// a mesh starts at its base.
+TEST(BranchMeshQueries, TheChildRadiusIsAQuarterOfTheSmallestExtentAndAStrokeStartsAtTheBase)
+{
+    struct SCase
+    {
+        EyeVec3 vExtent;
+        float fRadius;
+    };
+    const SCase aCases[] = {{{1, 2, 3}, 0.25f}, {{3, 1, 2}, 0.25f}, {{2, 3, 1}, 0.25f},
+                            {{1, 1, 2}, 0.25f}, {{2, 1, 1}, 0.25f}, {{4, 4, 4}, 1.0f}};
+    for (const SCase& c : aCases)
+    {
+        CBranchMeshNode cNode;
+        EyeBounds b;
+        b.vMin = EyeVec3(-1.0f, 5.0f, 2.0f);
+        b.vMax = b.vMin + c.vExtent;
+        cNode.SetBoundingBox(b);
+        EXPECT_FLOAT_EQ(cNode.GetMeshAttachRadius(), c.fRadius)
+            << c.vExtent.x << " " << c.vExtent.y << " " << c.vExtent.z;
+    }
+    CBranchMeshNode cUnset;
+    EXPECT_EQ(cUnset.GetMeshAttachRadius(), 0.0f);
+
+    float fFraction = 0.7f, fAngle = 0.3f;
+    int32_t nPart = 2;
+    EXPECT_TRUE(cUnset.FindSpinePositionNear(EyeVec3(1, 2, 3), fFraction, fAngle, nPart, EyeVec3(1, 0, 0),
+                                             EyeVec3(0, 1, 0), EyeVec3(0, 0, 1)));
+    EXPECT_EQ(fFraction, 0.0f);
+    EXPECT_EQ(fAngle, 0.0f);
+}
+
 TEST(BranchMeshUpload, WindApplyChoosesTheSwayingOrTheRigidBatch)
 {
     struct SCase

@@ -499,8 +499,8 @@ TEST_F(AssetChoiceTest, EditedSeasonMaterialAppliesTheNodesMaterialEditAndMeshOv
         value.m_nEditIndex = c.nEditIndex;
         vEdits[0].SetOffsetInt(c.nEdit);
         int32_t nMaterial = -5, nMesh = -5, nUv = -5;
-        GetEditedSeasonMaterial(value, pNode, ERecord::eRecordMeshes, vEdits, c.nMeshCode, nMaterial, nMesh, true,
-                                &nUv);
+        GetEditedSeasonMaterial(value, pNode, ERecord::eRecordMeshes, vEdits, c.nMeshCode, nMaterial, nMesh,
+                                true, &nUv);
         EXPECT_EQ(nMaterial, c.nMaterial) << c.szCase;
         EXPECT_EQ(nMesh, c.nMesh) << c.szCase;
         EXPECT_EQ(nUv, 1) << c.szCase;
@@ -778,42 +778,96 @@ TEST_F(AssetChoiceTest, DroppingAMaterialReplacesOrAddsRows)
     tree.pLeaves->SetMultiPropertyItem(5, 6, 42, false, false);
 }
 
+// A geometry list holds (geometry, material, weight) rows and a mesh list (material, mesh, weight): a
+// dropped mesh goes into the mesh cell of either and compares the other cell as the row's material.
 TEST_F(AssetChoiceTest, DroppingAMeshSetsMatchingGeometry)
 {
+    struct SList
+    {
+        const char* szName;
+        int32_t nRecord;
+        int nMeshColumn, nMaterialColumn;
+    };
+    const SList aLists[] = {{"geometry list", ERecord::eRecordGeometry, 0, 1},
+                            {"mesh list", ERecord::eRecordMeshes, 1, 0}};
     struct SCase
     {
         const char* szName;
         int32_t nMaterial, nOld, nNew;
         bool bAll, bAlt;
-        std::vector<int32_t> vGeometry;
+        std::vector<int32_t> vMeshes;
     };
     const SCase aCases[] = {
         {"matching material and mesh", 5, 3, 4, false, false, {4, 4, 3}},
+        {"another material", 7, 3, 4, false, false, {3, 4, 3}},
         {"any old mesh", 5, -1, 8, false, false, {8, 8, 8}},
         {"all", 9, 3, 8, true, false, {8, 8, 8}},
         {"Alt adds a row", 5, 3, 8, false, true, {3, 4, 3, 8}},
     };
-    EyeMultiProperty* pList = tree.List(ERecord::eRecordGeometry);
-    for (const SCase& c : aCases)
+    // A mesh list keeps a mesh only while it is one of the row material's cut-outs.
+    assets.m_vMeshes = {{"Three", 3}, {"Four", 4}, {"Eight", 8}};
+    for (int32_t nMaterial : {5, 6})
+        assets.m_mapCutouts[nMaterial] = assets.m_vMeshes;
+    for (const SList& l : aLists)
     {
-        SetRows(pList, 1, {5, 5, 6});
-        const int32_t anGeometry[] = {3, 4, 3};
-        for (int i = 0; i < 3; ++i)
+        EyeMultiProperty* pList = tree.List(l.nRecord);
+        for (const SCase& c : aCases)
         {
-            EyePropertyValue value;
-            value.SetInt(anGeometry[i]);
-            pList->GetChild(i, 0)->SetValue(value);
+            SetRows(pList, l.nMaterialColumn, {5, 5, 6});
+            const int32_t anMeshes[] = {3, 4, 3};
+            for (int i = 0; i < 3; ++i)
+            {
+                EyePropertyValue value;
+                value.SetInt(anMeshes[i]);
+                pList->GetChild(i, l.nMeshColumn)->SetValue(value);
+            }
+            // The rows offer the library's meshes, as after the library's refresh.
+            tree.pLeaves->UpdateMeshChoices(assets.m_vMeshes);
+            app->m_bAltDown = c.bAlt;
+            tree.pLeaves->SetMultiPropertyItemsMatching(c.nMaterial, c.nOld, c.nNew, l.nRecord, c.bAll,
+                                                        false);
+            EXPECT_EQ(Column(pList, l.nMeshColumn), c.vMeshes) << l.szName << ": " << c.szName;
+            const std::vector<int32_t> vMaterials = Column(pList, l.nMaterialColumn);
+            EXPECT_EQ(std::vector<int32_t>(vMaterials.begin(), vMaterials.begin() + 3),
+                      (std::vector<int32_t>{5, 5, 6}))
+                << l.szName << ": " << c.szName << ": the materials stay";
         }
-        app->m_bAltDown = c.bAlt;
-        tree.pLeaves->SetMultiPropertyItemsMatching(c.nMaterial, c.nOld, c.nNew, ERecord::eRecordGeometry,
-                                                    c.bAll, false);
-        EXPECT_EQ(Column(pList, 0), c.vGeometry) << c.szName;
+        app->m_bAltDown = false;
+        // An empty list gets a row.
+        SetRows(pList, l.nMaterialColumn, {});
+        tree.pLeaves->SetMultiPropertyItemsMatching(5, 3, 4, l.nRecord, false, false);
+        EXPECT_EQ(Column(pList, l.nMeshColumn), (std::vector<int32_t>{4})) << l.szName;
     }
-    app->m_bAltDown = false;
-    // An empty list gets a row.
-    SetRows(pList, 1, {});
-    tree.pLeaves->SetMultiPropertyItemsMatching(5, 3, 4, ERecord::eRecordGeometry, false, false);
-    EXPECT_EQ(Column(pList, 0), (std::vector<int32_t>{4}));
+
+    // A mesh list: a mesh that is no cut-out of a row's material leaves that row on "Any"; a new row
+    // takes a material the mesh is cut out of (the drop's own, else the library's first), so that the
+    // mesh shows.
+    EyeMultiProperty* pMeshes = tree.List(ERecord::eRecordMeshes);
+    assets.m_mapCutouts[6] = {{"Three", 3}};
+    SetRows(pMeshes, 0, {5, 6});
+    for (int i = 0; i < 2; ++i)
+        pMeshes->GetChild(i, 1)->SetInt(-10);
+    tree.pLeaves->UpdateMeshChoices(assets.m_vMeshes);
+    tree.pLeaves->SetMultiPropertyItemsMatching(0, -1, 8, ERecord::eRecordMeshes, true, false);
+    EXPECT_EQ(Column(pMeshes, 1), (std::vector<int32_t>{8, -10}));
+    EXPECT_EQ(Column(pMeshes, 0), (std::vector<int32_t>{5, 6}));
+    struct SAppend
+    {
+        int32_t nDropMaterial, nMesh;
+        std::vector<int32_t> vMaterials, vMeshes;
+    };
+    const SAppend aAppends[] = {
+        {6, 3, {5, 6}, {8, 3}}, {0, 3, {5, 5}, {8, 3}}, {6, 4, {5, 5}, {8, 4}}, {0, 44, {5, 0}, {8, -10}}};
+    for (const SAppend& a : aAppends)
+    {
+        SetRows(pMeshes, 0, {5});
+        pMeshes->GetChild(0, 1)->SetInt(8);
+        tree.pLeaves->UpdateMeshChoices(assets.m_vMeshes);
+        tree.pLeaves->SetMultiPropertyItemsMatching(a.nDropMaterial, -1, a.nMesh, ERecord::eRecordMeshes,
+                                                    false, true);
+        EXPECT_EQ(Column(pMeshes, 0), a.vMaterials) << "drop of " << a.nMesh << " for " << a.nDropMaterial;
+        EXPECT_EQ(Column(pMeshes, 1), a.vMeshes) << "drop of " << a.nMesh << " for " << a.nDropMaterial;
+    }
 }
 
 TEST_F(AssetChoiceTest, DroppedMasksAreListed)
