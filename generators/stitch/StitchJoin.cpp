@@ -1265,3 +1265,198 @@ int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
             vCutPoints.push_back(rPatch.m_pVertices[vNewIndex[i]].m_vPosition);
     return nRemoved;
 }
+
+// ---- The bake projection
+// ------------------------------------------------------------------------------------
+
+namespace
+{
+// Where a seam copy of a corner goes: its U and blend U raised by whole units until U reaches 0.667.
+void MoveAcrossSeam(SSkinVertex& v)
+{
+    for (int n = 0; n < 4 && v.m_vTexCoords.x < 0.667f; ++n)
+    {
+        v.m_vTexCoords.x += 1.0f;
+        v.m_sBranchWind.m_afWords[0] += 1.0f;
+    }
+}
+
+// The frame vectors of a vertex as the rows of a matrix: tangent, binormal, normal.
+EyeMatrix3 VertexFrame(const SSkinVertex& v)
+{
+    return EyeMatrix3(v.m_vTangent, v.m_vBinormal, v.m_vNormal);
+}
+} // namespace
+
+void ProjectPatchForBake(const SBakeChild& rChild, const CSkin& rPatch,
+                         const std::vector<SRegionSlice>& vSlices, CSkin& rProjected, CSkin& rReference)
+{
+    rProjected.Reset();
+    rReference.Reset();
+    if (rChild.m_pFirst == nullptr || rChild.m_pSecond == nullptr || rChild.m_pSkin == nullptr ||
+        rPatch.m_uiNumVertices == 0 || vSlices.empty())
+        return;
+    const SSpinePoint& rFirst = *rChild.m_pFirst;
+    const SSpinePoint& rSecond = *rChild.m_pSecond;
+    if (!(rSecond.m_fDistance != 0.0f))
+        return;
+    const float V0 = rFirst.m_fTexV;
+    const float dV = (rSecond.m_fTexV - V0) / rSecond.m_fDistance;
+
+    // P: the vertices mapped onto the child; Q: the patch as it is. Both share the triangle list.
+    std::vector<SSkinVertex> vP(rPatch.m_pVertices, rPatch.m_pVertices + rPatch.m_uiNumVertices);
+    std::vector<SSkinVertexExtra> vPExtras(rPatch.m_pVertexExtras,
+                                           rPatch.m_pVertexExtras + rPatch.m_uiNumVertices);
+    std::vector<SSkinVertex> vQ = vP;
+    std::vector<SSkinVertexExtra> vQExtras = vPExtras;
+    for (size_t i = 0; i < vP.size(); ++i)
+    {
+        vP[i].m_fLodDataW = 1.0f;
+        vQ[i].m_fLodDataW = 1.0f;
+        vPExtras[i].m_vTexCoords2 = vP[i].m_vTexCoords;
+        vPExtras[i].m_vAltCoords = vP[i].m_vTexCoords;
+    }
+    std::vector<uint32_t> vPIndices(rPatch.m_pIndices, rPatch.m_pIndices + rPatch.m_uiNumIndices);
+    std::vector<uint32_t> vQIndices = vPIndices;
+
+    const float L = vSlices.back().m_fLength;
+    const float fStretch = rChild.m_fStretch;
+    const EyeVec3 O = rFirst.m_vPosition + (rSecond.m_vPosition - rFirst.m_vPosition) * 0.01f;
+    const EyeVec3 X = rFirst.m_mOrientation.GetRow(0);
+    const EyeVec3 Y = rFirst.m_mOrientation.GetRow(1);
+    const bool bCastable = std::isfinite(O.Dot(O)) && std::isfinite(X.Dot(X)) && std::isfinite(Y.Dot(Y));
+    const float U0 =
+        rChild.m_pSkin->m_uiNumVertices > 0 ? rChild.m_pSkin->m_pVertices[0].m_vTexCoords.x : 0.0f;
+    const EyeMatrix3 mChildInverse = rFirst.m_mOrientation.GetInverse();
+    // The child's first ring.
+    const uint32_t uiRingStart = static_cast<uint32_t>(std::max(rFirst.m_nRingStart, 0));
+    const uint32_t uiRingEnd =
+        std::min<uint32_t>(rChild.m_pSkin->m_uiNumVertices,
+                           uiRingStart + static_cast<uint32_t>(std::max(rFirst.m_nRingCount, 0)));
+    const float afOrange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+
+    const uint32_t uiIndexCount = static_cast<uint32_t>(vPIndices.size());
+    for (uint32_t k = 0; k + 2 < uiIndexCount; k += 3)
+    {
+        bool bLow = false;
+        bool bHigh = false;
+        bool bInside = true;
+        for (uint32_t j = 0; j < 3; ++j)
+            bInside = bInside && vPIndices[k + j] < vP.size();
+        if (!bInside)
+            continue;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            SSkinVertex& t = vP[vPIndices[k + j]];
+            const EyeVec3 p = t.m_vPosition;
+            EyeVec3 avSegment[2] = {EyeVec3(), EyeVec3()};
+            float f = 0.0f;
+            EyeMatrix3 F;
+            ProjectPointOntoSpine(p, rChild.m_fRadiusScale, vSlices, avSegment, f, F, nullptr, nullptr);
+            const EyeVec3 K = FootOnLine(avSegment[0], avSegment[1], p);
+            const float v = V0 - f * L * dV;
+            const float fBlend = std::min((1.0f - fStretch) * f + 0.01f, 0.95f);
+            const EyeVec3 F0 = F.GetRow(0);
+            const EyeVec3 F2 = F.GetRow(2);
+            const EyeVec3 r = (p - K).Normalized();
+            const bool bNoAngle = !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z) ||
+                                  !std::isfinite(F0.Dot(F0));
+            const float a = bNoAngle ? std::nanf("") : AngleDegrees(r, F0);
+            if (bNoAngle && rChild.m_pDebug != nullptr)
+                rChild.m_pDebug->AddPoint(p, 20.0f, afOrange, "");
+            float u = 0.0f;
+            if (F2.Dot(F0.Cross(r)) < 0.0f)
+            {
+                u = a / 360.0f;
+                bLow = bLow || u < 0.33f;
+            }
+            else
+            {
+                u = (360.0f - a) / 360.0f;
+                bHigh = bHigh || u > 0.667f;
+            }
+            t.m_vTexCoords = EyeVec2(u, v);
+            t.m_sBranchWind.m_afWords[1] = fBlend;
+
+            // The child's surface frame in that direction, carried into the region frame.
+            SRayHit sHit;
+            SSkinVertex sSurface;
+            const float fTurn = 2.0f * c_fPi * u;
+            const EyeVec3 d = X * std::cos(fTurn) + Y * std::sin(fTurn);
+            // (A vertex without an angle casts no ray: the tracer takes no direction that is not a number.)
+            if (rChild.m_pScene != nullptr && bCastable && std::isfinite(fTurn) &&
+                rChild.m_pScene->IntersectInterpolated(O, d, sHit, sSurface, nullptr, FLT_MAX))
+            {
+                EyeMatrix3 mSlice = F;
+                mSlice.RotateX(180.0f);
+                auto Carry = [&](const EyeVec3& w)
+                { return mChildInverse.TransformVector(mSlice.TransformVector(w)); };
+                t.m_vNormal = Carry(sSurface.m_vNormal);
+                t.m_vBinormal = Carry(sSurface.m_vBinormal);
+                t.m_vTangent = Carry(sSurface.m_vTangent);
+            }
+            // At the child's first ring the child's own frame, so that the two meet without a crease.
+            for (uint32_t z = uiRingStart; z < uiRingEnd; ++z)
+            {
+                const SSkinVertex& s = rChild.m_pSkin->m_pVertices[z];
+                if (std::fabs(p.x - s.m_vPosition.x) < 0.1f && std::fabs(p.y - s.m_vPosition.y) < 0.1f &&
+                    std::fabs(p.z - s.m_vPosition.z) < 0.1f && std::fabs(u - s.m_vTexCoords.x) < 0.1f)
+                {
+                    t.m_vNormal = s.m_vNormal;
+                    t.m_vBinormal = s.m_vBinormal;
+                    t.m_vTangent = s.m_vTangent;
+                }
+            }
+            t.m_sBranchWind.m_afWords[0] = u;
+        }
+        if (bLow && bHigh)
+        {
+            // Across the seam: a copy of the triangle whose low corners move past 1 takes its place.
+            const uint32_t uiFirst = static_cast<uint32_t>(vP.size());
+            for (uint32_t j = 0; j < 3; ++j)
+            {
+                const uint32_t i = vPIndices[k + j];
+                SSkinVertex sCopy = vP[i];
+                MoveAcrossSeam(sCopy);
+                vP.push_back(sCopy);
+                vPExtras.push_back(vPExtras[i]);
+                vQ.push_back(vQ[vQIndices[k + j]]);
+                vQExtras.push_back(vQExtras[vQIndices[k + j]]);
+            }
+            for (uint32_t j = 0; j < 3; ++j)
+            {
+                vPIndices.push_back(uiFirst + j);
+                vQIndices.push_back(uiFirst + j);
+                vPIndices[k + j] = 0;
+                vQIndices[k + j] = 0;
+            }
+        }
+    }
+    for (size_t i = 0; i < vP.size(); ++i)
+    {
+        SSkinVertex& t = vP[i];
+        t.m_vTexCoords.x += U0;
+        t.m_sBranchWind.m_afWords[0] = rChild.m_fRepeat * t.m_sBranchWind.m_afWords[0] + rChild.m_fShift;
+        t.m_fAmbientOcclusion = 1.0f;
+        vPExtras[i].m_vAmbientOcclusion[3] = 1.0f;
+    }
+    BuildSkinFromVertices(rProjected, vP, vPIndices, &vPExtras);
+    BuildSkinFromVertices(rReference, vQ, vQIndices, &vQExtras);
+}
+
+void BuildBakeTangentSkin(const CSkin& rProjected, const CSkin& rReference, CSkin& rTangent)
+{
+    rTangent = rProjected;
+    const uint32_t n = std::min(rTangent.m_uiNumVertices, rReference.m_uiNumVertices);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        SSkinVertex& v = rTangent.m_pVertices[i];
+        const EyeMatrix3 A = VertexFrame(v);
+        const EyeMatrix3 B = VertexFrame(rReference.m_pVertices[i]).GetInverse();
+        // A x B (Multiply answers its argument times the matrix).
+        const EyeMatrix3 M = B.Multiply(A);
+        v.m_vTangent = EyeVec3(M(0, 0), M(1, 0), M(2, 0)).Normalized();
+        v.m_vBinormal = EyeVec3(M(0, 1), M(1, 1), M(2, 1)).Normalized();
+        v.m_vNormal = EyeVec3(M(0, 2), M(1, 2), M(2, 2)).Normalized();
+    }
+}

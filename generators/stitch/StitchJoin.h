@@ -199,3 +199,40 @@ struct SRegionSlice;
 int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
                           const std::vector<SRegionSlice>& vSlices, float fClearanceScale, CSkin& rPatch,
                           std::vector<EyeVec3>& vCutPoints);
+
+// ---- The bake projection
+// ------------------------------------------------------------------------------------
+
+class CRayCast;
+
+// The child a bake stitch projects its patch onto: its first two spine points, its skin (for the first
+// ring), its ray-cast scene, and the node values that shape the blend channels.
+struct SBakeChild
+{
+    const SSpinePoint* m_pFirst = nullptr;
+    const SSpinePoint* m_pSecond = nullptr;
+    const CSkin* m_pSkin = nullptr;
+    const CRayCast* m_pScene = nullptr;
+    // Radius scale of the projection onto the region slices ("Settings:Clearance" x 1000).
+    float m_fRadiusScale = 1000.0f;
+    // "Bake:Blend:Stretch", "Bake:Blend:Repeat" and "Bake:Blend:Shift".
+    float m_fStretch = 0.0f;
+    float m_fRepeat = 1.0f;
+    float m_fShift = 0.0f;
+    // Receives an orange point where a patch vertex found no angle round the region (may be null).
+    SDebugGeometry* m_pDebug = nullptr;
+};
+
+// Maps every vertex of the bake patch onto the child: U round the child from the region frame's first
+// axis, V along the child by the vertex's fraction of the region; its normal, binormal and tangent become
+// the child's surface frame met by a ray in that direction from just above the child's base, carried into
+// the region frame (vertices at the child's first ring take that ring's frame exactly). The blend U and
+// the blend factor go into the first two wind words. Triangles across the U seam are replaced by copies
+// with their low corners moved past 1. rProjected gets the mapped patch (its side records keep the
+// patch's own texture coordinates), rReference the unchanged patch with the same triangles.
+void ProjectPatchForBake(const SBakeChild& rChild, const CSkin& rPatch,
+                         const std::vector<SRegionSlice>& vSlices, CSkin& rProjected, CSkin& rReference);
+
+// The tangent skin: rProjected's vertices with each frame (tangent, binormal, normal) taken relative to the
+// frame of the same vertex of rReference.
+void BuildBakeTangentSkin(const CSkin& rProjected, const CSkin& rReference, CSkin& rTangent);

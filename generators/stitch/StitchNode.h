@@ -299,6 +299,10 @@ class CStitchNode : public CNode
     // Reverses ("Bake:Reverse") and rotates ("Bake:Rotate") a level's stitch loop and sets its loop
     // angles; message 71 (with a red hint point) where the angles do not increase.
     void OrderLoop(SStitchLodData& rData);
+    // Bake: the patch projected onto the first child into the projected and the reference bake skins
+    // (message 80 when the child's U runs over more than one turn), then the tangent bake skin from the two.
+    void ProjectChildForBake();
+    void BuildBakeTangentSkin();
     // Rolls the stitch-spine frames and the region slices so that their first axes turn toward the loop's
     // first vertex.
     void AlignFramesToSeam(SStitchLodData& rData);

@@ -205,21 +205,27 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
         }
         break;
     case eStyleBake:
-        // Level 0 is cut by the compute; the lower levels cut their own patch and loop.
-        if (nLod > 0)
-            if (CNode* pParent = GetParentNode())
+        // Level 0 is cut by the compute and projected onto the child here; the lower levels cut their own
+        // patch and loop.
+        if (nLod == 0)
+        {
+            ProjectChildForBake();
+            BuildBakeTangentSkin();
+            rData.m_cParentSkin.SetLodDataW(1.0f);
+        }
+        else if (CNode* pParent = GetParentNode())
+        {
+            rData.m_vStitchLoop.clear();
+            CutParentPatchForBake(rData, nLod, *pParent);
+            if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
+                m_bValidPosition = false;
+            rData.m_vStitchLoop = rData.m_vSecondLoop;
+            if (!rData.m_vStitchLoop.empty())
             {
-                rData.m_vStitchLoop.clear();
-                CutParentPatchForBake(rData, nLod, *pParent);
-                if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
-                    m_bValidPosition = false;
-                rData.m_vStitchLoop = rData.m_vSecondLoop;
-                if (!rData.m_vStitchLoop.empty())
-                {
-                    rData.m_vStitchLoop.pop_back();
-                    OrderLoop(rData);
-                }
+                rData.m_vStitchLoop.pop_back();
+                OrderLoop(rData);
             }
+        }
         break;
     case eStyleWrap:
     case eStyleCut:
