@@ -251,7 +251,7 @@ int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, 
         {
             const EyeVec3& p = rChild.m_pVertices[rChild.m_pIndices[k + j]].m_vPosition;
             nAbove += rPlane1.IsAbove(p) ? 1 : 0;
-            const float r = RadialDistance(rPlane1, rFrame.m_vP1, p);
+            const float r = rFrame.ChildAxisDistance(p);
             bOutside = bOutside || r * r > H2;
         }
         if (nAbove == 3 || bOutside)
@@ -273,6 +273,29 @@ int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, 
                  nullptr);
     BuildSkinFromVertices(rPiece, vVertices, vIndices, nullptr);
     return nRemoved;
+}
+
+bool FindSpineCrossing(const std::vector<SSpinePoint>& vSpine, const SPlane& rPlane, EyeVec3& rvPoint,
+                       EyeVec3& rvDirection)
+{
+    for (size_t i = 1; i < vSpine.size(); ++i)
+    {
+        const EyeVec3& a = vSpine[i - 1].m_vPosition;
+        const EyeVec3& b = vSpine[i].m_vPosition;
+        const float da = rPlane.SignedDistance(a);
+        const float db = rPlane.SignedDistance(b);
+        if (da <= 0.0f && db > 0.0f)
+        {
+            const EyeVec3 p = a + (b - a) * (-da / (db - da));
+            const EyeVec3 d = (b - a).Normalized();
+            if (!std::isfinite(p.Dot(p)) || !(d.Dot(d) > 0.5f))
+                return false;
+            rvPoint = p;
+            rvDirection = d;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- Loops
@@ -319,8 +342,11 @@ bool IsCutVertex(const SSkinVertex& s)
     return s.m_fLodDataW < c_fCutLineThreshold;
 }
 
+// With bBridge, one gap in the cut line is crossed: where the line runs into an open edge of the mesh (a
+// child whose base stands above the cut plane on its high side), the walk goes on from the nearest other
+// loose end, no farther away than twice the line's reach from the centre.
 bool WalkLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin, float a,
-              std::vector<SSkinVertex>& vLoop)
+              bool bBridge, std::vector<SSkinVertex>& vLoop)
 {
     vLoop.clear();
     std::set<SLoopEdge, SLoopEdgeLess> setEdges;
@@ -382,6 +408,51 @@ bool WalkLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints
     }
     const EyeVec3 s = bFromEnd ? itStart->m_vEnd : itStart->m_vStart;
 
+    // The loose ends of the cut line (an end no other edge meets) and the line's reach from the centre.
+    std::vector<EyeVec3> vLooseEnds;
+    float fReach = 0.0f;
+    if (bBridge)
+        for (const SLoopEdge& e : setEdges)
+        {
+            fReach = std::max({fReach, (e.m_vStart - c).Length(), (e.m_vEnd - c).Length()});
+            for (const EyeVec3& p : {e.m_vStart, e.m_vEnd})
+            {
+                int nMeeting = 0;
+                for (const SLoopEdge& f : setEdges)
+                    nMeeting += Near(f.m_vStart, p, a) || Near(f.m_vEnd, p, a) ? 1 : 0;
+                if (nMeeting == 1)
+                    vLooseEnds.push_back(p);
+            }
+        }
+    auto IsLooseEnd = [&](const EyeVec3& p)
+    {
+        for (const EyeVec3& q : vLooseEnds)
+            if (Near(p, q, a))
+                return true;
+        return false;
+    };
+    bool bBridged = false;
+
+    // The closed loop: repeated vertices dropped, counter-clockwise about the axis.
+    auto Close = [&]
+    {
+        for (size_t j = 0; j + 2 < vLoop.size();)
+        {
+            if (Near(vLoop[j].m_vPosition, vLoop[j + 1].m_vPosition, a))
+                vLoop.erase(vLoop.begin() + static_cast<std::ptrdiff_t>(j));
+            else
+                ++j;
+        }
+        if (vLoop.size() <= 1)
+            return true;
+        EyeVec3 d0 = vLoop[0].m_vPosition - c, d1 = vLoop[1].m_vPosition - c;
+        d0.Normalize();
+        d1.Normalize();
+        if (rSearch.m_vAxis.Dot(d0.Cross(d1)) < 0.0f)
+            std::reverse(vLoop.begin(), vLoop.end());
+        return true;
+    };
+
     // Each edge is entered at the side that meets the walk and left at its other side.
     SLoopEdge sCurrent = *itStart;
     bool bEnterAtEnd = bFromEnd;
@@ -392,30 +463,45 @@ bool WalkLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints
         vLoop.push_back(bEnterAtEnd ? sCurrent.m_sStart : sCurrent.m_sEnd);
         const EyeVec3 q = bEnterAtEnd ? sCurrent.m_vStart : sCurrent.m_vEnd;
         if (vLoop.size() > 2 && Near(q, s, a))
-        {
-            for (size_t j = 0; j + 2 < vLoop.size();)
-            {
-                if (Near(vLoop[j].m_vPosition, vLoop[j + 1].m_vPosition, a))
-                    vLoop.erase(vLoop.begin() + static_cast<std::ptrdiff_t>(j));
-                else
-                    ++j;
-            }
-            if (vLoop.size() <= 1)
-                return true;
-            EyeVec3 d0 = vLoop[0].m_vPosition - c, d1 = vLoop[1].m_vPosition - c;
-            d0.Normalize();
-            d1.Normalize();
-            if (rSearch.m_vAxis.Dot(d0.Cross(d1)) < 0.0f)
-                std::reverse(vLoop.begin(), vLoop.end());
-            return true;
-        }
+            return Close();
         setEdges.erase(sCurrent);
         auto itNext = setEdges.begin();
         for (; itNext != setEdges.end(); ++itNext)
             if (Near(itNext->m_vStart, q, a) || Near(itNext->m_vEnd, q, a))
                 break;
         if (itNext == setEdges.end())
-            return false;
+        {
+            if (!bBridge || bBridged || !IsLooseEnd(q))
+                return false;
+            // The nearest other loose end: on an edge not yet walked, or the walk's own start.
+            float fNearest = 2.0f * fReach;
+            bool bToStart = false;
+            if (vLoop.size() > 2 && IsLooseEnd(s) && (s - q).Length() < fNearest)
+            {
+                fNearest = (s - q).Length();
+                bToStart = true;
+            }
+            for (auto it = setEdges.begin(); it != setEdges.end(); ++it)
+                for (bool bAtEnd : {false, true})
+                {
+                    const EyeVec3& p = bAtEnd ? it->m_vEnd : it->m_vStart;
+                    const float fGap = (p - q).Length();
+                    if (fGap < fNearest && IsLooseEnd(p))
+                    {
+                        fNearest = fGap;
+                        itNext = it;
+                        bEnterAtEnd = bAtEnd;
+                        bToStart = false;
+                    }
+                }
+            if (bToStart)
+                return Close();
+            if (itNext == setEdges.end())
+                return false;
+            bBridged = true;
+            sCurrent = *itNext;
+            continue;
+        }
         bEnterAtEnd = !Near(itNext->m_vStart, q, a);
         sCurrent = *itNext;
     }
@@ -442,15 +528,17 @@ bool FindStitchLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCut
                     std::max(fLongest, (ap[rPair[0]]->m_vPosition - ap[rPair[1]]->m_vPosition).Length());
     }
     const float fBase = 0.01f * fLongest;
-    for (float m : {1.0f, 0.5f, 0.1f, 0.01f, 1.25f, 2.0f})
-    {
-        const float a = fBase * m;
-        if (WalkLoop(rSearch, vCutPoints, rSkin, a, vLoop))
+    // A cut line that runs into an open edge of the mesh is crossed there only when no tolerance closes it.
+    for (bool bBridge : {false, true})
+        for (float m : {1.0f, 0.5f, 0.1f, 0.01f, 1.25f, 2.0f})
         {
-            rfTolerance = a;
-            return true;
+            const float a = fBase * m;
+            if (WalkLoop(rSearch, vCutPoints, rSkin, a, bBridge, vLoop))
+            {
+                rfTolerance = a;
+                return true;
+            }
         }
-    }
     return false;
 }
 
@@ -494,7 +582,7 @@ void BuildChildBakeSkin(const SStitchJoinFrame& rFrame, const CSkin& rChild, CSk
         {
             const EyeVec3& p = rChild.m_pVertices[rChild.m_pIndices[k + j]].m_vPosition;
             nAbove += rPlane1.IsAbove(p) ? 1 : 0;
-            const float r = RadialDistance(rPlane1, rFrame.m_vP1, p);
+            const float r = rFrame.ChildAxisDistance(p);
             bOutside = bOutside || r * r > H2;
         }
         if (nAbove < 3 && !bOutside)
@@ -685,6 +773,7 @@ EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoi
         const bool bFirst = i == 0;
         const bool bLast = i + 1 == vSpine.size();
         const float f = rPoint.m_fPercent;
+        int32_t nStandIns = 0;
         for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
         {
             SSkinVertex& q = rBand.m_pVertices[rPoint.m_nRingStart + k];
@@ -727,19 +816,55 @@ EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoi
                     o = o0 + EyeVec3(r1, r2, r3) * (0.001f * R);
                 }
             }
+            // A child leaving at a slant stands higher on one side of its base than on the other: below its
+            // base a ray finds no child. It is cast again from further up the axis, up to half the stitch's
+            // height past its top (where a steep child's base may reach).
+            const EyeVec3 vUp = rFrame.m_vP1 - rFrame.m_vP0;
+            // The parent is met from the ring's own height.
+            const EyeVec3 vParentOrigin = o;
+            for (int nStep = 1; nStep <= 15 && !bHit; ++nStep)
+            {
+                o = o0 + vUp * (0.1f * static_cast<float>(nStep));
+                bHit = CastAt(sChildScene.m_cScene, *rIn.m_pChildBake, o, d, Z, sChild, vST);
+            }
+            // Where the child's base stands above the stitch's top (a steep child on a short stitch) a ray
+            // over that stretch finds no child at any height: the child's loop there stands in for it, with
+            // its coordinates round and along the stitch, and the ray is left as a hint. A ring with more
+            // such rays than hits, or a child with no surface round the stitch, builds no band.
+            const bool bChildThere =
+                rIn.m_pChildBake->m_uiNumIndices > 0 && vChildLoop.size() > 1 && Lc > 0.0f;
+            if (!bHit && bChildThere && 2 * (nStandIns + 1) <= rPoint.m_nRingCount)
+            {
+                const float g = rPoint.m_nRingCount > 1
+                                    ? static_cast<float>(k) / static_cast<float>(rPoint.m_nRingCount - 1)
+                                    : 0.0f;
+                const size_t nNearest =
+                    std::min(vChildLoop.size() - 1,
+                             static_cast<size_t>(std::lround(g * static_cast<float>(vChildLoop.size() - 1))));
+                sChild = vChildLoop[nNearest];
+                sChild.m_vPosition = PointAlongLoop(vChildLoop, vChildLengths, g * Lc);
+                const EyeVec3 vFoot = FootOnLine(rFrame.m_vP0, rFrame.m_vP1, sChild.m_vPosition);
+                const float fHeight = (rFrame.m_vP1 - rFrame.m_vP0).Length();
+                vST = EyeVec2(TurnFraction(rFrame.AxisX(), Z, (sChild.m_vPosition - vFoot).Normalized()),
+                              fHeight > 0.0f ? (vFoot - rFrame.m_vP0).Length() / fHeight : 0.0f);
+                vHints.push_back(o0);
+                vHints.push_back(o0 + d * (5.0f * R));
+                ++nStandIns;
+                bHit = true;
+            }
             if (!bHit)
             {
-                vHints.push_back(o);
-                vHints.push_back(o + d * (5.0f * R));
+                vHints.push_back(o0);
+                vHints.push_back(o0 + d * (5.0f * R));
                 rBand.Reset();
                 return EBandResult::eChildMissed;
             }
             SSkinVertex sParent;
             EyeVec2 vUnused;
-            if (!CastAt(sParentScene.m_cScene, *rIn.m_pParentRegion, o, d, Z, sParent, vUnused))
+            if (!CastAt(sParentScene.m_cScene, *rIn.m_pParentRegion, vParentOrigin, d, Z, sParent, vUnused))
             {
-                vHints.push_back(o);
-                vHints.push_back(o + d * (5.0f * R));
+                vHints.push_back(vParentOrigin);
+                vHints.push_back(vParentOrigin + d * (5.0f * R));
                 rBand.Reset();
                 return EBandResult::eParentMissed;
             }

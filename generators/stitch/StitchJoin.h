@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CSkin;
@@ -40,9 +41,22 @@ struct SStitchJoinFrame
     float m_fWeldUvScale = 1.0f;
     // The model's wind mode (vertex interpolation and default wind blocks).
     int m_nWindMode = 0;
+    // Where the child's spine crosses plane 1 and its unit direction there (P1 and Z when not set): the
+    // child side's clearance is measured from the child's axis, so that a child leaving at a slant is cut
+    // all round.
+    std::optional<EyeVec3> m_vChildCentre;
+    std::optional<EyeVec3> m_vChildAxis;
 
     EyeVec3 AxisX() const { return m_mFrame.GetRow(0); }
     EyeVec3 AxisZ() const { return m_mFrame.GetRow(2); }
+    EyeVec3 ChildCentre() const { return m_vChildCentre.value_or(m_vP1); }
+    // The distance of p from the child's axis.
+    float ChildAxisDistance(const EyeVec3& p) const
+    {
+        const EyeVec3 a = m_vChildAxis.value_or(AxisZ());
+        const EyeVec3 d = p - ChildCentre();
+        return (d - a * d.Dot(a)).Length();
+    }
 };
 
 // ---- Cutting ---------------------------------------------------------------------------------------------
@@ -65,11 +79,16 @@ int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
                    const std::vector<float>& vSegmentFractions, CSkin& rPatch);
 
 // The child side cut: triangles of rChild not wholly above plane 1 whose vertices all lie within the
-// clearance of P1 are made degenerate in rChild, gathered into rRegion (with default wind blocks), cut at
-// plane 2 (the part below P1 discarded, cut vertices marked), welded and written to rPiece. vCutPoints gets
-// the unwelded cut points. Answers the number of triangles taken from rChild.
+// clearance of the child centre are made degenerate in rChild, gathered into rRegion (with default wind
+// blocks), cut at plane 2 (the part below P1 discarded, cut vertices marked), welded and written to rPiece.
+// vCutPoints gets the unwelded cut points. Answers the number of triangles taken from rChild.
 int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, CSkin& rPiece,
                  std::vector<EyeVec3>& vCutPoints);
+
+// Where a spine first passes from below to above the plane (between two of its points) and its unit
+// direction there; false, outputs unchanged, when it never does.
+bool FindSpineCrossing(const std::vector<SSpinePoint>& vSpine, const SPlane& rPlane, EyeVec3& rvPoint,
+                       EyeVec3& rvDirection);
 
 // ---- Loops and the stitch spine --------------------------------------------------------------------------
 

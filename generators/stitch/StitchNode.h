@@ -310,6 +310,8 @@ class CStitchNode : public CNode
     // ---- Join geometry (one level of detail) ---------------------------------------------------------
     // The placement the join operations read, taken from the last ring fit and the node values.
     SStitchJoinFrame GetJoinFrame() const;
+    // The same with the child centre where the child's spine crosses plane 1.
+    SStitchJoinFrame GetChildJoinFrame(CNode& rChild) const;
     // The work record of a level: 0 the node's own, further ones from SetLodCount; null outside.
     SStitchLodData* GetLodData(int32_t nLod);
     // The parent side cut and the child side cut of a level (the band road) into the work record:
