@@ -408,6 +408,9 @@ class CStitchNode : public CNode
     void GiveBackSkins(int32_t nLod);
     void GiveBackAllSkins();
     CNode* GetFirstChildNode() const;
+    // Tells the parent and the first child how many of their level-0 triangles are cut away now (every
+    // cut so far, the stitches' and their own, counted in the skin).
+    void ReportCutTriangles();
 
     // ---- Values --------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;

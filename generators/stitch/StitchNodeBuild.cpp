@@ -97,6 +97,21 @@ void CStitchNode::GiveBackAllSkins()
     m_vTakenTriangles.clear();
 }
 
+void CStitchNode::ReportCutTriangles()
+{
+    for (CNode* pNode : {GetParentNode(), GetFirstChildNode()})
+    {
+        CSkin* pSkin = pNode != nullptr ? pNode->GetSkin(0, 0) : nullptr;
+        if (pSkin == nullptr || pSkin->m_pIndices == nullptr)
+            continue;
+        uint32_t uiCut = 0;
+        for (uint32_t i = 0; i + 2 < pSkin->m_uiNumIndices; i += 3)
+            uiCut +=
+                pSkin->m_pIndices[i] == 0 && pSkin->m_pIndices[i + 1] == 0 && pSkin->m_pIndices[i + 2] == 0;
+        pNode->SetWeldCutCount(uiCut);
+    }
+}
+
 CNode* CStitchNode::GetFirstChildNode() const
 {
     for (EyeDisplayObject* pChild : m_lChildren)
@@ -225,6 +240,7 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
                 rData.m_vStitchLoop.pop_back();
                 OrderLoop(rData);
             }
+            rData.m_cParentSkin.SetLodDataW(1.0f);
         }
         break;
     case eStyleWrap:
@@ -262,6 +278,7 @@ void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         {
             m_bRebuildPending = false;
             BuildLevel(m_LodData, 0);
+            ReportCutTriangles();
             m_bGeometryUploaded = false;
         }
     }

@@ -131,7 +131,7 @@ void CStitchNode::CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNo
     ::CutParentPatchForBake(GetJoinFrame(), *pSkin, m_vecRegionSlices, GetValueFloat(eClearance),
                             rData.m_cParentSkin, rData.m_vSecondCutPoints);
     RememberTakenTriangles(TakenTriangles(nLod, 0), *pSkin, vBefore);
-    rData.m_cParentSkin.SetLodDataW(1.0f);
+    // The cut line's marks stay on the patch until its loop is found; the LOD weights are set after that.
     m_anMaterialIds[ePatchMaterialId] = NodeMaterial(&rParentGeometry);
     ApplyVertexEdits(0, nLod);
 }

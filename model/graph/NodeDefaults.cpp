@@ -529,6 +529,7 @@ bool CNode::HasNoAnchors()
 {
     return true;
 }
+void CNode::SetWeldCutCount(uint32_t) {}
 bool CNode::HasStitchResult()
 {
     return false;
