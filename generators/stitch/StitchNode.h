@@ -50,6 +50,8 @@ struct SStitchLodData
     std::vector<float> m_vLoopAngles;
     // Bit 0: this level is collapsed.
     uint8_t m_uFlags = 0;
+    // The band was built since its coordinates were last mapped into the band material's UV area.
+    bool m_bBandUvsInMap = false;
 
     // Empties the three skins and every list.
     void Reset();
@@ -355,6 +357,9 @@ class CStitchNode : public CNode
     void BuildBandSkin(SStitchLodData& rData, CNode& rParentGeometry);
     // Builds a level by style; true when that made a valid stitch invalid.
     bool BuildLevel(SStitchLodData& rData, int32_t nLod);
+    // With "Band:Band Material:Allow UV areas" on and the band material chosen with one of its UV areas,
+    // a level's newly built band maps its texture coordinates into that area (once per build).
+    void RemapBandToUvArea(SStitchLodData& rData);
 
     // ---- Rebuild pass, levels of detail, drawing and export ------------------------------------------
     // The bone walk is the stitch's once-per-compute rebuild of level 0: a stitch computed since the last

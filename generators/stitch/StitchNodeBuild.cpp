@@ -197,6 +197,7 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
     rData.m_cBandSkin.SetLodDataW(1.0f);
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);
+    rData.m_bBandUvsInMap = true;
     ApplyVertexEdits(0, nLod);
     ApplyVertexEdits(2, nLod);
 }
@@ -258,6 +259,25 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
     return bWasValid && !m_bValidPosition;
 }
 
+void CStitchNode::RemapBandToUvArea(SStitchLodData& rData)
+{
+    // Only a band built since the last remap: its coordinates still run over the whole map.
+    if (!rData.m_bBandUvsInMap)
+        return;
+    rData.m_bBandUvsInMap = false;
+    if (m_nStyle != eStyleBand || !GetValueBool(eBandAllowUvAreas) || m_nBandUvArea == -10 ||
+        rData.m_cBandSkin.m_uiNumVertices == 0)
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    if (pAssets == nullptr)
+        return;
+    std::vector<CAssets::SUVArea> vAreas;
+    pAssets->GetMaterialUvAreas(m_anMaterialIds[eBandMaterialId], vAreas);
+    if (m_nBandUvArea >= 0 && static_cast<size_t>(m_nBandUvArea) < vAreas.size())
+        rData.m_cBandSkin.RemapTexCoords(vAreas[static_cast<size_t>(m_nBandUvArea)].m_afCorners);
+}
+
 bool CStitchNode::AddsBones()
 {
     // No bones of its own, but the bone walk is the stitch's rebuild pass: it must reach every stitch.
@@ -281,6 +301,7 @@ void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
             ReportCutTriangles();
             m_bGeometryUploaded = false;
         }
+        RemapBandToUvArea(m_LodData);
     }
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild != nullptr && pChild->IsNode())
@@ -320,7 +341,11 @@ void CStitchNode::ComputeLod(int32_t nLod)
             return;
         }
         if (!bCollapse && m_bValidPosition)
+        {
             BuildLevel(*pData, nLod);
+            // The lower levels' bands show the same area of the band material as level 0's.
+            RemapBandToUvArea(*pData);
+        }
     }
     if (bCollapse)
     {
@@ -390,6 +415,7 @@ void CStitchNode::RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod)
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);
     rData.m_cBandSkin.SetLodDataW(1.0f);
+    rData.m_bBandUvsInMap = rData.m_cBandSkin.m_uiNumVertices > 0;
     if (m_bValidPosition)
         ApplyVertexEdits(1, nLod);
 }
