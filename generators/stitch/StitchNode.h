@@ -242,8 +242,8 @@ class CStitchNode : public CNode
     bool DependsOnTimeline() override { return false; }
     // Nothing while "Settings:Locked" is on; else the default.
     void Invalidate() override;
-    // A stitch counts as placed even when its ring fit failed.
-    bool HasValidPosition() override { return true; }
+    // A stitch counts as placed even when its ring fit failed: it stays shown with its failure.
+    bool CountsAsPlaced() override { return true; }
     float GetSurfaceArea() override;
     // Replaces the work records of the lower levels with nCount - 1 fresh ones.
     void SetLodCount(int32_t nCount) override;

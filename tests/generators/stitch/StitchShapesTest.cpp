@@ -123,5 +123,10 @@ TEST(StitchShapes, AChildBelowTheStitchTopHasNoLoop)
     EXPECT_TRUE(BranchTest::HasMessage(tree.pStitches, &r, 73));
     EXPECT_FALSE(r.m_bValidPosition);
     EXPECT_EQ(r.GetLodData(0)->m_cBandSkin.m_uiNumVertices, 0u);
+    // The failed stitch and the child it could not join stay in view, the child whole.
+    EXPECT_TRUE(r.m_bShown);
+    ASSERT_NE(tree.Child(), nullptr);
+    ASSERT_TRUE(tree.Child()->m_bValidPosition);
+    EXPECT_TRUE(tree.Child()->m_bShown);
 }
 } // namespace
