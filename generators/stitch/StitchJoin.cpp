@@ -100,6 +100,25 @@ EyeVec3 FootOnLine(const EyeVec3& a, const EyeVec3& b, const EyeVec3& p)
         return a;
     return a + ab * ((p - a).Dot(ab) / fLength2);
 }
+// A cut plane that runs through vertices of the mesh makes no cut line there (the vertices stay as they
+// are, unmarked): such a plane is moved a ten-thousandth of the stitch radius along its normal, again while
+// vertices still lie on it.
+SPlane ClearOfVertices(const SPlane& rPlane, const std::vector<SSkinVertex>& vVertices, float fRadius)
+{
+    SPlane s = rPlane;
+    const float fStep = 1.0e-4f * std::max(fRadius, 1.0e-6f);
+    for (int n = 0; n < 8; ++n)
+    {
+        const bool bOnPlane = std::any_of(
+            vVertices.begin(), vVertices.end(),
+            [&](const SSkinVertex& v) { return std::fabs(s.SignedDistance(v.m_vPosition)) < 0.25f * fStep; });
+        if (!bOnPlane)
+            break;
+        s.m_fDistance -= fStep;
+    }
+    return s;
+}
+
 // Takes the parent's triangles inside the clearance cylinder above plane 0, and those inside the cone it
 // spreads into, out of the parent (made degenerate); the ones inside the cylinder that do not lie wholly
 // above plane 1 go to the region lists. The number taken out.
@@ -161,7 +180,8 @@ int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion
 
     std::vector<uint32_t> vNew;
     vCutPoints.clear();
-    ClipTrianglesByPlane(rPlane0, vVertices, vIndices, rFrame.m_nWindMode, true, true, &vCutPoints, &vNew);
+    ClipTrianglesByPlane(ClearOfVertices(rPlane0, vVertices, rFrame.m_fRadius), vVertices, vIndices,
+                         rFrame.m_nWindMode, true, true, &vCutPoints, &vNew);
     WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), rFrame.m_fWeldUvScale * 0.000001f,
                  &vNew);
     ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, false, nullptr, nullptr);
@@ -193,7 +213,8 @@ int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
     { WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), fUvTolerance, nullptr); };
     // A cut ends at plane 0: what lies above it is the opening. A wrap keeps both sides of plane 0 and
     // ends at plane 1.
-    ClipTrianglesByPlane(rPlane0, vVertices, vIndices, rFrame.m_nWindMode, !bWrap, true, nullptr, nullptr);
+    ClipTrianglesByPlane(ClearOfVertices(rPlane0, vVertices, rFrame.m_fRadius), vVertices, vIndices,
+                         rFrame.m_nWindMode, !bWrap, true, nullptr, nullptr);
     Weld();
     if (bWrap)
     {
@@ -267,8 +288,8 @@ int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, 
     BuildSkinFromVertices(rRegion, vVertices, vIndices, nullptr);
 
     vCutPoints.clear();
-    ClipTrianglesByPlane(rFrame.m_aPlanes[2], vVertices, vIndices, rFrame.m_nWindMode, true, true,
-                         &vCutPoints, nullptr);
+    ClipTrianglesByPlane(ClearOfVertices(rFrame.m_aPlanes[2], vVertices, rFrame.m_fRadius), vVertices,
+                         vIndices, rFrame.m_nWindMode, true, true, &vCutPoints, nullptr);
     WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), rFrame.m_fWeldUvScale * 0.000001f,
                  nullptr);
     BuildSkinFromVertices(rPiece, vVertices, vIndices, nullptr);
@@ -1362,7 +1383,8 @@ int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
     std::vector<uint32_t> vIndices = sRegion.m_vIndices;
     std::vector<uint32_t> vCut;
     vCutPoints.clear();
-    ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, true, nullptr, &vCut);
+    ClipTrianglesByPlane(ClearOfVertices(rPlane1, vVertices, rFrame.m_fRadius), vVertices, vIndices,
+                         rFrame.m_nWindMode, true, true, nullptr, &vCut);
     vCut.erase(std::unique(vCut.begin(), vCut.end()), vCut.end());
     // Only the vertices the triangles still use (the trim leaves the cut-away ones behind).
     std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
