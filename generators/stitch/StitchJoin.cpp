@@ -1021,6 +1021,21 @@ void SplitBandSeam(CSkin& rBand)
         rBand.AppendVertices(vCopies, vIndices);
 }
 
+void DropDegenerateTriangles(CSkin& rSkin)
+{
+    uint32_t uiKept = 0;
+    for (uint32_t k = 0; k + 2 < rSkin.m_uiNumIndices; k += 3)
+    {
+        const uint32_t* p = rSkin.m_pIndices + k;
+        if (p[0] == p[1] && p[1] == p[2])
+            continue;
+        if (uiKept != k)
+            std::copy(p, p + 3, rSkin.m_pIndices + uiKept);
+        uiKept += 3;
+    }
+    rSkin.SetTriangleIndexCount(uiKept);
+}
+
 // ---- The parent blend skin -------------------------------------------------------------------------------
 
 void GatherParentBlendSkin(const SStitchJoinFrame& rFrame, const CSkin& rParent,

@@ -167,6 +167,10 @@ void ZipBandRings(std::vector<SSpinePoint>& vSpine, CSkin& rBand);
 // with the low U raised by whole units.
 void SplitBandSeam(CSkin& rBand);
 
+// Removes the triangles whose three indices are one vertex (the seam split's placeholders) from the index
+// list; the vertices stay as they are.
+void DropDegenerateTriangles(CSkin& rSkin);
+
 // ---- The parent blend skin ------------------------------------------------------------------------------
 
 // The parent's surface around the stitch from its uncut index list vIndices: the triangles with a vertex

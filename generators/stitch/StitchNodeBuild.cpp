@@ -194,6 +194,8 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
     ShapeParentBlendSkin(rData);
     if (!m_bValidPosition)
         return;
+    // The seam split's placeholders are no triangles: neither drawn, counted nor exported.
+    DropDegenerateTriangles(rData.m_cBandSkin);
     rData.m_cBandSkin.SetLodDataW(1.0f);
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);
