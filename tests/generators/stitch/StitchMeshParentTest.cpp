@@ -12,6 +12,8 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 
+#include <omp.h>
+
 #include <cmath>
 
 namespace
@@ -199,4 +201,33 @@ TEST(StitchMeshParent, TheMeshLearnsHowManyTrianglesTheStitchCut)
     }
 }
 
+// The bake skins come out the same whether the model is computed by one worker or by eight.
+TEST(StitchMeshParent, SameBakeSkinsAtOneAndEightThreads)
+{
+    std::vector<EyeVec3> avPositions[2];
+    std::vector<EyeVec2> avCoords[2];
+    std::vector<EyeVec3> avNormals[2];
+    const int nWas = omp_get_max_threads();
+    for (int k = 0; k < 2; ++k)
+    {
+        omp_set_num_threads(k == 0 ? 1 : 8);
+        SStitchedMeshTree tree(CStitchNode::eStyleBake);
+        ASSERT_TRUE(tree.Compute());
+        PlaceStitch(tree);
+        ASSERT_TRUE(tree.model.ComputeModel());
+        const CStitchNode& r = tree.Stitch();
+        for (const CSkin* pSkin : {&r.m_aBakeSkins[0], &r.m_aBakeSkins[1], &r.m_aBakeSkins[2]})
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+            {
+                avPositions[k].push_back(pSkin->m_pVertices[i].m_vPosition);
+                avCoords[k].push_back(pSkin->m_pVertices[i].m_vTexCoords);
+                avNormals[k].push_back(pSkin->m_pVertices[i].m_vNormal);
+            }
+    }
+    omp_set_num_threads(nWas);
+    ASSERT_FALSE(avPositions[0].empty());
+    EXPECT_EQ(avPositions[0], avPositions[1]);
+    EXPECT_EQ(avCoords[0], avCoords[1]);
+    EXPECT_EQ(avNormals[0], avNormals[1]);
+}
 } // namespace
