@@ -2056,9 +2056,14 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
     if (rSkin0.m_uiNumVertices > 0 || nBones > 0)
     {
         rSkin0.SetBounds(GetBoundingBox());
+        // Triangles a stitch cut out of the skin (made degenerate) draw nothing and are not counted.
+        int32_t nCut = 0;
+        for (uint32_t i = 0; i + 2 < rSkin0.m_uiNumIndices; i += 3)
+            nCut += rSkin0.m_pIndices[i] == 0 && rSkin0.m_pIndices[i + 1] == 0 &&
+                    rSkin0.m_pIndices[i + 2] == 0;
         m_pGenerator->AddToGeometryBatch(GetValueChoice(eSkinType) == 3 ? 2 : 0,
                                          static_cast<uint32_t>(nNodeIndex), nCollection, nRow, nBucket,
-                                         uiMaterial, &rSkin0, 0, nBones, 0);
+                                         uiMaterial, &rSkin0, 0, nBones, nCut);
         bAdded = true;
     }
     // The weld blend skin shows the parent's surface material.

@@ -228,7 +228,10 @@ class CBranchMeshNode : public CNode
     bool ProvidesChildPlacements(size_t nCountSoFar) override;
     void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
                                  uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
-    bool HasNoAnchors() override { return !m_bHasAnchors; }
+    // A mesh without a render material has not had its stitches baked in.
+    bool HasNoAnchors() override { return m_nRenderMaterialId <= 0; }
+    // The stitches on the mesh report its cut-away triangles (the weld's among them).
+    void SetWeldCutCount(uint32_t uiCount) override { m_uiWeldCutCount = uiCount; }
 
     // ---- Drawing and export ------------------------------------------------------------------------
     // Mesh and weld skin of a level into the generator's batches: kind 0 (swaying like a branch) or 15

@@ -100,6 +100,25 @@ EyeVec3 FootOnLine(const EyeVec3& a, const EyeVec3& b, const EyeVec3& p)
         return a;
     return a + ab * ((p - a).Dot(ab) / fLength2);
 }
+// A cut plane that runs through vertices of the mesh makes no cut line there (the vertices stay as they
+// are, unmarked): such a plane is moved a ten-thousandth of the stitch radius along its normal, again while
+// vertices still lie on it.
+SPlane ClearOfVertices(const SPlane& rPlane, const std::vector<SSkinVertex>& vVertices, float fRadius)
+{
+    SPlane s = rPlane;
+    const float fStep = 1.0e-4f * std::max(fRadius, 1.0e-6f);
+    for (int n = 0; n < 8; ++n)
+    {
+        const bool bOnPlane = std::any_of(
+            vVertices.begin(), vVertices.end(),
+            [&](const SSkinVertex& v) { return std::fabs(s.SignedDistance(v.m_vPosition)) < 0.25f * fStep; });
+        if (!bOnPlane)
+            break;
+        s.m_fDistance -= fStep;
+    }
+    return s;
+}
+
 // Takes the parent's triangles inside the clearance cylinder above plane 0, and those inside the cone it
 // spreads into, out of the parent (made degenerate); the ones inside the cylinder that do not lie wholly
 // above plane 1 go to the region lists. The number taken out.
@@ -161,7 +180,8 @@ int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion
 
     std::vector<uint32_t> vNew;
     vCutPoints.clear();
-    ClipTrianglesByPlane(rPlane0, vVertices, vIndices, rFrame.m_nWindMode, true, true, &vCutPoints, &vNew);
+    ClipTrianglesByPlane(ClearOfVertices(rPlane0, vVertices, rFrame.m_fRadius), vVertices, vIndices,
+                         rFrame.m_nWindMode, true, true, &vCutPoints, &vNew);
     WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), rFrame.m_fWeldUvScale * 0.000001f,
                  &vNew);
     ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, false, nullptr, nullptr);
@@ -193,7 +213,8 @@ int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
     { WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), fUvTolerance, nullptr); };
     // A cut ends at plane 0: what lies above it is the opening. A wrap keeps both sides of plane 0 and
     // ends at plane 1.
-    ClipTrianglesByPlane(rPlane0, vVertices, vIndices, rFrame.m_nWindMode, !bWrap, true, nullptr, nullptr);
+    ClipTrianglesByPlane(ClearOfVertices(rPlane0, vVertices, rFrame.m_fRadius), vVertices, vIndices,
+                         rFrame.m_nWindMode, !bWrap, true, nullptr, nullptr);
     Weld();
     if (bWrap)
     {
@@ -251,7 +272,7 @@ int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, 
         {
             const EyeVec3& p = rChild.m_pVertices[rChild.m_pIndices[k + j]].m_vPosition;
             nAbove += rPlane1.IsAbove(p) ? 1 : 0;
-            const float r = RadialDistance(rPlane1, rFrame.m_vP1, p);
+            const float r = rFrame.ChildAxisDistance(p);
             bOutside = bOutside || r * r > H2;
         }
         if (nAbove == 3 || bOutside)
@@ -267,12 +288,35 @@ int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, 
     BuildSkinFromVertices(rRegion, vVertices, vIndices, nullptr);
 
     vCutPoints.clear();
-    ClipTrianglesByPlane(rFrame.m_aPlanes[2], vVertices, vIndices, rFrame.m_nWindMode, true, true,
-                         &vCutPoints, nullptr);
+    ClipTrianglesByPlane(ClearOfVertices(rFrame.m_aPlanes[2], vVertices, rFrame.m_fRadius), vVertices,
+                         vIndices, rFrame.m_nWindMode, true, true, &vCutPoints, nullptr);
     WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), rFrame.m_fWeldUvScale * 0.000001f,
                  nullptr);
     BuildSkinFromVertices(rPiece, vVertices, vIndices, nullptr);
     return nRemoved;
+}
+
+bool FindSpineCrossing(const std::vector<SSpinePoint>& vSpine, const SPlane& rPlane, EyeVec3& rvPoint,
+                       EyeVec3& rvDirection)
+{
+    for (size_t i = 1; i < vSpine.size(); ++i)
+    {
+        const EyeVec3& a = vSpine[i - 1].m_vPosition;
+        const EyeVec3& b = vSpine[i].m_vPosition;
+        const float da = rPlane.SignedDistance(a);
+        const float db = rPlane.SignedDistance(b);
+        if (da <= 0.0f && db > 0.0f)
+        {
+            const EyeVec3 p = a + (b - a) * (-da / (db - da));
+            const EyeVec3 d = (b - a).Normalized();
+            if (!std::isfinite(p.Dot(p)) || !(d.Dot(d) > 0.5f))
+                return false;
+            rvPoint = p;
+            rvDirection = d;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- Loops
@@ -319,8 +363,11 @@ bool IsCutVertex(const SSkinVertex& s)
     return s.m_fLodDataW < c_fCutLineThreshold;
 }
 
+// With bBridge, one gap in the cut line is crossed: where the line runs into an open edge of the mesh (a
+// child whose base stands above the cut plane on its high side), the walk goes on from the nearest other
+// loose end, no farther away than twice the line's reach from the centre.
 bool WalkLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin, float a,
-              std::vector<SSkinVertex>& vLoop)
+              bool bBridge, std::vector<SSkinVertex>& vLoop)
 {
     vLoop.clear();
     std::set<SLoopEdge, SLoopEdgeLess> setEdges;
@@ -382,6 +429,51 @@ bool WalkLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints
     }
     const EyeVec3 s = bFromEnd ? itStart->m_vEnd : itStart->m_vStart;
 
+    // The loose ends of the cut line (an end no other edge meets) and the line's reach from the centre.
+    std::vector<EyeVec3> vLooseEnds;
+    float fReach = 0.0f;
+    if (bBridge)
+        for (const SLoopEdge& e : setEdges)
+        {
+            fReach = std::max({fReach, (e.m_vStart - c).Length(), (e.m_vEnd - c).Length()});
+            for (const EyeVec3& p : {e.m_vStart, e.m_vEnd})
+            {
+                int nMeeting = 0;
+                for (const SLoopEdge& f : setEdges)
+                    nMeeting += Near(f.m_vStart, p, a) || Near(f.m_vEnd, p, a) ? 1 : 0;
+                if (nMeeting == 1)
+                    vLooseEnds.push_back(p);
+            }
+        }
+    auto IsLooseEnd = [&](const EyeVec3& p)
+    {
+        for (const EyeVec3& q : vLooseEnds)
+            if (Near(p, q, a))
+                return true;
+        return false;
+    };
+    bool bBridged = false;
+
+    // The closed loop: repeated vertices dropped, counter-clockwise about the axis.
+    auto Close = [&]
+    {
+        for (size_t j = 0; j + 2 < vLoop.size();)
+        {
+            if (Near(vLoop[j].m_vPosition, vLoop[j + 1].m_vPosition, a))
+                vLoop.erase(vLoop.begin() + static_cast<std::ptrdiff_t>(j));
+            else
+                ++j;
+        }
+        if (vLoop.size() <= 1)
+            return true;
+        EyeVec3 d0 = vLoop[0].m_vPosition - c, d1 = vLoop[1].m_vPosition - c;
+        d0.Normalize();
+        d1.Normalize();
+        if (rSearch.m_vAxis.Dot(d0.Cross(d1)) < 0.0f)
+            std::reverse(vLoop.begin(), vLoop.end());
+        return true;
+    };
+
     // Each edge is entered at the side that meets the walk and left at its other side.
     SLoopEdge sCurrent = *itStart;
     bool bEnterAtEnd = bFromEnd;
@@ -392,30 +484,45 @@ bool WalkLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints
         vLoop.push_back(bEnterAtEnd ? sCurrent.m_sStart : sCurrent.m_sEnd);
         const EyeVec3 q = bEnterAtEnd ? sCurrent.m_vStart : sCurrent.m_vEnd;
         if (vLoop.size() > 2 && Near(q, s, a))
-        {
-            for (size_t j = 0; j + 2 < vLoop.size();)
-            {
-                if (Near(vLoop[j].m_vPosition, vLoop[j + 1].m_vPosition, a))
-                    vLoop.erase(vLoop.begin() + static_cast<std::ptrdiff_t>(j));
-                else
-                    ++j;
-            }
-            if (vLoop.size() <= 1)
-                return true;
-            EyeVec3 d0 = vLoop[0].m_vPosition - c, d1 = vLoop[1].m_vPosition - c;
-            d0.Normalize();
-            d1.Normalize();
-            if (rSearch.m_vAxis.Dot(d0.Cross(d1)) < 0.0f)
-                std::reverse(vLoop.begin(), vLoop.end());
-            return true;
-        }
+            return Close();
         setEdges.erase(sCurrent);
         auto itNext = setEdges.begin();
         for (; itNext != setEdges.end(); ++itNext)
             if (Near(itNext->m_vStart, q, a) || Near(itNext->m_vEnd, q, a))
                 break;
         if (itNext == setEdges.end())
-            return false;
+        {
+            if (!bBridge || bBridged || !IsLooseEnd(q))
+                return false;
+            // The nearest other loose end: on an edge not yet walked, or the walk's own start.
+            float fNearest = 2.0f * fReach;
+            bool bToStart = false;
+            if (vLoop.size() > 2 && IsLooseEnd(s) && (s - q).Length() < fNearest)
+            {
+                fNearest = (s - q).Length();
+                bToStart = true;
+            }
+            for (auto it = setEdges.begin(); it != setEdges.end(); ++it)
+                for (bool bAtEnd : {false, true})
+                {
+                    const EyeVec3& p = bAtEnd ? it->m_vEnd : it->m_vStart;
+                    const float fGap = (p - q).Length();
+                    if (fGap < fNearest && IsLooseEnd(p))
+                    {
+                        fNearest = fGap;
+                        itNext = it;
+                        bEnterAtEnd = bAtEnd;
+                        bToStart = false;
+                    }
+                }
+            if (bToStart)
+                return Close();
+            if (itNext == setEdges.end())
+                return false;
+            bBridged = true;
+            sCurrent = *itNext;
+            continue;
+        }
         bEnterAtEnd = !Near(itNext->m_vStart, q, a);
         sCurrent = *itNext;
     }
@@ -442,15 +549,17 @@ bool FindStitchLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCut
                     std::max(fLongest, (ap[rPair[0]]->m_vPosition - ap[rPair[1]]->m_vPosition).Length());
     }
     const float fBase = 0.01f * fLongest;
-    for (float m : {1.0f, 0.5f, 0.1f, 0.01f, 1.25f, 2.0f})
-    {
-        const float a = fBase * m;
-        if (WalkLoop(rSearch, vCutPoints, rSkin, a, vLoop))
+    // A cut line that runs into an open edge of the mesh is crossed there only when no tolerance closes it.
+    for (bool bBridge : {false, true})
+        for (float m : {1.0f, 0.5f, 0.1f, 0.01f, 1.25f, 2.0f})
         {
-            rfTolerance = a;
-            return true;
+            const float a = fBase * m;
+            if (WalkLoop(rSearch, vCutPoints, rSkin, a, bBridge, vLoop))
+            {
+                rfTolerance = a;
+                return true;
+            }
         }
-    }
     return false;
 }
 
@@ -494,7 +603,7 @@ void BuildChildBakeSkin(const SStitchJoinFrame& rFrame, const CSkin& rChild, CSk
         {
             const EyeVec3& p = rChild.m_pVertices[rChild.m_pIndices[k + j]].m_vPosition;
             nAbove += rPlane1.IsAbove(p) ? 1 : 0;
-            const float r = RadialDistance(rPlane1, rFrame.m_vP1, p);
+            const float r = rFrame.ChildAxisDistance(p);
             bOutside = bOutside || r * r > H2;
         }
         if (nAbove < 3 && !bOutside)
@@ -685,6 +794,7 @@ EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoi
         const bool bFirst = i == 0;
         const bool bLast = i + 1 == vSpine.size();
         const float f = rPoint.m_fPercent;
+        int32_t nStandIns = 0;
         for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
         {
             SSkinVertex& q = rBand.m_pVertices[rPoint.m_nRingStart + k];
@@ -727,19 +837,55 @@ EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoi
                     o = o0 + EyeVec3(r1, r2, r3) * (0.001f * R);
                 }
             }
+            // A child leaving at a slant stands higher on one side of its base than on the other: below its
+            // base a ray finds no child. It is cast again from further up the axis, up to half the stitch's
+            // height past its top (where a steep child's base may reach).
+            const EyeVec3 vUp = rFrame.m_vP1 - rFrame.m_vP0;
+            // The parent is met from the ring's own height.
+            const EyeVec3 vParentOrigin = o;
+            for (int nStep = 1; nStep <= 15 && !bHit; ++nStep)
+            {
+                o = o0 + vUp * (0.1f * static_cast<float>(nStep));
+                bHit = CastAt(sChildScene.m_cScene, *rIn.m_pChildBake, o, d, Z, sChild, vST);
+            }
+            // Where the child's base stands above the stitch's top (a steep child on a short stitch) a ray
+            // over that stretch finds no child at any height: the child's loop there stands in for it, with
+            // its coordinates round and along the stitch, and the ray is left as a hint. A ring with more
+            // such rays than hits, or a child with no surface round the stitch, builds no band.
+            const bool bChildThere =
+                rIn.m_pChildBake->m_uiNumIndices > 0 && vChildLoop.size() > 1 && Lc > 0.0f;
+            if (!bHit && bChildThere && 2 * (nStandIns + 1) <= rPoint.m_nRingCount)
+            {
+                const float g = rPoint.m_nRingCount > 1
+                                    ? static_cast<float>(k) / static_cast<float>(rPoint.m_nRingCount - 1)
+                                    : 0.0f;
+                const size_t nNearest =
+                    std::min(vChildLoop.size() - 1,
+                             static_cast<size_t>(std::lround(g * static_cast<float>(vChildLoop.size() - 1))));
+                sChild = vChildLoop[nNearest];
+                sChild.m_vPosition = PointAlongLoop(vChildLoop, vChildLengths, g * Lc);
+                const EyeVec3 vFoot = FootOnLine(rFrame.m_vP0, rFrame.m_vP1, sChild.m_vPosition);
+                const float fHeight = (rFrame.m_vP1 - rFrame.m_vP0).Length();
+                vST = EyeVec2(TurnFraction(rFrame.AxisX(), Z, (sChild.m_vPosition - vFoot).Normalized()),
+                              fHeight > 0.0f ? (vFoot - rFrame.m_vP0).Length() / fHeight : 0.0f);
+                vHints.push_back(o0);
+                vHints.push_back(o0 + d * (5.0f * R));
+                ++nStandIns;
+                bHit = true;
+            }
             if (!bHit)
             {
-                vHints.push_back(o);
-                vHints.push_back(o + d * (5.0f * R));
+                vHints.push_back(o0);
+                vHints.push_back(o0 + d * (5.0f * R));
                 rBand.Reset();
                 return EBandResult::eChildMissed;
             }
             SSkinVertex sParent;
             EyeVec2 vUnused;
-            if (!CastAt(sParentScene.m_cScene, *rIn.m_pParentRegion, o, d, Z, sParent, vUnused))
+            if (!CastAt(sParentScene.m_cScene, *rIn.m_pParentRegion, vParentOrigin, d, Z, sParent, vUnused))
             {
-                vHints.push_back(o);
-                vHints.push_back(o + d * (5.0f * R));
+                vHints.push_back(vParentOrigin);
+                vHints.push_back(vParentOrigin + d * (5.0f * R));
                 rBand.Reset();
                 return EBandResult::eParentMissed;
             }
@@ -873,6 +1019,21 @@ void SplitBandSeam(CSkin& rBand)
     }
     if (!vCopies.empty())
         rBand.AppendVertices(vCopies, vIndices);
+}
+
+void DropDegenerateTriangles(CSkin& rSkin)
+{
+    uint32_t uiKept = 0;
+    for (uint32_t k = 0; k + 2 < rSkin.m_uiNumIndices; k += 3)
+    {
+        const uint32_t* p = rSkin.m_pIndices + k;
+        if (p[0] == p[1] && p[1] == p[2])
+            continue;
+        if (uiKept != k)
+            std::copy(p, p + 3, rSkin.m_pIndices + uiKept);
+        uiKept += 3;
+    }
+    rSkin.SetTriangleIndexCount(uiKept);
 }
 
 // ---- The parent blend skin -------------------------------------------------------------------------------
@@ -1237,7 +1398,8 @@ int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
     std::vector<uint32_t> vIndices = sRegion.m_vIndices;
     std::vector<uint32_t> vCut;
     vCutPoints.clear();
-    ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, true, nullptr, &vCut);
+    ClipTrianglesByPlane(ClearOfVertices(rPlane1, vVertices, rFrame.m_fRadius), vVertices, vIndices,
+                         rFrame.m_nWindMode, true, true, nullptr, &vCut);
     vCut.erase(std::unique(vCut.begin(), vCut.end()), vCut.end());
     // Only the vertices the triangles still use (the trim leaves the cut-away ones behind).
     std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
@@ -1264,4 +1426,199 @@ int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
         if (i < vNewIndex.size() && vNewIndex[i] < rPatch.m_uiNumVertices)
             vCutPoints.push_back(rPatch.m_pVertices[vNewIndex[i]].m_vPosition);
     return nRemoved;
+}
+
+// ---- The bake projection
+// ------------------------------------------------------------------------------------
+
+namespace
+{
+// Where a seam copy of a corner goes: its U and blend U raised by whole units until U reaches 0.667.
+void MoveAcrossSeam(SSkinVertex& v)
+{
+    for (int n = 0; n < 4 && v.m_vTexCoords.x < 0.667f; ++n)
+    {
+        v.m_vTexCoords.x += 1.0f;
+        v.m_sBranchWind.m_afWords[0] += 1.0f;
+    }
+}
+
+// The frame vectors of a vertex as the rows of a matrix: tangent, binormal, normal.
+EyeMatrix3 VertexFrame(const SSkinVertex& v)
+{
+    return EyeMatrix3(v.m_vTangent, v.m_vBinormal, v.m_vNormal);
+}
+} // namespace
+
+void ProjectPatchForBake(const SBakeChild& rChild, const CSkin& rPatch,
+                         const std::vector<SRegionSlice>& vSlices, CSkin& rProjected, CSkin& rReference)
+{
+    rProjected.Reset();
+    rReference.Reset();
+    if (rChild.m_pFirst == nullptr || rChild.m_pSecond == nullptr || rChild.m_pSkin == nullptr ||
+        rPatch.m_uiNumVertices == 0 || vSlices.empty())
+        return;
+    const SSpinePoint& rFirst = *rChild.m_pFirst;
+    const SSpinePoint& rSecond = *rChild.m_pSecond;
+    if (!(rSecond.m_fDistance != 0.0f))
+        return;
+    const float V0 = rFirst.m_fTexV;
+    const float dV = (rSecond.m_fTexV - V0) / rSecond.m_fDistance;
+
+    // P: the vertices mapped onto the child; Q: the patch as it is. Both share the triangle list.
+    std::vector<SSkinVertex> vP(rPatch.m_pVertices, rPatch.m_pVertices + rPatch.m_uiNumVertices);
+    std::vector<SSkinVertexExtra> vPExtras(rPatch.m_pVertexExtras,
+                                           rPatch.m_pVertexExtras + rPatch.m_uiNumVertices);
+    std::vector<SSkinVertex> vQ = vP;
+    std::vector<SSkinVertexExtra> vQExtras = vPExtras;
+    for (size_t i = 0; i < vP.size(); ++i)
+    {
+        vP[i].m_fLodDataW = 1.0f;
+        vQ[i].m_fLodDataW = 1.0f;
+        vPExtras[i].m_vTexCoords2 = vP[i].m_vTexCoords;
+        vPExtras[i].m_vAltCoords = vP[i].m_vTexCoords;
+    }
+    std::vector<uint32_t> vPIndices(rPatch.m_pIndices, rPatch.m_pIndices + rPatch.m_uiNumIndices);
+    std::vector<uint32_t> vQIndices = vPIndices;
+
+    const float L = vSlices.back().m_fLength;
+    const float fStretch = rChild.m_fStretch;
+    const EyeVec3 O = rFirst.m_vPosition + (rSecond.m_vPosition - rFirst.m_vPosition) * 0.01f;
+    const EyeVec3 X = rFirst.m_mOrientation.GetRow(0);
+    const EyeVec3 Y = rFirst.m_mOrientation.GetRow(1);
+    const bool bCastable = std::isfinite(O.Dot(O)) && std::isfinite(X.Dot(X)) && std::isfinite(Y.Dot(Y));
+    const float U0 =
+        rChild.m_pSkin->m_uiNumVertices > 0 ? rChild.m_pSkin->m_pVertices[0].m_vTexCoords.x : 0.0f;
+    const EyeMatrix3 mChildInverse = rFirst.m_mOrientation.GetInverse();
+    // The child's first ring.
+    const uint32_t uiRingStart = static_cast<uint32_t>(std::max(rFirst.m_nRingStart, 0));
+    const uint32_t uiRingEnd =
+        std::min<uint32_t>(rChild.m_pSkin->m_uiNumVertices,
+                           uiRingStart + static_cast<uint32_t>(std::max(rFirst.m_nRingCount, 0)));
+    const float afOrange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+
+    const uint32_t uiIndexCount = static_cast<uint32_t>(vPIndices.size());
+    for (uint32_t k = 0; k + 2 < uiIndexCount; k += 3)
+    {
+        bool bLow = false;
+        bool bHigh = false;
+        bool bInside = true;
+        for (uint32_t j = 0; j < 3; ++j)
+            bInside = bInside && vPIndices[k + j] < vP.size();
+        if (!bInside)
+            continue;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            SSkinVertex& t = vP[vPIndices[k + j]];
+            const EyeVec3 p = t.m_vPosition;
+            EyeVec3 avSegment[2] = {EyeVec3(), EyeVec3()};
+            float f = 0.0f;
+            EyeMatrix3 F;
+            ProjectPointOntoSpine(p, rChild.m_fRadiusScale, vSlices, avSegment, f, F, nullptr, nullptr);
+            const EyeVec3 K = FootOnLine(avSegment[0], avSegment[1], p);
+            const float v = V0 - f * L * dV;
+            const float fBlend = std::min((1.0f - fStretch) * f + 0.01f, 0.95f);
+            const EyeVec3 F0 = F.GetRow(0);
+            const EyeVec3 F2 = F.GetRow(2);
+            const EyeVec3 r = (p - K).Normalized();
+            const bool bNoAngle = !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z) ||
+                                  !std::isfinite(F0.Dot(F0));
+            const float a = bNoAngle ? std::nanf("") : AngleDegrees(r, F0);
+            if (bNoAngle && rChild.m_pDebug != nullptr)
+                rChild.m_pDebug->AddPoint(p, 20.0f, afOrange, "");
+            float u = 0.0f;
+            if (F2.Dot(F0.Cross(r)) < 0.0f)
+            {
+                u = a / 360.0f;
+                bLow = bLow || u < 0.33f;
+            }
+            else
+            {
+                u = (360.0f - a) / 360.0f;
+                bHigh = bHigh || u > 0.667f;
+            }
+            t.m_vTexCoords = EyeVec2(u, v);
+            t.m_sBranchWind.m_afWords[1] = fBlend;
+
+            // The child's surface frame in that direction, carried into the region frame.
+            SRayHit sHit;
+            SSkinVertex sSurface;
+            const float fTurn = 2.0f * c_fPi * u;
+            const EyeVec3 d = X * std::cos(fTurn) + Y * std::sin(fTurn);
+            // (A vertex without an angle casts no ray: the tracer takes no direction that is not a number.)
+            if (rChild.m_pScene != nullptr && bCastable && std::isfinite(fTurn) &&
+                rChild.m_pScene->IntersectInterpolated(O, d, sHit, sSurface, nullptr, FLT_MAX))
+            {
+                EyeMatrix3 mSlice = F;
+                mSlice.RotateX(180.0f);
+                auto Carry = [&](const EyeVec3& w)
+                { return mChildInverse.TransformVector(mSlice.TransformVector(w)); };
+                t.m_vNormal = Carry(sSurface.m_vNormal);
+                t.m_vBinormal = Carry(sSurface.m_vBinormal);
+                t.m_vTangent = Carry(sSurface.m_vTangent);
+            }
+            // At the child's first ring the child's own frame, so that the two meet without a crease.
+            for (uint32_t z = uiRingStart; z < uiRingEnd; ++z)
+            {
+                const SSkinVertex& s = rChild.m_pSkin->m_pVertices[z];
+                if (std::fabs(p.x - s.m_vPosition.x) < 0.1f && std::fabs(p.y - s.m_vPosition.y) < 0.1f &&
+                    std::fabs(p.z - s.m_vPosition.z) < 0.1f && std::fabs(u - s.m_vTexCoords.x) < 0.1f)
+                {
+                    t.m_vNormal = s.m_vNormal;
+                    t.m_vBinormal = s.m_vBinormal;
+                    t.m_vTangent = s.m_vTangent;
+                }
+            }
+            t.m_sBranchWind.m_afWords[0] = u;
+        }
+        if (bLow && bHigh)
+        {
+            // Across the seam: a copy of the triangle whose low corners move past 1 takes its place.
+            const uint32_t uiFirst = static_cast<uint32_t>(vP.size());
+            for (uint32_t j = 0; j < 3; ++j)
+            {
+                const uint32_t i = vPIndices[k + j];
+                SSkinVertex sCopy = vP[i];
+                MoveAcrossSeam(sCopy);
+                vP.push_back(sCopy);
+                vPExtras.push_back(vPExtras[i]);
+                vQ.push_back(vQ[vQIndices[k + j]]);
+                vQExtras.push_back(vQExtras[vQIndices[k + j]]);
+            }
+            for (uint32_t j = 0; j < 3; ++j)
+            {
+                vPIndices.push_back(uiFirst + j);
+                vQIndices.push_back(uiFirst + j);
+                vPIndices[k + j] = 0;
+                vQIndices[k + j] = 0;
+            }
+        }
+    }
+    for (size_t i = 0; i < vP.size(); ++i)
+    {
+        SSkinVertex& t = vP[i];
+        t.m_vTexCoords.x += U0;
+        t.m_sBranchWind.m_afWords[0] = rChild.m_fRepeat * t.m_sBranchWind.m_afWords[0] + rChild.m_fShift;
+        t.m_fAmbientOcclusion = 1.0f;
+        vPExtras[i].m_vAmbientOcclusion[3] = 1.0f;
+    }
+    BuildSkinFromVertices(rProjected, vP, vPIndices, &vPExtras);
+    BuildSkinFromVertices(rReference, vQ, vQIndices, &vQExtras);
+}
+
+void BuildBakeTangentSkin(const CSkin& rProjected, const CSkin& rReference, CSkin& rTangent)
+{
+    rTangent = rProjected;
+    const uint32_t n = std::min(rTangent.m_uiNumVertices, rReference.m_uiNumVertices);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        SSkinVertex& v = rTangent.m_pVertices[i];
+        const EyeMatrix3 A = VertexFrame(v);
+        const EyeMatrix3 B = VertexFrame(rReference.m_pVertices[i]).GetInverse();
+        // A x B (Multiply answers its argument times the matrix).
+        const EyeMatrix3 M = B.Multiply(A);
+        v.m_vTangent = EyeVec3(M(0, 0), M(1, 0), M(2, 0)).Normalized();
+        v.m_vBinormal = EyeVec3(M(0, 1), M(1, 1), M(2, 1)).Normalized();
+        v.m_vNormal = EyeVec3(M(0, 2), M(1, 2), M(2, 2)).Normalized();
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CSkin;
@@ -40,9 +41,22 @@ struct SStitchJoinFrame
     float m_fWeldUvScale = 1.0f;
     // The model's wind mode (vertex interpolation and default wind blocks).
     int m_nWindMode = 0;
+    // Where the child's spine crosses plane 1 and its unit direction there (P1 and Z when not set): the
+    // child side's clearance is measured from the child's axis, so that a child leaving at a slant is cut
+    // all round.
+    std::optional<EyeVec3> m_vChildCentre;
+    std::optional<EyeVec3> m_vChildAxis;
 
     EyeVec3 AxisX() const { return m_mFrame.GetRow(0); }
     EyeVec3 AxisZ() const { return m_mFrame.GetRow(2); }
+    EyeVec3 ChildCentre() const { return m_vChildCentre.value_or(m_vP1); }
+    // The distance of p from the child's axis.
+    float ChildAxisDistance(const EyeVec3& p) const
+    {
+        const EyeVec3 a = m_vChildAxis.value_or(AxisZ());
+        const EyeVec3 d = p - ChildCentre();
+        return (d - a * d.Dot(a)).Length();
+    }
 };
 
 // ---- Cutting ---------------------------------------------------------------------------------------------
@@ -65,11 +79,16 @@ int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
                    const std::vector<float>& vSegmentFractions, CSkin& rPatch);
 
 // The child side cut: triangles of rChild not wholly above plane 1 whose vertices all lie within the
-// clearance of P1 are made degenerate in rChild, gathered into rRegion (with default wind blocks), cut at
-// plane 2 (the part below P1 discarded, cut vertices marked), welded and written to rPiece. vCutPoints gets
-// the unwelded cut points. Answers the number of triangles taken from rChild.
+// clearance of the child centre are made degenerate in rChild, gathered into rRegion (with default wind
+// blocks), cut at plane 2 (the part below P1 discarded, cut vertices marked), welded and written to rPiece.
+// vCutPoints gets the unwelded cut points. Answers the number of triangles taken from rChild.
 int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, CSkin& rPiece,
                  std::vector<EyeVec3>& vCutPoints);
+
+// Where a spine first passes from below to above the plane (between two of its points) and its unit
+// direction there; false, outputs unchanged, when it never does.
+bool FindSpineCrossing(const std::vector<SSpinePoint>& vSpine, const SPlane& rPlane, EyeVec3& rvPoint,
+                       EyeVec3& rvDirection);
 
 // ---- Loops and the stitch spine --------------------------------------------------------------------------
 
@@ -148,6 +167,10 @@ void ZipBandRings(std::vector<SSpinePoint>& vSpine, CSkin& rBand);
 // with the low U raised by whole units.
 void SplitBandSeam(CSkin& rBand);
 
+// Removes the triangles whose three indices are one vertex (the seam split's placeholders) from the index
+// list; the vertices stay as they are.
+void DropDegenerateTriangles(CSkin& rSkin);
+
 // ---- The parent blend skin ------------------------------------------------------------------------------
 
 // The parent's surface around the stitch from its uncut index list vIndices: the triangles with a vertex
@@ -199,3 +222,40 @@ struct SRegionSlice;
 int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
                           const std::vector<SRegionSlice>& vSlices, float fClearanceScale, CSkin& rPatch,
                           std::vector<EyeVec3>& vCutPoints);
+
+// ---- The bake projection
+// ------------------------------------------------------------------------------------
+
+class CRayCast;
+
+// The child a bake stitch projects its patch onto: its first two spine points, its skin (for the first
+// ring), its ray-cast scene, and the node values that shape the blend channels.
+struct SBakeChild
+{
+    const SSpinePoint* m_pFirst = nullptr;
+    const SSpinePoint* m_pSecond = nullptr;
+    const CSkin* m_pSkin = nullptr;
+    const CRayCast* m_pScene = nullptr;
+    // Radius scale of the projection onto the region slices ("Settings:Clearance" x 1000).
+    float m_fRadiusScale = 1000.0f;
+    // "Bake:Blend:Stretch", "Bake:Blend:Repeat" and "Bake:Blend:Shift".
+    float m_fStretch = 0.0f;
+    float m_fRepeat = 1.0f;
+    float m_fShift = 0.0f;
+    // Receives an orange point where a patch vertex found no angle round the region (may be null).
+    SDebugGeometry* m_pDebug = nullptr;
+};
+
+// Maps every vertex of the bake patch onto the child: U round the child from the region frame's first
+// axis, V along the child by the vertex's fraction of the region; its normal, binormal and tangent become
+// the child's surface frame met by a ray in that direction from just above the child's base, carried into
+// the region frame (vertices at the child's first ring take that ring's frame exactly). The blend U and
+// the blend factor go into the first two wind words. Triangles across the U seam are replaced by copies
+// with their low corners moved past 1. rProjected gets the mapped patch (its side records keep the
+// patch's own texture coordinates), rReference the unchanged patch with the same triangles.
+void ProjectPatchForBake(const SBakeChild& rChild, const CSkin& rPatch,
+                         const std::vector<SRegionSlice>& vSlices, CSkin& rProjected, CSkin& rReference);
+
+// The tangent skin: rProjected's vertices with each frame (tangent, binormal, normal) taken relative to the
+// frame of the same vertex of rReference.
+void BuildBakeTangentSkin(const CSkin& rProjected, const CSkin& rReference, CSkin& rTangent);

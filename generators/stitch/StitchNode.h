@@ -50,6 +50,8 @@ struct SStitchLodData
     std::vector<float> m_vLoopAngles;
     // Bit 0: this level is collapsed.
     uint8_t m_uFlags = 0;
+    // The band was built since its coordinates were last mapped into the band material's UV area.
+    bool m_bBandUvsInMap = false;
 
     // Empties the three skins and every list.
     void Reset();
@@ -240,8 +242,8 @@ class CStitchNode : public CNode
     bool DependsOnTimeline() override { return false; }
     // Nothing while "Settings:Locked" is on; else the default.
     void Invalidate() override;
-    // A stitch counts as placed even when its ring fit failed.
-    bool HasValidPosition() override { return true; }
+    // A stitch counts as placed even when its ring fit failed: it stays shown with its failure.
+    bool CountsAsPlaced() override { return true; }
     float GetSurfaceArea() override;
     // Replaces the work records of the lower levels with nCount - 1 fresh ones.
     void SetLodCount(int32_t nCount) override;
@@ -299,6 +301,10 @@ class CStitchNode : public CNode
     // Reverses ("Bake:Reverse") and rotates ("Bake:Rotate") a level's stitch loop and sets its loop
     // angles; message 71 (with a red hint point) where the angles do not increase.
     void OrderLoop(SStitchLodData& rData);
+    // Bake: the patch projected onto the first child into the projected and the reference bake skins
+    // (message 80 when the child's U runs over more than one turn), then the tangent bake skin from the two.
+    void ProjectChildForBake();
+    void BuildBakeTangentSkin();
     // Rolls the stitch-spine frames and the region slices so that their first axes turn toward the loop's
     // first vertex.
     void AlignFramesToSeam(SStitchLodData& rData);
@@ -306,6 +312,8 @@ class CStitchNode : public CNode
     // ---- Join geometry (one level of detail) ---------------------------------------------------------
     // The placement the join operations read, taken from the last ring fit and the node values.
     SStitchJoinFrame GetJoinFrame() const;
+    // The same with the child centre where the child's spine crosses plane 1.
+    SStitchJoinFrame GetChildJoinFrame(CNode& rChild) const;
     // The work record of a level: 0 the node's own, further ones from SetLodCount; null outside.
     SStitchLodData* GetLodData(int32_t nLod);
     // The parent side cut and the child side cut of a level (the band road) into the work record:
@@ -349,6 +357,9 @@ class CStitchNode : public CNode
     void BuildBandSkin(SStitchLodData& rData, CNode& rParentGeometry);
     // Builds a level by style; true when that made a valid stitch invalid.
     bool BuildLevel(SStitchLodData& rData, int32_t nLod);
+    // With "Band:Band Material:Allow UV areas" on and the band material chosen with one of its UV areas,
+    // a level's newly built band maps its texture coordinates into that area (once per build).
+    void RemapBandToUvArea(SStitchLodData& rData);
 
     // ---- Rebuild pass, levels of detail, drawing and export ------------------------------------------
     // The bone walk is the stitch's once-per-compute rebuild of level 0: a stitch computed since the last
@@ -402,6 +413,9 @@ class CStitchNode : public CNode
     void GiveBackSkins(int32_t nLod);
     void GiveBackAllSkins();
     CNode* GetFirstChildNode() const;
+    // Tells the parent and the first child how many of their level-0 triangles are cut away now (every
+    // cut so far, the stitches' and their own, counted in the skin).
+    void ReportCutTriangles();
 
     // ---- Values --------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;

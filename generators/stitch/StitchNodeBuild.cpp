@@ -97,6 +97,21 @@ void CStitchNode::GiveBackAllSkins()
     m_vTakenTriangles.clear();
 }
 
+void CStitchNode::ReportCutTriangles()
+{
+    for (CNode* pNode : {GetParentNode(), GetFirstChildNode()})
+    {
+        CSkin* pSkin = pNode != nullptr ? pNode->GetSkin(0, 0) : nullptr;
+        if (pSkin == nullptr || pSkin->m_pIndices == nullptr)
+            continue;
+        uint32_t uiCut = 0;
+        for (uint32_t i = 0; i + 2 < pSkin->m_uiNumIndices; i += 3)
+            uiCut +=
+                pSkin->m_pIndices[i] == 0 && pSkin->m_pIndices[i + 1] == 0 && pSkin->m_pIndices[i + 2] == 0;
+        pNode->SetWeldCutCount(uiCut);
+    }
+}
+
 CNode* CStitchNode::GetFirstChildNode() const
 {
     for (EyeDisplayObject* pChild : m_lChildren)
@@ -179,9 +194,12 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
     ShapeParentBlendSkin(rData);
     if (!m_bValidPosition)
         return;
+    // The seam split's placeholders are no triangles: neither drawn, counted nor exported.
+    DropDegenerateTriangles(rData.m_cBandSkin);
     rData.m_cBandSkin.SetLodDataW(1.0f);
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);
+    rData.m_bBandUvsInMap = true;
     ApplyVertexEdits(0, nLod);
     ApplyVertexEdits(2, nLod);
 }
@@ -205,21 +223,28 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
         }
         break;
     case eStyleBake:
-        // Level 0 is cut by the compute; the lower levels cut their own patch and loop.
-        if (nLod > 0)
-            if (CNode* pParent = GetParentNode())
+        // Level 0 is cut by the compute and projected onto the child here; the lower levels cut their own
+        // patch and loop.
+        if (nLod == 0)
+        {
+            ProjectChildForBake();
+            BuildBakeTangentSkin();
+            rData.m_cParentSkin.SetLodDataW(1.0f);
+        }
+        else if (CNode* pParent = GetParentNode())
+        {
+            rData.m_vStitchLoop.clear();
+            CutParentPatchForBake(rData, nLod, *pParent);
+            if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
+                m_bValidPosition = false;
+            rData.m_vStitchLoop = rData.m_vSecondLoop;
+            if (!rData.m_vStitchLoop.empty())
             {
-                rData.m_vStitchLoop.clear();
-                CutParentPatchForBake(rData, nLod, *pParent);
-                if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
-                    m_bValidPosition = false;
-                rData.m_vStitchLoop = rData.m_vSecondLoop;
-                if (!rData.m_vStitchLoop.empty())
-                {
-                    rData.m_vStitchLoop.pop_back();
-                    OrderLoop(rData);
-                }
+                rData.m_vStitchLoop.pop_back();
+                OrderLoop(rData);
             }
+            rData.m_cParentSkin.SetLodDataW(1.0f);
+        }
         break;
     case eStyleWrap:
     case eStyleCut:
@@ -234,6 +259,25 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
         break;
     }
     return bWasValid && !m_bValidPosition;
+}
+
+void CStitchNode::RemapBandToUvArea(SStitchLodData& rData)
+{
+    // Only a band built since the last remap: its coordinates still run over the whole map.
+    if (!rData.m_bBandUvsInMap)
+        return;
+    rData.m_bBandUvsInMap = false;
+    if (m_nStyle != eStyleBand || !GetValueBool(eBandAllowUvAreas) || m_nBandUvArea == -10 ||
+        rData.m_cBandSkin.m_uiNumVertices == 0)
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    if (pAssets == nullptr)
+        return;
+    std::vector<CAssets::SUVArea> vAreas;
+    pAssets->GetMaterialUvAreas(m_anMaterialIds[eBandMaterialId], vAreas);
+    if (m_nBandUvArea >= 0 && static_cast<size_t>(m_nBandUvArea) < vAreas.size())
+        rData.m_cBandSkin.RemapTexCoords(vAreas[static_cast<size_t>(m_nBandUvArea)].m_afCorners);
 }
 
 bool CStitchNode::AddsBones()
@@ -256,8 +300,10 @@ void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         {
             m_bRebuildPending = false;
             BuildLevel(m_LodData, 0);
+            ReportCutTriangles();
             m_bGeometryUploaded = false;
         }
+        RemapBandToUvArea(m_LodData);
     }
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild != nullptr && pChild->IsNode())
@@ -297,7 +343,11 @@ void CStitchNode::ComputeLod(int32_t nLod)
             return;
         }
         if (!bCollapse && m_bValidPosition)
+        {
             BuildLevel(*pData, nLod);
+            // The lower levels' bands show the same area of the band material as level 0's.
+            RemapBandToUvArea(*pData);
+        }
     }
     if (bCollapse)
     {
@@ -367,6 +417,7 @@ void CStitchNode::RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod)
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);
     rData.m_cBandSkin.SetLodDataW(1.0f);
+    rData.m_bBandUvsInMap = rData.m_cBandSkin.m_uiNumVertices > 0;
     if (m_bValidPosition)
         ApplyVertexEdits(1, nLod);
 }

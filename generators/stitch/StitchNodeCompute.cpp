@@ -81,11 +81,16 @@ void CStitchNode::ComputeNode()
     }
     if (!CanBeStitched(pParent))
         AddMessage(104);
+    ReportCutTriangles();
 }
 
 void CStitchNode::ComputeGeometry()
 {
     m_bHasSkin = true;
+    // A bake stitch shows only a preview until its parent's stitches are baked into a material.
+    if (m_nStyle == eStyleBake && GetValueBool(eEnabled))
+        if (CNode* pParent = GetParentNode(); pParent != nullptr && pParent->HasNoAnchors())
+            AddMessage(83);
 }
 
 void CStitchNode::FitStitchRing(CNode& rGeometry)

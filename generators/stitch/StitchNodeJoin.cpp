@@ -49,13 +49,28 @@ void CStitchNode::CutChildSide(SStitchLodData& rData, CNode& rChild, int32_t nLo
         return;
     }
     CSkin* pSkin = rChild.GetSkin(nLod, 0);
-    const SStitchJoinFrame sFrame = GetJoinFrame();
+    const SStitchJoinFrame sFrame = GetChildJoinFrame(rChild);
     if (pSkin == nullptr || pSkin->m_pIndices == nullptr || sFrame.m_fHeight < 0.0f)
     {
         m_bValidPosition = false;
         return;
     }
     ::CutChildSide(sFrame, *pSkin, m_aBandSkins[2], rData.m_cChildSkin, rData.m_vSecondCutPoints);
+}
+
+SStitchJoinFrame CStitchNode::GetChildJoinFrame(CNode& rChild) const
+{
+    SStitchJoinFrame s = GetJoinFrame();
+    std::vector<SSpinePoint>* pSpine = nullptr;
+    CSkin* pSkin = nullptr;
+    rChild.GetSpineAndSkin(pSpine, pSkin);
+    EyeVec3 vPoint, vDirection;
+    if (pSpine != nullptr && FindSpineCrossing(*pSpine, s.m_aPlanes[1], vPoint, vDirection))
+    {
+        s.m_vChildCentre = vPoint;
+        s.m_vChildAxis = vDirection;
+    }
+    return s;
 }
 
 bool CStitchNode::FindLoop(const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin,
@@ -119,7 +134,7 @@ void CStitchNode::BuildChildBakeSkin(CNode& rChild, int32_t nLod)
         return;
     }
     CSkin* pSkin = rChild.GetSkin(nLod, 0);
-    const SStitchJoinFrame sFrame = GetJoinFrame();
+    const SStitchJoinFrame sFrame = GetChildJoinFrame(rChild);
     if (pSkin == nullptr || pSkin->m_pIndices == nullptr || sFrame.m_fHeight < 0.0f)
     {
         m_bValidPosition = false;

@@ -131,9 +131,53 @@ void CStitchNode::CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNo
     ::CutParentPatchForBake(GetJoinFrame(), *pSkin, m_vecRegionSlices, GetValueFloat(eClearance),
                             rData.m_cParentSkin, rData.m_vSecondCutPoints);
     RememberTakenTriangles(TakenTriangles(nLod, 0), *pSkin, vBefore);
-    rData.m_cParentSkin.SetLodDataW(1.0f);
+    // The cut line's marks stay on the patch until its loop is found; the LOD weights are set after that.
     m_anMaterialIds[ePatchMaterialId] = NodeMaterial(&rParentGeometry);
     ApplyVertexEdits(0, nLod);
+}
+
+void CStitchNode::ProjectChildForBake()
+{
+    CNode* pChild = GetFirstChildNode();
+    if (pChild == nullptr)
+        return;
+    std::vector<SSpinePoint>* pSpine = nullptr;
+    CSkin* pChildSkin = nullptr;
+    pChild->GetSpineAndSkin(pSpine, pChildSkin);
+    if (pSpine == nullptr || pChildSkin == nullptr || pSpine->size() < 2 || (*pSpine)[1].m_fDistance == 0.0f)
+        return;
+    float fLowU = FLT_MAX;
+    float fHighU = -FLT_MAX;
+    for (uint32_t i = 0; i < pChildSkin->m_uiNumVertices; ++i)
+    {
+        fLowU = std::min(fLowU, pChildSkin->m_pVertices[i].m_vTexCoords.x);
+        fHighU = std::max(fHighU, pChildSkin->m_pVertices[i].m_vTexCoords.x);
+    }
+    if (pChildSkin->m_uiNumVertices > 0 && fHighU - fLowU > 1.0f)
+        AddMessage(80);
+    m_anMaterialIds[eChildMaterialId] = NodeMaterial(pChild);
+    const CSkin& rPatch = m_LodData.m_cParentSkin;
+    EyeBounds cBox;
+    for (uint32_t i = 0; i < rPatch.m_uiNumVertices; ++i)
+        cBox.Include(rPatch.m_pVertices[i].m_vPosition);
+    SetBoundingBox(cBox);
+    pChild->BuildRayCast();
+    SBakeChild sChild;
+    sChild.m_pFirst = &(*pSpine)[0];
+    sChild.m_pSecond = &(*pSpine)[1];
+    sChild.m_pSkin = pChildSkin;
+    sChild.m_pScene = &pChild->m_cRayCast;
+    sChild.m_fRadiusScale = GetValueFloat(eClearance) * 1000.0f;
+    sChild.m_fStretch = GetValueFloat(eBakeBlendStretch);
+    sChild.m_fRepeat = GetValueFloat(eBakeBlendRepeat);
+    sChild.m_fShift = GetValueFloat(eBakeBlendShift);
+    sChild.m_pDebug = &m_DebugGeometry;
+    ProjectPatchForBake(sChild, rPatch, m_vecRegionSlices, m_aBakeSkins[0], m_aBakeSkins[2]);
+}
+
+void CStitchNode::BuildBakeTangentSkin()
+{
+    ::BuildBakeTangentSkin(m_aBakeSkins[0], m_aBakeSkins[2], m_aBakeSkins[1]);
 }
 
 // ---- What children ask ----------------------------------------------------------------------------------

@@ -395,7 +395,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual float ProjectOntoParent(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& vAxis,
                                     EyeVec3& rvNormal) const;
     virtual float GetStitchFalloff(float fDistance) const;
+    // Whether the node's mesh still needs the stitches on it baked into its material (asked by bake
+    // stitches; a branch mesh answers true while it has no render material). Default true.
     virtual bool HasNoAnchors();
+    // How many of the node's level-0 mesh triangles are cut away (a stitch tells its parent and its child
+    // after cutting them). Only kinds that report hidden triangles with their batches keep it.
+    virtual void SetWeldCutCount(uint32_t uiCount);
     virtual bool HasStitchResult();
     virtual void SetStitchMode(int32_t nMode);
 

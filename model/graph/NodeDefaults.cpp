@@ -529,6 +529,7 @@ bool CNode::HasNoAnchors()
 {
     return true;
 }
+void CNode::SetWeldCutCount(uint32_t) {}
 bool CNode::HasStitchResult()
 {
     return false;
@@ -1597,7 +1598,7 @@ bool CNode::RefreshShown(bool bParentShown, bool& rbShown, bool bParentSettled)
     if (m_pGenerator && m_pGenerator->m_bSkipNodeUpdates)
         return false;
     bool bShown;
-    if (m_bRejected || m_bDeleted || !(bParentShown && m_bValidPosition))
+    if (m_bRejected || m_bDeleted || !(bParentShown && CountsAsPlaced()))
         bShown = false;
     else if (bParentSettled)
         // The parent was found shown in this walk: it is visible itself and passes every check of an

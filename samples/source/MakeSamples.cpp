@@ -532,6 +532,13 @@ int main(int argc, char** argv)
                           AddMaterials(rModel, {c_sBark});
                           return BuildStitchSample(rModel, 1, ChooseMaterial);
                       });
+    // A column of pieces joined by a stitch of each style on a tube mesh.
+    bAll &= AddSample("StitchStyles.gxm", 5209,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark, c_sStem});
+                          return BuildStitchStylesSample(rModel, 1, 2, 70, ChooseMaterial);
+                      });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).
     const QString strTemplates =

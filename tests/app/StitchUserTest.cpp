@@ -10,7 +10,10 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "generators/stitch/StitchNode.h"
+#include "model/geometry/GpuBatch.h"
+#include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
+#include "render/TreeWindow.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -287,4 +290,132 @@ TEST_F(StitchUserTest, PickingTheBandStyleJoinsStemAndBranchInTheViewAndTheExpor
     ASSERT_NE(pStitch, nullptr);
     EXPECT_EQ(pStitch->GetLodData(0)->m_cBandSkin.m_uiNumVertices, 0u);
     EXPECT_GT(pStitch->GetLodData(0)->m_cParentSkin.m_uiNumIndices, 0u);
+}
+
+namespace
+{
+// The "TOTAL:" figure of the view's statistics overlay (-1 without one).
+long long OverlayTotal(const CTreeWindow& rWindow)
+{
+    const std::vector<SOverlayText>& vTexts = rWindow.GetOverlayTexts();
+    for (size_t i = 0; i < vTexts.size(); ++i)
+        if (vTexts[i].m_strText == "TOTAL:")
+            for (size_t j = i + 1; j < vTexts.size(); ++j)
+                if (vTexts[j].m_strText != "TOTAL:")
+                {
+                    std::string strDigits;
+                    for (char c : vTexts[j].m_strText)
+                        if (c != ',')
+                            strDigits += c;
+                    return std::atoll(strDigits.c_str());
+                }
+    return -1;
+}
+
+// Triangles in a generator's batches of one row.
+long long RowTriangles(const CGenerator* pGenerator, size_t nRow)
+{
+    long long nTriangles = 0;
+    if (nRow >= pGenerator->m_vGeometryBatches.size())
+        return -1;
+    for (const TGeometryBatchBucket& rBucket : pGenerator->m_vGeometryBatches[nRow])
+        for (const auto& rEntry : rBucket)
+            if (!rEntry.second->IsEmpty())
+                nTriangles += rEntry.second->GetIndexCount() / 3;
+    return nTriangles;
+}
+} // namespace
+
+// The stitched sample with three levels of detail: the user drags the level gauge's thumb down the view to
+// each level in turn, and each shows the stitch's own parent piece, band and child piece of that level;
+// back at full detail, the FBX export read back by Assimp holds as many triangles as the view counts.
+TEST_F(StitchUserTest, TheLevelGaugeShowsEveryLevelWithItsStitchAndTheFbxHoldsWhatTheViewCounts)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsTrunk("Stitched.gxm"));
+    CTreeModel& rModel = Model();
+    CGenerator* pTree = rModel.m_pRootNode->GetGenerator();
+    ASSERT_NE(pTree->FindProperty("Dynamic LOD:Enabled"), nullptr);
+    pTree->FindProperty("Dynamic LOD:Enabled")->SetBool(true);
+    pTree->FindProperty("Dynamic LOD:Number")->SetInt(3);
+    // Every branch kept at every level (the levels coarsen the branches instead).
+    EyeProperty* pBranches = pTree->FindProperty("Dynamic LOD:Branches");
+    ASSERT_TRUE(pBranches != nullptr && pBranches->IsSplineProperty());
+    static_cast<CSplineProperty*>(pBranches)->GetProfileSpline().SetPreset(1);
+    static_cast<CSplineProperty*>(pBranches)->NotifyChanged();
+    pTree->EyePropertyContainer::Update();
+    rModel.UpdateDynamicLodSettings();
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_EQ(rModel.m_nLodCount, 3);
+    CGenerator* pStitches = StitchGenerator();
+    ASSERT_NE(pStitches, nullptr);
+    CStitchNode* pStitch = Stitch();
+    ASSERT_NE(pStitch, nullptr);
+    ASSERT_TRUE(pStitch->m_bValidPosition);
+
+    const int H = m_pView->height();
+    auto InWindow = [&](const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); };
+    auto Drag = [&](QPoint cFrom, QPoint cTo)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cFrom));
+        QTest::qWait(20);
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cFrom + (cTo - cFrom) * i / 4));
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTo));
+        QApplication::processEvents();
+    };
+    // From full detail down to the lowest level and back up.
+    for (int32_t nLevel : {0, 1, 2, 0})
+    {
+        SCOPED_TRACE(nLevel);
+        ASSERT_TRUE(WaitForTree(rModel));
+        const SOverlayRect r = m_pTree->m_rLodThumb;
+        ASSERT_FALSE(r.IsEmpty());
+        const float fBottom = m_pTree->m_fLodGaugeBottom, fTop = m_pTree->m_fLodGaugeTop;
+        ASSERT_GT(fTop - fBottom, 40.0f);
+        const QPoint cThumb(int((r.m_fLeft + r.m_fRight) / 2), H - int((r.m_fBottom + r.m_fTop) / 2));
+        // The level's place on the gauge: full detail at the top, the lowest level at the bottom, a
+        // little inside each level's band.
+        const float fAt =
+            nLevel == 0 ? fTop + 3.0f : (nLevel == 2 ? fBottom - 3.0f : 0.5f * (fBottom + fTop) - 5.0f);
+        Drag(cThumb, QPoint(cThumb.x(), H - int(fAt)));
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->update();
+        ASSERT_TRUE(WaitForTree(rModel));
+        EXPECT_EQ(rModel.m_nShownLod, nLevel);
+        pStitch = Stitch();
+        ASSERT_NE(pStitch, nullptr);
+        const SStitchLodData* pData = pStitch->GetLodData(nLevel);
+        ASSERT_NE(pData, nullptr);
+        EXPECT_FALSE(pStitch->IsLodDegenerate(nLevel));
+        const long long nPieces = static_cast<long long>(pData->m_cParentSkin.GetTriangleCount()) +
+                                  pData->m_cBandSkin.GetTriangleCount() +
+                                  pData->m_cChildSkin.GetTriangleCount();
+        EXPECT_GT(pData->m_cBandSkin.GetTriangleCount(), 0u);
+        EXPECT_GT(pData->m_cParentSkin.GetTriangleCount(), 0u);
+        EXPECT_GT(pData->m_cChildSkin.GetTriangleCount(), 0u);
+        // The stitch generator's batches of the level hold exactly the level's three pieces.
+        EXPECT_EQ(RowTriangles(pStitches, static_cast<size_t>(nLevel)), nPieces);
+    }
+
+    // Full detail: the view's count and the FBX file's.
+    ASSERT_EQ(rModel.m_nShownLod, 0);
+    const long long nCounted = OverlayTotal(*m_pTree);
+    ASSERT_GT(nCounted, 0);
+    QTemporaryDir cFolder;
+    const QString strFbx = cFolder.filePath("stitched.fbx");
+    SExportOptions sOptions;
+    TAtlasAdjustments mapAdjustments;
+    ASSERT_TRUE(CExportManager::Instance()->ExportTree(&rModel, sOptions, strFbx, mapAdjustments));
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strFbx.toStdString(), aiProcess_Triangulate);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    long long nFaces = 0;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+        nFaces += pScene->mMeshes[i]->mNumFaces;
+    EXPECT_EQ(nFaces, nCounted);
 }

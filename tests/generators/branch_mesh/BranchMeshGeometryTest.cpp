@@ -605,7 +605,7 @@ TEST(BranchMeshChildren, AMeshWithAnchorsPlacesItsChildrenAtThem)
     ASSERT_TRUE(tree.Compute());
     CBranchMeshNode& rMesh = tree.Mesh();
     ASSERT_TRUE(rMesh.m_bHasAnchors);
-    EXPECT_FALSE(rMesh.HasNoAnchors());
+    EXPECT_TRUE(rMesh.ProvidesChildPlacements(0));
     const CSkin& M = rMesh.m_sLod0.m_cMesh;
     const EyeVec3 vMiddle =
         (M.m_pVertices[M.m_pIndices[0]].m_vPosition + M.m_pVertices[M.m_pIndices[1]].m_vPosition +

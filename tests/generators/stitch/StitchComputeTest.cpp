@@ -117,6 +117,21 @@ TEST(StitchCompute, RingThatMissesTheParentMakesTheStitchInvalid)
     EXPECT_TRUE(pStitch->m_vecStitchSpine.empty());
 }
 
+// A stitch whose ring fit failed still counts as placed: it stays shown with its failure.
+TEST(StitchCompute, AFailedStitchStaysShown)
+{
+    SStitchTrunkModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode* pStitch = tree.Stitch();
+    EXPECT_TRUE(pStitch->m_bShown);
+    pStitch->m_fGizmoOffset = 100.0f;
+    pStitch->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    ASSERT_FALSE(pStitch->m_bValidPosition);
+    EXPECT_TRUE(pStitch->m_bShown);
+    EXPECT_TRUE(pStitch->IsVisibleInTree(false));
+}
+
 TEST(StitchCompute, DisabledStitchStopsWithoutAMessage)
 {
     SStitchTrunkModel tree;

@@ -76,3 +76,37 @@ TEST(StitchExport, BandParentPieceAndChildPieceReachTheObjFile)
     EXPECT_EQ(nFaces, static_cast<size_t>(nStitch + nTree));
 }
 } // namespace
+
+namespace
+{
+// A game export of every level of detail collects, for each level, the stitch's band, parent piece and
+// child piece of that level.
+TEST(StitchExport, AGameExportOfEveryLevelTakesEachLevelsPieces)
+{
+    SStitchedChildModel tree;
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    ASSERT_TRUE(r.m_bValidPosition);
+    SExportOptions sOptions;
+    sOptions.m_bGame = true;
+    sOptions.m_eLodMode = 1;
+    CExportContext cContext(&tree.model, sOptions);
+    tree.model.CollectExportData(cContext);
+    for (int32_t nLod = 0; nLod < 3; ++nLod)
+    {
+        SCOPED_TRACE(nLod);
+        const SStitchLodData* pData = r.GetLodData(nLod);
+        ASSERT_NE(pData, nullptr);
+        ASSERT_GT(pData->m_cBandSkin.m_uiNumIndices, 0u);
+        std::vector<const CSkin*> vStitchSkins;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+            if (rBatch.m_pNode == &r && rBatch.m_nLod == nLod)
+                vStitchSkins.push_back(rBatch.m_pSkin);
+        const std::vector<const CSkin*> vExpected = {&pData->m_cBandSkin, &pData->m_cParentSkin,
+                                                     &pData->m_cChildSkin};
+        EXPECT_EQ(vStitchSkins, vExpected);
+    }
+}
+} // namespace

@@ -5,12 +5,14 @@
 #include "generators/stitch/StitchJoin.h"
 
 #include "model/geometry/DebugGeometry.h"
+#include "model/geometry/RegionCapture.h"
 #include "model/geometry/Skin.h"
 #include "support/CylinderSkin.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -580,3 +582,84 @@ TEST(StitchJoin, DamagedMeshesGiveNoGeometryInsteadOfACrash)
     }
 }
 } // namespace
+
+// Cut planes that run exactly through rings of vertices (the stitch three quarters up a piece whose rings
+// fall there) still make closed cut lines: parent rows every half unit meet plane 0 at height 3, child
+// rows every half unit from 3 meet plane 2 at 3.5, and the bake patch's plane 1 at 3.5 too.
+TEST(StitchJoin, CutPlanesThroughRingsStillCloseTheirLoops)
+{
+    const SStitchJoinFrame s = JoinFrame();
+    CylinderTest::SCylinder cParentShape;
+    cParentShape.m_fLength = 4.0f;
+    cParentShape.m_nSegments = 16;
+    cParentShape.m_nRows = 8;
+    CylinderTest::SCylinder cChildShape;
+    cChildShape.m_vBase = EyeVec3(0, 0, c_fCentreZ);
+    cChildShape.m_fRadius = c_fChildRadius;
+    cChildShape.m_fLength = 3.0f;
+    cChildShape.m_nSegments = 12;
+    cChildShape.m_nRows = 6;
+    struct SCase
+    {
+        const char* szName;
+        std::function<bool(std::vector<SSkinVertex>&)> fnLoop;
+        size_t nLeastVertices;
+        float fHeight;
+    };
+    const SCase aCases[] = {
+        {"parent side at plane 0",
+         [&](std::vector<SSkinVertex>& vLoop)
+         {
+             CSkin cParent, cRegion, cPiece;
+             CylinderTest::MakeCylinderSkin(cParentShape, cParent);
+             std::vector<EyeVec3> vCut;
+             CutParentSide(s, cParent, cRegion, cPiece, vCut);
+             float fTolerance = 0.0f;
+             return FindStitchLoop(LoopSearch(s), vCut, cPiece, vLoop, fTolerance);
+         },
+         17u, c_fCentreZ},
+        {"child side at plane 2",
+         [&](std::vector<SSkinVertex>& vLoop)
+         {
+             CSkin cChild, cRegion, cPiece;
+             CylinderTest::MakeCylinderSkin(cChildShape, cChild);
+             std::vector<EyeVec3> vCut;
+             CutChildSide(s, cChild, cRegion, cPiece, vCut);
+             float fTolerance = 0.0f;
+             return FindStitchLoop(LoopSearch(s), vCut, cPiece, vLoop, fTolerance);
+         },
+         13u, c_fTopZ},
+        {"bake patch at plane 1",
+         [&](std::vector<SSkinVertex>& vLoop)
+         {
+             CSkin cParent, cPatch;
+             CylinderTest::MakeCylinderSkin(cParentShape, cParent);
+             std::vector<SRegionSlice> vSlices(2);
+             for (size_t i = 0; i < 2; ++i)
+             {
+                 vSlices[i].m_vPosition = EyeVec3(0, 0, 2.0f + static_cast<float>(i));
+                 vSlices[i].m_afPlane[3] = -vSlices[i].m_vPosition.z;
+                 vSlices[i].m_fRadius = 1.0f;
+             }
+             std::vector<EyeVec3> vCut;
+             CutParentPatchForBake(s, cParent, vSlices, 1.2f, cPatch, vCut);
+             float fTolerance = 0.0f;
+             return FindStitchLoop(LoopSearch(s), vCut, cPatch, vLoop, fTolerance);
+         },
+         17u, c_fTopZ},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::vector<SSkinVertex> vLoop;
+        if (!c.fnLoop(vLoop))
+        {
+            ADD_FAILURE() << "no loop";
+            continue;
+        }
+        EXPECT_GE(vLoop.size(), c.nLeastVertices);
+        // The loop runs round the cut, a ten-thousandth of the radius off the plane at most.
+        for (const SSkinVertex& v : vLoop)
+            EXPECT_NEAR(v.m_vPosition.z, c.fHeight, 1e-3f);
+    }
+}
