@@ -124,6 +124,31 @@ void CStitchNode::CollectExportBatches(CExportContext* pContext)
         pContext->AddBatch(s);
     };
     const int32_t nPatch = m_anMaterialIds[ePatchMaterialId];
+    if (m_nStyle == eStyleBand && m_bBaking)
+    {
+        // The band's picture: the child's surface round the stitch in the child's material, the parent's
+        // surface laid over it through the band mask in the parent's.
+        if (pData->m_cBandSkin.m_uiNumVertices == 0)
+            return;
+        CSkin& rChildBake = m_aBandSkins[0];
+        CSkin& rParentBlend = m_aBandSkins[3];
+        if (rChildBake.m_uiNumVertices == 0 || rChildBake.m_uiNumIndices < 3)
+            return;
+        SExportBatch s = sBatch;
+        s.m_nMaterial = m_anMaterialIds[eChildMaterialId];
+        s.m_pSkin = &rChildBake;
+        rChildBake.SetBoneIds(uiBone);
+        if (rParentBlend.m_uiNumVertices > 0)
+        {
+            s.m_pBlendSkin = &rParentBlend;
+            s.m_nBlendMaterial = m_anMaterialIds[eParentMaterialId];
+            rParentBlend.SetBoneIds(uiBone);
+        }
+        s.m_nStitchBlendA = s.m_nStitchBlendB = GetValueChoice(eBandBlendMask);
+        s.m_bStitchBlend = 1;
+        pContext->AddBatch(s);
+        return;
+    }
     if (HasBandPieces(m_nStyle))
     {
         Add(pData->m_cBandSkin, m_anMaterialIds[eBandMaterialId]);
