@@ -128,7 +128,7 @@ std::string CStitchNode::CreateBandMaterial()
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     const int32_t nMaterial = pAssets != nullptr ? pAssets->AddMaterialFromTexture(strFile, false) : -1;
-    if (nMaterial <= 0 || m_pGenerator == nullptr)
+    if (nMaterial < 0 || m_pGenerator == nullptr)
         return strFile;
     // The band's material list takes the new material in its first row: a setting of the generator.
     const TGeneratorProperties& vProperties = m_pGenerator->GetDerivedProperties();
