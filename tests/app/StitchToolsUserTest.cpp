@@ -1,0 +1,165 @@
+// The stitch's placement buttons as a user presses them: the stitched sample opened in the real window, its
+// stitch selected in node editing (Tab), the property bar's "Settings:Tools:" buttons clicked with the mouse.
+// Each button that moves the stitch is one undo step, and Ctrl+Z puts the stitch back where it was.
+
+#include "SaplingViewFixture.h"
+
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
+#include "generators/stitch/StitchNode.h"
+
+#include <QPushButton>
+
+namespace
+{
+class StitchToolsUserTest : public CSaplingViewFixture
+{
+  protected:
+    CTreeModel& Model() { return m_pTree->m_cTreeModel; }
+    CGenerator* StitchGenerator()
+    {
+        for (CGenerator* pGenerator : Model().m_vGenerators)
+            if (pGenerator->GetTemplateNode() != nullptr &&
+                pGenerator->GetTemplateNode()->GetClassName() == "Stitch")
+                return pGenerator;
+        return nullptr;
+    }
+    CStitchNode* Stitch()
+    {
+        CGenerator* pStitches = StitchGenerator();
+        return pStitches == nullptr || pStitches->GetNodes().empty()
+                   ? nullptr
+                   : static_cast<CStitchNode*>(pStitches->GetNodes().front());
+    }
+    // The stitch generator picked in the generation editor, then Tab: its stitch edited as a node.
+    void EditTheStitchAsANode()
+    {
+        CGenerator* pStitches = StitchGenerator();
+        ASSERT_NE(pStitches, nullptr);
+        Model().SetAllSelected(false, true);
+        pStitches->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        QTest::keyClick(m_pView, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(m_pTree->GetEditMode(), 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                const std::vector<EyePropertyContainer*>& vObjects =
+                    m_pWindow->GetPropertyBar()->GetObjects();
+                return vObjects.size() == 1 && vObjects.front() == Stitch() &&
+                       m_pWindow->GetPropertyBar()->GetRows().count("Settings:Tools:Center") != 0;
+            },
+            10000));
+    }
+    // Clicks the bar's button of a row, waits for the tree and answers the undo steps it added.
+    size_t ClickTool(const char* szRow)
+    {
+        m_pTree->FlushPendingUndo();
+        const size_t nSteps = m_pTree->m_vUndo.size();
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        QPushButton* pButton = nullptr;
+        const bool bShown = QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                const auto it = pBar->GetRows().find(szRow);
+                if (it == pBar->GetRows().end())
+                    return false;
+                pBar->GetToolbox()->ScrollToItem(it->second, true);
+                pButton = qobject_cast<QPushButton*>(it->second->GetFocusWidget());
+                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
+            },
+            10000);
+        EXPECT_TRUE(bShown) << szRow;
+        if (!bShown)
+            return 0;
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        EXPECT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        return m_pTree->m_vUndo.size() - nSteps;
+    }
+    void Undo()
+    {
+        QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitForTree(Model()));
+    }
+    EyeVec3 Axis() { return Stitch()->m_matStartFrame.GetRow(2); }
+    EyeVec3 Start() { return Stitch()->GetStartPosition(); }
+};
+
+void ExpectClose(const EyeVec3& a, const EyeVec3& b, float fTolerance, const char* szWhat)
+{
+    EXPECT_LT((a - b).Length(), fTolerance) << szWhat << ": (" << a.x << ", " << a.y << ", " << a.z
+                                            << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
+}
+} // namespace
+
+TEST_F(StitchToolsUserTest, TheToolButtonsTurnMoveAndResetTheStitchOneUndoStepEach)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("Stitched.gxm"));
+    ASSERT_NE(Stitch(), nullptr);
+    ASSERT_TRUE(Stitch()->m_bValidPosition);
+    ASSERT_NO_FATAL_FAILURE(EditTheStitchAsANode());
+    const EyeVec3 vStart = Start();
+    const EyeVec3 vAxis = Axis();
+    const EyeVec3 vTrunkAxis = Stitch()->GetParentNode()->m_matStartFrame.GetRow(2);
+    ExpectClose(vAxis, vTrunkAxis, 1e-3f, "the sample's stitch follows its trunk");
+
+    // Pointed at the viewer; one undo step back.
+    EyeVec3 vView = g_pSysApp->GetViewDirection();
+    vView.Normalize();
+    ASSERT_LT(std::fabs(vView.Dot(vTrunkAxis)), 0.9f) << "the view looks across the trunk";
+    EXPECT_EQ(ClickTool("Settings:Tools:Orient to look vector"), 1u);
+    ExpectClose(Axis(), vView * -1.0f, 5e-3f, "oriented to the viewer");
+    ExpectClose(Start(), vStart, 1e-3f, "turned where it stands");
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Axis(), vAxis, 1e-3f, "undo of the orientation");
+
+    // Leaning 6 degrees off the trunk (as the anchor's dial leaves it), then aligned with the trunk.
+    CStitchNode* pStitch = Stitch();
+    EyeMatrix3 mLeaning = pStitch->m_matStartFrame;
+    mLeaning.RotateAxisAngle({pStitch->m_matStartFrame.GetRow(0), 6.0f});
+    pStitch->WriteAnchorRotation(mLeaning, pStitch->GetAnchorBaseFrame());
+    pStitch->FinishPlacementEdit(true);
+    ASSERT_TRUE(WaitForTree(Model()));
+    const EyeVec3 vLeaning = Axis();
+    ASSERT_NEAR(vLeaning.Dot(vTrunkAxis), std::cos(6.0f * 3.14159265f / 180.0f), 1e-3f);
+    ASSERT_TRUE(Stitch()->m_bValidPosition);
+    EXPECT_EQ(ClickTool("Settings:Tools:Align with parent (long branch)"), 1u);
+    EXPECT_GT(Axis().Dot(vTrunkAxis), 0.9995f) << "aligned with the trunk: " << Axis().Dot(vTrunkAxis);
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Axis(), vLeaning, 1e-3f, "undo of the alignment");
+    EXPECT_EQ(ClickTool("Settings:Tools:Reset"), 1u);
+    ExpectClose(Axis(), vAxis, 1e-3f, "reset of the leaning stitch");
+
+    // Off the trunk's axis (as an anchor drag leaves it), then centred.
+    pStitch = Stitch();
+    pStitch->MoveAnchorTo(vStart + Stitch()->m_matStartFrame.GetRow(0) * 0.3f, pStitch->GetAnchorBaseFrame());
+    pStitch->FinishPlacementEdit(true);
+    ASSERT_TRUE(WaitForTree(Model()));
+    const EyeVec3 vOff = Start();
+    ASSERT_GT((vOff - vStart).Length(), 0.25f);
+    EXPECT_EQ(ClickTool("Settings:Tools:Center"), 1u);
+    EXPECT_LT((Start() - vStart).Cross(vTrunkAxis).Length(), 0.03f) << "centred on the trunk's axis";
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Start(), vOff, 1e-3f, "undo of the centring");
+
+    // The off-axis placement copied; reset gives the first placement, paste the copied one.
+    EXPECT_EQ(ClickTool("Settings:Tools:Copy placement"), 0u);
+    EXPECT_TRUE(CStitchNode::HasCopiedPlacement());
+    EXPECT_EQ(ClickTool("Settings:Tools:Reset"), 1u);
+    ExpectClose(Start(), vStart, 1e-3f, "reset");
+    ExpectClose(Axis(), vAxis, 1e-3f, "reset");
+    EXPECT_EQ(ClickTool("Settings:Tools:Paste placement"), 1u);
+    ExpectClose(Start(), vOff, 2e-3f, "pasted");
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Start(), vStart, 1e-3f, "undo of the paste");
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Start(), vOff, 1e-3f, "undo of the reset");
+    // The band follows the stitch wherever it went.
+    EXPECT_TRUE(Stitch()->m_bValidPosition);
+    EXPECT_GT(Stitch()->GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
+    CStitchNode::ForgetCopiedPlacement();
+}
