@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+struct SViewState;
+
 // One of the 32 rays of the ring fit: where it hit the parent mesh (or where it ended), and whether it
 // hit.
 struct SStitchRingPoint
@@ -365,6 +367,29 @@ class CStitchNode : public CNode
                         bool bForce) override;
     // One batch per non-empty skin of the level, each in its material, riding the parent's bone.
     void CollectExportBatches(CExportContext* pContext) override;
+
+    // ---- Viewport overlays (StitchNodeDraw.cpp) -------------------------------------------------------
+    // In node editing, or while the generator is selected: the loops, the debug lines and points, then for
+    // a placed and selected stitch its blend region, status icon and hint lines, for any other its ring
+    // rays and status icon.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // A coloured segment of an overlay.
+    struct SOverlaySegment
+    {
+        EyeVec3 m_vFrom;
+        EyeVec3 m_vTo;
+        bool m_bHit = false;
+    };
+    // The ring rays as drawn: hits green from a little off the centre to the hit point, misses red out to
+    // 1.1 times the ring's reach; every third ray only when all missed.
+    std::vector<SOverlaySegment> GetRingRaySegments();
+    // The status icon's file for the edit mode (0 generator editing) and the stitch's placement.
+    const char* GetStatusIconFile(int32_t nEditMode) const;
+    void DrawRingRays();
+    void DrawBlendRegion();
+    void DrawLoops(const SStitchLodData& rData);
+    // A 40-pixel square always on top, yellow while selected; nothing without a view.
+    void DrawStatusIcon(const SViewState* pView);
 
     // ---- Placement tools and texture actions (StitchNodeTools.cpp, StitchNodeBake.cpp) ----------------
     // The node's "Settings:Tools:" buttons and its two band material buttons; nothing while a document
