@@ -403,6 +403,8 @@ class CStitchNode : public CNode
     // A stitch cuts its parent: hiding it rebuilds the parent, and the anchor manipulator lets it snap
     // itself onto the parent's surface (SnapToSurfacePoint).
     bool ModifiesParentGeometry() override { return true; }
+    // The user places every stitch with the anchor gizmo in node editing.
+    bool UsesAnchorHandles() override { return true; }
     // The tool record a node property stands for, -1 for none.
     int32_t FindToolRecord(EyeProperty* pProperty);
     // Centres the stitch in the parent's tube at its position; false (nothing changed) when the probe
@@ -443,6 +445,10 @@ class CStitchNode : public CNode
     std::string GetBandBakeRefusal();
     // The bake's picture size: "Band:Band Material:Texture size" wide, the band's aspect high.
     void GetBandTextureSize(int32_t& rnWidth, int32_t& rnHeight) const;
+    // An edited "Lightmap:Weight" goes (one undo step), then the children's; the generator's weight curve
+    // back to 1 with a "Max" parent curve and a "Droop" profile.
+    void ResetLightmapScalars() override;
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
     // "Randomize": new values for the seven blend texture rows from a stream seeded by nSeed.
     void RandomizeTextureBlend(const TGeneratorProperties& vGeneratorProperties, uint32_t uSeed);
 

@@ -11,6 +11,7 @@
 #include "eye/RandomTable.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeTextureBakes.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -213,4 +214,34 @@ void CStitchNode::RandomizeTextureBlend(const TGeneratorProperties& vGeneratorPr
         m_pGenerator->EyePropertyContainer::Update();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
+}
+
+// ---- Lightmap weight --------------------------------------------------------------------------------------
+
+void CStitchNode::ResetLightmapScalars()
+{
+    // An edited weight is recorded first, so that the reset can be undone.
+    if (IsDerivedValueActive(eLightmapWeight))
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
+        ResetDerivedEdit(eLightmapWeight);
+        if (m_bHasNodeProperties)
+            RefreshNodeProperties();
+    }
+    CNode::ResetLightmapScalars();
+}
+
+void CStitchNode::ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties)
+{
+    auto* pCurve = static_cast<size_t>(eLightmapWeight) < vGeneratorProperties.size()
+                       ? dynamic_cast<CSplineProperty*>(vGeneratorProperties[eLightmapWeight])
+                       : nullptr;
+    if (pCurve == nullptr)
+        return;
+    if (pCurve->m_fValue != 1.0f)
+        pCurve->SetValue(1.0f);
+    pCurve->EnsureParentCurve();
+    pCurve->m_vParentCurves.front().SetPreset(1);
+    pCurve->GetProfileSpline().SetPreset(9);
 }

@@ -163,3 +163,39 @@ TEST_F(StitchToolsUserTest, TheToolButtonsTurnMoveAndResetTheStitchOneUndoStepEa
     EXPECT_GT(Stitch()->GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
     CStitchNode::ForgetCopiedPlacement();
 }
+
+// With T held, a click on the trunk in the view places the selected stitch inside the trunk under the
+// click, its axis leaving the trunk toward the click; one undo step takes it back.
+TEST_F(StitchToolsUserTest, ATClickOnTheTrunkPlacesTheStitchInsideItUnderTheClick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("Stitched.gxm"));
+    ASSERT_NO_FATAL_FAILURE(EditTheStitchAsANode());
+    CNode* pTrunk = Stitch()->GetParentNode();
+    ASSERT_NE(pTrunk, nullptr);
+    const EyeVec3 vFoot = pTrunk->GetStartPosition();
+    const EyeVec3 vTrunkAxis = pTrunk->m_matStartFrame.GetRow(2);
+    const EyeVec3 vStart = Start();
+    const EyeVec3 vTarget = vFoot + vTrunkAxis * 3.0f;
+    ASSERT_GT((vStart - vTarget).Length(), 2.0f);
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+
+    QTest::keyPress(m_pView, Qt::Key_T);
+    const bool bPlaced = ClickInView(ToWidget(vTarget),
+                                     [&]
+                                     {
+                                         m_pWindow->OnIdle();
+                                         return Stitch() != nullptr && (Start() - vTarget).Length() < 0.3f;
+                                     });
+    QTest::keyRelease(m_pView, Qt::Key_T);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_TRUE(bPlaced);
+    // On the trunk's axis at the click's height, not on its surface.
+    EXPECT_LT((Start() - vTarget).Cross(vTrunkAxis).Length(), 0.05f);
+    EXPECT_NEAR((Start() - vFoot).Dot(vTrunkAxis), 3.0f, 0.3f);
+    EXPECT_GT(Axis().Dot(vTrunkAxis), 0.5f) << "the axis leaves the trunk upward";
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Start(), vStart, 1e-3f, "undo of the placement");
+}

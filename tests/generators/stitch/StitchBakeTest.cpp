@@ -280,3 +280,33 @@ TEST(StitchBake, RandomizeGivesEveryBlendTextureRowAValueInsideItsRange)
     pButton->SetBool(!pButton->GetBool());
     EXPECT_GT(vRows[CStitchNode::eTexturePinch]->GetReal(), 0.0f);
 }
+
+TEST(StitchBake, LightmapResetsTakeTheNodesWeightEditAndRestoreTheCurve)
+{
+    SStitchedChildModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    auto* pWeight = dynamic_cast<CSplineProperty*>(tree.pStitches->FindProperty("Lightmap:Weight"));
+    ASSERT_NE(pWeight, nullptr);
+    pWeight->SetValue(0.25f);
+    tree.pStitches->GetTemplateNode()->ApplyLightmapDefaults(tree.pStitches->GetDerivedProperties());
+    EXPECT_EQ(pWeight->m_fValue, 1.0f);
+    ASSERT_FALSE(pWeight->m_vParentCurves.empty());
+    EXPECT_FLOAT_EQ(EvaluateCurve(&pWeight->m_vParentCurves.front(), 0.3f), 1.0f); // "Max"
+    EyeBezierSpline cDroop;
+    cDroop.SetPreset(9);
+    for (float t : {0.1f, 0.5f, 0.9f})
+        EXPECT_FLOAT_EQ(EvaluateCurve(&pWeight->GetProfileSpline(), t), EvaluateCurve(&cDroop, t)) << t;
+
+    // A node edit of the weight goes, an edit of another value stays.
+    r.m_vEdits.emplace_back();
+    r.m_vEdits.back().SetOffsetFloat(0.5f);
+    r.m_aValues[CStitchNode::eLightmapWeight].m_nEditIndex = static_cast<int16_t>(r.m_vEdits.size() - 1);
+    r.m_vEdits.emplace_back();
+    r.m_vEdits.back().SetOffsetFloat(0.2f);
+    r.m_aValues[CStitchNode::eHeight].m_nEditIndex = static_cast<int16_t>(r.m_vEdits.size() - 1);
+    ASSERT_TRUE(r.IsDerivedValueActive(CStitchNode::eLightmapWeight));
+    tree.model.ResetLightmapScalars();
+    EXPECT_FALSE(r.IsDerivedValueActive(CStitchNode::eLightmapWeight));
+    EXPECT_TRUE(r.IsDerivedValueActive(CStitchNode::eHeight));
+}
