@@ -4,11 +4,14 @@
 
 #include "SaplingViewFixture.h"
 
+#include "assets/Assets.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
 #include "generators/stitch/StitchNode.h"
 
+#include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace
 {
@@ -198,4 +201,51 @@ TEST_F(StitchToolsUserTest, ATClickOnTheTrunkPlacesTheStitchInsideItUnderTheClic
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
     ASSERT_NO_FATAL_FAILURE(Undo());
     ExpectClose(Start(), vStart, 1e-3f, "undo of the placement");
+}
+
+// The band stitch's generator selected: "Generate textures..." bakes the band into the picture the user
+// names, as wide as the texture size row and as high as the band's aspect makes it; "Create/Apply
+// material..." bakes again and makes the band's material of it, one undo step.
+TEST_F(StitchToolsUserTest, TheBandMaterialButtonsBakeTheBandAndMakeItsMaterial)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("Stitched.gxm"));
+    CGenerator* pStitches = StitchGenerator();
+    ASSERT_NE(pStitches, nullptr);
+    ASSERT_TRUE(Stitch()->m_bValidPosition);
+    // The smallest pictures (512 wide) keep the bake short.
+    pStitches->FindProperty("Band Region:Band Material:Texture size")->SetInt(3);
+    pStitches->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(Model()));
+    Model().SetAllSelected(false, true);
+    pStitches->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    QTemporaryDir cDir;
+    CModalAnswerer cAnswerer;
+
+    cAnswerer.m_strFile = cDir.filePath("band.png");
+    EXPECT_EQ(ClickTool("Band:Band Material:Generate textures..."), 0u);
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs.front().startsWith("Save Image|"));
+    const QImage cBaked(cDir.filePath("band.png"));
+    ASSERT_FALSE(cBaked.isNull());
+    EXPECT_EQ(cBaked.width(), 512);
+    EXPECT_EQ(cBaked.height(), static_cast<int>(512.0f * Stitch()->m_fBandAspect));
+    EXPECT_FALSE(Stitch()->m_bBaking);
+    // The band's bark, not one plain colour.
+    std::set<QRgb> setColours;
+    for (int y = 0; y < cBaked.height(); y += 3)
+        for (int x = 0; x < cBaked.width(); x += 3)
+            setColours.insert(cBaked.pixel(x, y));
+    EXPECT_GT(setColours.size(), 8u);
+
+    CAssets* pAssets = Model().GetAssets();
+    const size_t nMaterials = pAssets->GetMaterials().size();
+    cAnswerer.m_strFile = cDir.filePath("made.png");
+    EXPECT_EQ(ClickTool("Band:Band Material:Create/Apply material..."), 1u);
+    ASSERT_EQ(pAssets->GetMaterials().size(), nMaterials + 1);
+    const int32_t nMade = pAssets->GetMaterials().back().m_nID;
+    EXPECT_EQ(pAssets->GetMaterials().back().m_strName, "made");
+    EXPECT_EQ(Stitch()->m_anMaterialIds[CStitchNode::eBandMaterialId], nMade);
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    EXPECT_NE(Stitch()->m_anMaterialIds[CStitchNode::eBandMaterialId], nMade);
 }
