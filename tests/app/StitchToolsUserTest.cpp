@@ -105,6 +105,7 @@ TEST_F(StitchToolsUserTest, TheToolButtonsTurnMoveAndResetTheStitchOneUndoStepEa
     ASSERT_NE(Stitch(), nullptr);
     ASSERT_TRUE(Stitch()->m_bValidPosition);
     ASSERT_NO_FATAL_FAILURE(EditTheStitchAsANode());
+    Shot("stitch_in_node_editing");
     const EyeVec3 vStart = Start();
     const EyeVec3 vAxis = Axis();
     const EyeVec3 vTrunkAxis = Stitch()->GetParentNode()->m_matStartFrame.GetRow(2);
