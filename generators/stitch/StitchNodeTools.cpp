@@ -387,7 +387,7 @@ bool CStitchNode::SnapToSurfacePoint(const EyeVec3& vPoint, const EyeVec3& vView
     if (!ProbeTube(cScene.Scene(), C, C - u, K, fRadius))
         return false;
     m_fToolRadius = fRadius;
-    RecordUndoStep(this, "Snap stitch to surface");
+    // The gizmo's drag and the click that placed the point record the undo step.
     const EyeMatrix3 matBase = GetAnchorBaseFrame();
     MoveAnchorTo(K, matBase);
     m_vCenter = K;

@@ -8,6 +8,8 @@
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
 #include "generators/stitch/StitchNode.h"
+#include "render/TransformManipulator.h"
+#include "scene/Anchor.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -202,6 +204,85 @@ TEST_F(StitchToolsUserTest, ATClickOnTheTrunkPlacesTheStitchInsideItUnderTheClic
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
     ASSERT_NO_FATAL_FAILURE(Undo());
     ExpectClose(Start(), vStart, 1e-3f, "undo of the placement");
+}
+
+// The stitch's gizmo dragged as a user drags it: by its X arrow across the trunk the stitch stays centred
+// inside the trunk (the gizmo follows it); by its Z arrow down the trunk it slides down inside it. Each
+// drag is one undo step.
+TEST_F(StitchToolsUserTest, DraggingTheGizmoKeepsTheStitchInsideTheTrunk)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("Stitched.gxm"));
+    ASSERT_NO_FATAL_FAILURE(EditTheStitchAsANode());
+    CTransformManipulator& rGizmo = *m_pTree->Get3dDisplaySystem()->m_pTransformManipulator;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return rGizmo.HasTargets();
+        },
+        5000));
+    ASSERT_EQ(rGizmo.m_vTargets.size(), 1u);
+    ASSERT_NE(dynamic_cast<CAnchor*>(rGizmo.m_vTargets[0].m_pObject), nullptr);
+    CNode* pTrunk = Stitch()->GetParentNode();
+    const EyeVec3 vFoot = pTrunk->GetStartPosition();
+    const EyeVec3 vTrunkAxis = pTrunk->m_matStartFrame.GetRow(2);
+    const EyeVec3 vStart = Start();
+    const float fHeight = (vStart - vFoot).Dot(vTrunkAxis);
+    auto OffAxis = [&] { return (Start() - vFoot).Cross(vTrunkAxis).Length(); };
+    ASSERT_LT(OffAxis(), 1e-3f);
+
+    // Drags the arrow of handle nHandle (its tip at vTip in the gizmo's frame) by fBy of its length in
+    // the view; answers whether the arrow was held all the way.
+    auto Drag = [&](int nHandle, const EyeVec3& vTip, float fBy) -> bool
+    {
+        m_pTree->FlushPendingUndo();
+        const size_t nSteps = m_pTree->m_vUndo.size();
+        const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(vTip * (0.7f * rGizmo.m_fSize)));
+        const QPoint cOrigin = ToWidget(rGizmo.m_mFrame.GetTranslation());
+        // Onto the arrow from beside it: the hover follows a move.
+        QTest::mouseMove(m_pHandle, InWindow(cArrow + QPoint(0, 12)));
+        m_pView->grabFramebuffer();
+        QTest::mouseMove(m_pHandle, InWindow(cArrow));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rGizmo.GetHoveredHandle() == nHandle;
+            },
+            2000))
+            << rGizmo.GetHoveredHandle();
+        const QPoint cBy(static_cast<int>(std::lround((cArrow - cOrigin).x() * fBy)),
+                         static_cast<int>(std::lround((cArrow - cOrigin).y() * fBy)));
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+        bool bDragged = true;
+        for (int i = 1; i <= 8; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cArrow + cBy * i / 8));
+            QTest::qWait(20);
+            bDragged = bDragged && rGizmo.GetActiveHandle() == nHandle;
+        }
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow + cBy));
+        EXPECT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+        return bDragged;
+    };
+
+    // Across the trunk (moved as it stands, the stitch would leave the axis by more than 0.8).
+    EXPECT_TRUE(Drag(1, EyeVec3(1.0f, 0.0f, 0.0f), 0.5f));
+    EXPECT_LT(OffAxis(), 0.05f) << "centred inside the trunk";
+    EXPECT_NEAR((Start() - vFoot).Dot(vTrunkAxis), fHeight, 0.2f);
+    EXPECT_GT(Axis().Dot(vTrunkAxis), 0.95f) << "along the trunk";
+    EXPECT_TRUE(Stitch()->m_bValidPosition);
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Start(), vStart, 1e-3f, "undo of the drag across");
+
+    // Down the trunk: it slides down inside it.
+    EXPECT_TRUE(Drag(3, EyeVec3(0.0f, 0.0f, 1.0f), -2.5f));
+    EXPECT_LT((Start() - vFoot).Dot(vTrunkAxis), fHeight - 0.5f) << "slid down the trunk";
+    EXPECT_LT(OffAxis(), 0.05f) << "on the trunk's axis";
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    ExpectClose(Start(), vStart, 1e-3f, "undo of the drag down");
 }
 
 // The band stitch's generator selected: "Generate textures..." bakes the band into the picture the user
