@@ -163,6 +163,54 @@ TEST(StitchDraw, RingRaysShowHitsGreenAndMissesRedThinnedWhenAllMissed)
     }
 }
 
+// Each way a stitch fails shows the bad icon with its message; the rays tell a ring that missed from a band
+// that could not be built.
+TEST(StitchDraw, EachFailureShowsTheBadIconAndItsRays)
+{
+    const struct
+    {
+        const char* szName;
+        std::function<void(CStitchNode&)> fnBreak;
+        int32_t nMessage;
+        size_t nGreen;
+        size_t nRed;
+    } asCases[] = {
+        {"placed", [](CStitchNode&) {}, -1, 32, 0},
+        {"moved off the trunk", [](CStitchNode& r) { r.m_fGizmoOffset = 100.0f; }, 70, 0, 3},
+        {"leaning too far for a band",
+         [](CStitchNode& r)
+         {
+             EyeMatrix3 m = r.m_matStartFrame;
+             m.RotateAxisAngle({EyeVec3(1.0f, 0.0f, 0.0f), 40.0f});
+             r.WriteAnchorRotation(m, r.GetAnchorBaseFrame());
+         },
+         77, 32, 0},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SDrawModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CStitchNode& r = *tree.Stitch();
+        c.fnBreak(r);
+        r.Invalidate();
+        ASSERT_TRUE(tree.Compute());
+        const bool bFailed = c.nMessage >= 0;
+        EXPECT_EQ(r.m_bValidPosition, !bFailed);
+        if (bFailed)
+            EXPECT_TRUE(BranchTest::HasMessage(tree.pStitches, &r, c.nMessage));
+        EXPECT_STREQ(r.GetStatusIconFile(0), bFailed ? "/../app_data/generator_stitch_node_bad.tga"
+                                                     : "/../app_data/generator_stitch_node_good.tga");
+        EXPECT_STREQ(r.GetStatusIconFile(1), bFailed ? "/../app_data/generator_stitch_node_bad_node.tga"
+                                                     : "/../app_data/generator_stitch_node_good_node.tga");
+        const std::vector<CStitchNode::SOverlaySegment> v = r.GetRingRaySegments();
+        const size_t nGreen =
+            static_cast<size_t>(std::count_if(v.begin(), v.end(), [](const auto& s) { return s.m_bHit; }));
+        EXPECT_EQ(nGreen, c.nGreen);
+        EXPECT_EQ(v.size() - nGreen, c.nRed);
+    }
+}
+
 using StitchDrawPass = TGLFramebufferTest<c_nStitchDrawSize>;
 
 TEST_F(StitchDrawPass, AFailedStitchShowsRedRaysAPlacedOneGreenAHiddenOneNothing)
