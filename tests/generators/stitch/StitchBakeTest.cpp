@@ -159,7 +159,7 @@ TEST(StitchBake, GenerateTexturesBakesTheChildSurfaceWithTheParentBlendedOverIt)
     EXPECT_EQ(rBatch.m_nBlendMaterial, r.m_anMaterialIds[CStitchNode::eParentMaterialId]);
     EXPECT_EQ(rBatch.m_nStitchBlendA, rBatch.m_nStitchBlendB);
     EXPECT_EQ(rBatch.m_bStitchBlend, 1);
-    // Outside the bake the stitch exports its three pieces.
+    // Outside the bake the stitch exports its band, its parent side and its child side.
     SExportOptions sOptions;
     CExportContext cContext(&tree.model, sOptions);
     r.CollectExportBatches(&cContext);

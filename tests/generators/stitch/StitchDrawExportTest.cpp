@@ -1,6 +1,6 @@
-// What a stitch hands the exporters by its style (a band stitch its band, parent piece and child piece; a
-// wrap or cut stitch the patch of its parent; a disabled one nothing), and an FBX file of the stitched trunk
-// read back by Assimp holds the same triangles as the OBJ file.
+// What a stitch hands the exporters by its style (a band stitch its band, its parent side and its child side;
+// a wrap or cut stitch the patch of its parent; a disabled one nothing), and an FBX file of the stitched
+// trunk read back by Assimp holds the same triangles as the OBJ file.
 
 #include "tests/generators/stitch/StitchTestModel.h"
 
@@ -87,7 +87,7 @@ TEST(StitchDrawExport, TheFbxFileHoldsTheSameTrianglesAsTheObjFile)
     ASSERT_TRUE(CExportManager::Instance()->ExportTree(&tree.model, sOptions, strFbx, mapAdjustments));
     const size_t nObj = AssimpFaces(strObj);
     const SStitchLodData& rData = *tree.Stitch()->GetLodData(0);
-    // The stitch's pieces are in it: more than the trunk and the child keep.
+    // The stitch's own geometry is in it: more than the trunk and the child keep.
     EXPECT_GT(nObj, static_cast<size_t>(tree.Trunk()->GetSkin(0, 0)->GetTriangleCount() +
                                         tree.Child()->GetSkin(0, 0)->GetTriangleCount() -
                                         tree.Stitch()->TakenTriangles(0, 0).m_vTriangles.size() -

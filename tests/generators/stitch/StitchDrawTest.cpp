@@ -1,7 +1,7 @@
 // The stitch's overlays in the viewport on a round upright trunk: the status icon chosen by edit mode and
-// placement (the files in the data folder are the painted pictures), the ring rays of a fit that missed in
-// part or in full, and what an overlay pass draws in a small framebuffer for a failed, a placed and a hidden
-// stitch.
+// placement (the files in the data folder are the painted pictures), the ring rays of a fit that missed some
+// rays or all of them, and what an overlay pass draws in a small framebuffer for a failed, a placed and a
+// hidden stitch.
 
 #include "tests/generators/stitch/StitchTestModel.h"
 
