@@ -106,6 +106,14 @@ const bool s_bConversionBakeRegistered = []
     return true;
 }();
 
+// The stitches' band material buttons reach the bake through their kind's hook.
+const bool s_bStitchBakeRegistered = []()
+{
+    StitchTextureBake() = [](CNode* pNode, int nWidth, int nHeight)
+    { return CExportManager::Instance()->BakeStitchTextures(pNode, nWidth, nHeight); };
+    return true;
+}();
+
 // The branch meshes' bake buttons reach the bake through their kind's hook.
 const bool s_bBranchMeshBakeRegistered = []()
 {

@@ -146,7 +146,8 @@ EyeMatrix3 CAnchor::NodeAnchorRotation(CNode* pNode)
     const float fAngle = pNode->GetCommonEditFloat(CNode::eEditAnchorAngle);
     if (fAngle == 0.0f)
         return M;
-    EyeVec3 vAxis(pNode->GetCommonEditFloat(CNode::eEditAnchorAxisX), pNode->GetCommonEditFloat(CNode::eEditAnchorAxisY),
+    EyeVec3 vAxis(pNode->GetCommonEditFloat(CNode::eEditAnchorAxisX),
+                  pNode->GetCommonEditFloat(CNode::eEditAnchorAxisY),
                   pNode->GetCommonEditFloat(CNode::eEditAnchorAxisZ));
     if (vAxis.LengthSquared() != 0.0f)
         vAxis.Normalize();
@@ -161,11 +162,13 @@ void CAnchor::AttachToNode(CNode* pNode)
     if (pNode == nullptr)
         return;
     m_vBasePosition = pNode->GetStartPosition();
+    m_vWrittenTranslation = m_vBasePosition;
     // The node's frame is its placement frame turned by the anchor rotation: take that turn away.
     const EyeMatrix3 matFrame = pNode->m_matStartFrame;
     m_matBaseFrame = matFrame.Multiply(NodeAnchorRotation(pNode).GetInverse());
     SetTranslation(m_vBasePosition);
-    m_vAnchorOffset = EyeVec3(pNode->GetCommonEditFloat(CNode::eEditAnchorX), pNode->GetCommonEditFloat(CNode::eEditAnchorY),
+    m_vAnchorOffset = EyeVec3(pNode->GetCommonEditFloat(CNode::eEditAnchorX),
+                              pNode->GetCommonEditFloat(CNode::eEditAnchorY),
                               pNode->GetCommonEditFloat(CNode::eEditAnchorZ));
     const EyeAxisAngle cRotation = matFrame.ToAxisAngle();
     SetRotation(cRotation.vAxis, cRotation.fAngle);
@@ -219,10 +222,28 @@ void CAnchor::WriteBackTransform()
     if (pNode->m_apNodeProperties == nullptr)
         pNode->RefreshNodeProperties();
     const EyeMatrix3 matBaseInverse = m_matBaseFrame.GetInverse();
-    const EyeVec3 vLocal = matBaseInverse.TransformVector(GetTranslation() - m_vBasePosition) + m_vAnchorOffset;
-    SetNodeReal(pNode, CNode::ePropAnchorX, vLocal.x);
-    SetNodeReal(pNode, CNode::ePropAnchorY, vLocal.y);
-    SetNodeReal(pNode, CNode::ePropAnchorZ, vLocal.z);
+    // A node that joins its parent's mesh (a stitch) moved with the gizmo places itself inside the parent
+    // under the moved point; turned with the gizmo, it keeps the place it took.
+    const EyeVec3 vTranslation = GetTranslation();
+    const bool bMoved = !(vTranslation == m_vWrittenTranslation);
+    m_vWrittenTranslation = vTranslation;
+    if (pNode->ModifiesParentGeometry() && g_sNodeServices.m_pfnSnapToSurfacePoint != nullptr)
+    {
+        if (bMoved)
+        {
+            g_sNodeServices.m_pfnSnapToSurfacePoint(
+                pNode, vTranslation, g_pSysApp != nullptr ? g_pSysApp->GetViewDirection() : m_vLastLook);
+            return;
+        }
+    }
+    else
+    {
+        const EyeVec3 vLocal =
+            matBaseInverse.TransformVector(vTranslation - m_vBasePosition) + m_vAnchorOffset;
+        SetNodeReal(pNode, CNode::ePropAnchorX, vLocal.x);
+        SetNodeReal(pNode, CNode::ePropAnchorY, vLocal.y);
+        SetNodeReal(pNode, CNode::ePropAnchorZ, vLocal.z);
+    }
     const EyeMatrix3 R = FrameOfRotation(GetRotation());
     WriteNodeRotation(pNode, matBaseInverse.Multiply(R));
     // The rows' changes become the node's edits.
@@ -246,9 +267,11 @@ void CAnchor::PlaceAtPoint(const EyeVec3& vPoint, bool bAim)
     CNode* pNode = m_pNode;
     if (pNode == nullptr)
         return;
-    // A stitch places itself on its parent's surface by its own rule.
+    // A stitch places itself on its parent's surface by its own rule, one undo step.
     if (pNode->ModifiesParentGeometry())
     {
+        if (g_sNodeServices.m_pfnSnapToSurfacePoint != nullptr && g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pNode, "manipulation", false);
         if (g_sNodeServices.m_pfnSnapToSurfacePoint != nullptr)
             g_sNodeServices.m_pfnSnapToSurfacePoint(
                 pNode, vPoint, g_pSysApp != nullptr ? g_pSysApp->GetViewDirection() : m_vLastLook);
@@ -270,7 +293,8 @@ void CAnchor::PlaceAtPoint(const EyeVec3& vPoint, bool bAim)
     }
     else
     {
-        const EyeVec3 vOffset(pNode->GetCommonEditFloat(CNode::eEditAnchorX), pNode->GetCommonEditFloat(CNode::eEditAnchorY),
+        const EyeVec3 vOffset(pNode->GetCommonEditFloat(CNode::eEditAnchorX),
+                              pNode->GetCommonEditFloat(CNode::eEditAnchorY),
                               pNode->GetCommonEditFloat(CNode::eEditAnchorZ));
         const EyeVec3 vLocal = vOffset + matBaseInverse.TransformVector(vPoint - P);
         SetNodeReal(pNode, CNode::ePropAnchorX, vLocal.x);
@@ -327,9 +351,10 @@ void CAnchor::Draw(SViewState* pView, bool bPicking)
     glEnd();
 
     // The dot lies on top of everything.
-    const bool bHighlight = IsSelected() || (m_pNode != nullptr && (m_pNode->IsSelected() ||
-                                                                    (m_pNode->GetGenerator() != nullptr &&
-                                                                     m_pNode->GetGenerator()->IsSelected())));
+    const bool bHighlight =
+        IsSelected() ||
+        (m_pNode != nullptr && (m_pNode->IsSelected() || (m_pNode->GetGenerator() != nullptr &&
+                                                          m_pNode->GetGenerator()->IsSelected())));
     glDepthRange(0.0, 0.01);
     glPointSize(20.0f);
     if (bHighlight)

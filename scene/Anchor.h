@@ -60,6 +60,9 @@ class CAnchor : public EyeDisplayObject
     // The node's frame without its anchor rotation.
     EyeMatrix3 m_matBaseFrame;
     EyeVec3 m_vAnchorOffset;
+    // The translation the last write-back handed on: a node that joins its parent's mesh places itself
+    // when it changes.
+    EyeVec3 m_vWrittenTranslation;
     bool m_bSuppressSync = true;
     bool m_bShown = true;
     // The look direction of the view that drew last; the align button uses it.

@@ -1,9 +1,10 @@
 // Writes the generation editor's painted kind icons (the leaf kinds, the cap, the frond, the fin and
-// the zone's two) into the application's data folder, so that they can be made again from the
-// painting code at any time:
+// the zone's two, the stitch's kind and status icons) into the application's data folder, so that they can be
+// made again from the painting code at any time:
 //   grovix_make_icons <app_data folder>
 
 #include "generators/common/LeafKindIcons.h"
+#include "generators/stitch/StitchIcons.h"
 
 #include <cstdio>
 #include <string>
@@ -21,6 +22,17 @@ int main(int argc, char** argv)
     {
         const std::string strFile = strFolder + "/" + rIcon.m_szFile;
         if (WriteTargaImage(PaintLeafKindIcon(rIcon.m_nGlyph), strFile))
+            std::printf("%s\n", strFile.c_str());
+        else
+        {
+            std::fprintf(stderr, "cannot write %s\n", strFile.c_str());
+            ++nFailures;
+        }
+    }
+    for (const SStitchIcon& rIcon : GetStitchIcons())
+    {
+        const std::string strFile = strFolder + "/" + rIcon.m_szFile;
+        if (WriteTargaImage(PaintStitchIcon(rIcon.m_nPicture), strFile))
             std::printf("%s\n", strFile.c_str());
         else
         {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+struct SViewState;
+
 // One of the 32 rays of the ring fit: where it hit the parent mesh (or where it ended), and whether it
 // hit.
 struct SStitchRingPoint
@@ -376,6 +378,90 @@ class CStitchNode : public CNode
                         bool bForce) override;
     // One batch per non-empty skin of the level, each in its material, riding the parent's bone.
     void CollectExportBatches(CExportContext* pContext) override;
+
+    // ---- Viewport overlays (StitchNodeDraw.cpp) -------------------------------------------------------
+    // In node editing, or while the generator is selected: the loops, the debug lines and points, then for
+    // a placed and selected stitch its blend region, status icon and hint lines, for any other its ring
+    // rays and status icon.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // A coloured segment of an overlay.
+    struct SOverlaySegment
+    {
+        EyeVec3 m_vFrom;
+        EyeVec3 m_vTo;
+        bool m_bHit = false;
+    };
+    // The ring rays as drawn: hits green from a little off the centre to the hit point, misses red out to
+    // 1.1 times the ring's reach; every third ray only when all missed.
+    std::vector<SOverlaySegment> GetRingRaySegments();
+    // The status icon's file for the edit mode (0 generator editing) and the stitch's placement.
+    const char* GetStatusIconFile(int32_t nEditMode) const;
+    void DrawRingRays();
+    void DrawBlendRegion();
+    void DrawLoops(const SStitchLodData& rData);
+    // A 40-pixel square always on top, yellow while selected; nothing without a view.
+    void DrawStatusIcon(const SViewState* pView);
+
+    // ---- Placement tools and texture actions (StitchNodeTools.cpp, StitchNodeBake.cpp) ----------------
+    // The node's "Settings:Tools:" buttons and its two band material buttons; nothing while a document
+    // loads or an undo step is restored. Each tool that changes the placement is one undo step.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    // The generator's band material buttons and "Randomize" (the tool buttons are node-level only).
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                    const TGeneratorProperties& vGeneratorProperties) override;
+    // A stitch cuts its parent: hiding it rebuilds the parent, and the anchor manipulator lets it snap
+    // itself onto the parent's surface (SnapToSurfacePoint).
+    bool ModifiesParentGeometry() override { return true; }
+    // The user places every stitch with the anchor gizmo in node editing.
+    bool UsesAnchorHandles() override { return true; }
+    // The tool record a node property stands for, -1 for none.
+    int32_t FindToolRecord(EyeProperty* pProperty);
+    // Centres the stitch in the parent's tube at its position; false (nothing changed) when the probe
+    // finds no walls.
+    bool CenterStitch();
+    // Turns the stitch axis toward the viewer.
+    void OrientToLookVector(const EyeVec3& vViewDirection);
+    // Turns the stitch axis along the parent's tube, walked nSteps steps of a fifth of the tool radius
+    // back from the centre; nothing for a stitch without a valid position.
+    bool AlignWithParent(int32_t nSteps);
+    // The walk of AlignWithParent: rvSum gets the normalised sum of the step directions that agree with
+    // vStart (which may be rvSum itself); false without a successful step.
+    bool AverageParentDirection(float fStepFactor, int32_t nSteps, const EyeVec3& vStart, EyeVec3& rvSum);
+    // Anchor rows back to none; the gizmo offset back to 0.75 of the parent's length.
+    void ResetPlacement();
+    // The program-wide placement clipboard: the start position and frame of a stitch.
+    void CopyPlacement();
+    bool PastePlacement();
+    static bool HasCopiedPlacement();
+    static void ForgetCopiedPlacement();
+    // Places the stitch in the parent's tube under a picked point seen along the view, its axis along
+    // the tube; false when the parent has no mesh there.
+    bool SnapToSurfacePoint(const EyeVec3& vPoint, const EyeVec3& vViewDirection);
+    // The frame the anchor rows are taken in (the start frame without the anchor rotation); the anchor
+    // position moved to a world point; the anchor rotation that gives a world frame.
+    EyeMatrix3 GetAnchorBaseFrame();
+    void MoveAnchorTo(const EyeVec3& vTarget, const EyeMatrix3& matBase);
+    void WriteAnchorRotation(const EyeMatrix3& matFrame, const EyeMatrix3& matBase);
+    void SetAnchorRow(int32_t nCommonProperty, float fValue);
+    // Invalidates the stitch and its parent and refreshes the view's anchors.
+    void FinishPlacementEdit(bool bRedraw);
+    // The band texture bake into image files the user chooses, and a material made of them that the
+    // band then uses. Refused with a message for a generator of several stitches when this one is not
+    // selected, and for a stitch without a band. Answer the written file (empty: nothing baked).
+    std::string GenerateBandTextures();
+    std::string CreateBandMaterial();
+    // The empty text when the stitch can be baked, else the reason.
+    std::string GetBandBakeRefusal();
+    // The bake's picture size: "Band:Band Material:Texture size" wide, the band's aspect high.
+    void GetBandTextureSize(int32_t& rnWidth, int32_t& rnHeight) const;
+    // An edited "Lightmap:Weight" goes (one undo step), then the children's; the generator's weight curve
+    // back to 1 with a "Max" parent curve and a "Droop" profile.
+    void ResetLightmapScalars() override;
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // "Randomize": new values for the seven blend texture rows from a stream seeded by nSeed.
+    void RandomizeTextureBlend(const TGeneratorProperties& vGeneratorProperties, uint32_t uSeed);
 
     // ---- Vertex edits ---------------------------------------------------------------------------------
     // Meshes 0 (parent piece or patch), 1 (band) and 2 (child piece) of each level take vertex edits. The

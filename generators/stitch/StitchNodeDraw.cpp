@@ -1,11 +1,24 @@
-// How a stitch's join geometry reaches the level-of-detail pass, the GPU batches and the exporters.
+// How a stitch's join geometry reaches the level-of-detail pass, the GPU batches and the exporters, and the
+// overlays that show in the viewport where a stitch sits and whether it fits its parent (immediate-mode
+// OpenGL on the GUI thread, in the current context).
 
 #include "generators/stitch/StitchNode.h"
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
+#include "eye/ViewState.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeKindSupport.h"
 #include "model/graph/VertexEdits.h"
+#include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -124,6 +137,31 @@ void CStitchNode::CollectExportBatches(CExportContext* pContext)
         pContext->AddBatch(s);
     };
     const int32_t nPatch = m_anMaterialIds[ePatchMaterialId];
+    if (m_nStyle == eStyleBand && m_bBaking)
+    {
+        // The band's picture: the child's surface round the stitch in the child's material, the parent's
+        // surface laid over it through the band mask in the parent's.
+        if (pData->m_cBandSkin.m_uiNumVertices == 0)
+            return;
+        CSkin& rChildBake = m_aBandSkins[0];
+        CSkin& rParentBlend = m_aBandSkins[3];
+        if (rChildBake.m_uiNumVertices == 0 || rChildBake.m_uiNumIndices < 3)
+            return;
+        SExportBatch s = sBatch;
+        s.m_nMaterial = m_anMaterialIds[eChildMaterialId];
+        s.m_pSkin = &rChildBake;
+        rChildBake.SetBoneIds(uiBone);
+        if (rParentBlend.m_uiNumVertices > 0)
+        {
+            s.m_pBlendSkin = &rParentBlend;
+            s.m_nBlendMaterial = m_anMaterialIds[eParentMaterialId];
+            rParentBlend.SetBoneIds(uiBone);
+        }
+        s.m_nStitchBlendA = s.m_nStitchBlendB = GetValueChoice(eBandBlendMask);
+        s.m_bStitchBlend = 1;
+        pContext->AddBatch(s);
+        return;
+    }
     if (HasBandPieces(m_nStyle))
     {
         Add(pData->m_cBandSkin, m_anMaterialIds[eBandMaterialId]);
@@ -184,4 +222,277 @@ void CStitchNode::ApplyVertexEdits(int32_t nSkin, int32_t nLod)
         pEdits->ApplyMoves();
         pEdits->ApplyRotations();
     }
+}
+
+// ---- Viewport overlays ---------------------------------------------------------------------------------
+
+namespace
+{
+// The model's draw flag that shows the edges of the join geometry.
+constexpr uint32_t c_uiEdgeFlag = 0x100;
+
+void Vertex(const EyeVec3& p)
+{
+    glVertex3f(p.x, p.y, p.z);
+}
+} // namespace
+
+const char* CStitchNode::GetStatusIconFile(int32_t nEditMode) const
+{
+    if (nEditMode == 0)
+        return m_bValidPosition ? "/../app_data/generator_stitch_node_good.tga"
+                                : "/../app_data/generator_stitch_node_bad.tga";
+    return m_bValidPosition ? "/../app_data/generator_stitch_node_good_node.tga"
+                            : "/../app_data/generator_stitch_node_bad_node.tga";
+}
+
+std::vector<CStitchNode::SOverlaySegment> CStitchNode::GetRingRaySegments()
+{
+    std::vector<SOverlaySegment> v;
+    CNode* pParent = GetParentNode();
+    const int32_t N = static_cast<int32_t>(m_vecRing.size());
+    if (N == 0)
+        return v;
+    float a = 0.005f * (pParent != nullptr ? pParent->GetLength() : 0.0f);
+    const int32_t m = m_nRingMisses;
+    const EyeVec3 C = m_vCenter;
+    float c = 5.0f * a;
+    if (m > 0 && m < N)
+    {
+        float fReach = 0.0f;
+        for (const SStitchRingPoint& r : m_vecRing)
+            if (r.m_bHit)
+                fReach = std::max(fReach, (r.m_vPosition - C).Length());
+        if (fReach > 0.0f)
+        {
+            c = fReach;
+            a = 0.1f * fReach;
+        }
+    }
+    const int32_t k = m == N ? std::max(N / 3, 1) : 1;
+    for (int32_t i = 0; i < N; i += k)
+    {
+        const SStitchRingPoint& r = m_vecRing[static_cast<size_t>(i)];
+        EyeVec3 u = r.m_vPosition - C;
+        if (u.LengthSquared() == 0.0f)
+            continue;
+        u.Normalize();
+        SOverlaySegment sSegment;
+        sSegment.m_bHit = r.m_bHit;
+        sSegment.m_vFrom = C + u * a;
+        if (r.m_bHit)
+            sSegment.m_vTo = r.m_vPosition;
+        else
+        {
+            // The first ray is left out of a thinned ring.
+            if (i == 0 && k != 1)
+                continue;
+            sSegment.m_vTo = C + u * (1.1f * c);
+        }
+        v.push_back(sSegment);
+    }
+    return v;
+}
+
+void CStitchNode::DrawRingRays()
+{
+    const std::vector<SOverlaySegment> v = GetRingRaySegments();
+    if (v.empty())
+        return;
+    glPushAttrib(GL_LINE_BIT | GL_CURRENT_BIT);
+    glLineWidth(2.0f);
+    glBegin(GL_LINES);
+    for (const SOverlaySegment& r : v)
+    {
+        if (r.m_bHit)
+            glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+        else
+            glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        Vertex(r.m_vFrom);
+        Vertex(r.m_vTo);
+    }
+    glEnd();
+    glPopAttrib();
+}
+
+void CStitchNode::DrawBlendRegion()
+{
+    if (m_vecRing.empty())
+        return;
+    const float R = m_fStitchRadius;
+    const EyeVec3 C = m_vCenter;
+    const EyeVec3 Z = m_mFrame.GetRow(2);
+    const float q = GetValueFloat(eClearance) * R;
+    const float w = GetValueFloat(eClearanceSpread) / 10.0f;
+    const int32_t nStyle = m_nStyle;
+    const float d = nStyle == eStyleBake  ? GetValueFloat(eBakeFalloff) * R
+                    : nStyle == eStyleCut ? 2.0f * R
+                                          : GetValueFloat(eHeight) * R;
+    const float e = nStyle == eStyleCut ? d : d + 0.02f * R;
+    const float f = std::max(5.0f * d, 5.0f * R);
+    auto At = [&](const SStitchRingPoint& r, float x)
+    {
+        EyeVec3 u = r.m_vPosition - C;
+        if (u.LengthSquared() != 0.0f)
+            u.Normalize();
+        return C + u * q + u * (x * w) + Z * x;
+    };
+    auto Strip = [&](float fFrom, float fTo, const float afFrom[4], const float afTo[4])
+    {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (const SStitchRingPoint& r : m_vecRing)
+        {
+            glColor4fv(afFrom);
+            Vertex(At(r, fFrom));
+            glColor4fv(afTo);
+            Vertex(At(r, fTo));
+        }
+        glEnd();
+    };
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const float afHalf[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+    const float afClear[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    const float afDark[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+    Strip(0.0f, d, afHalf, afHalf);
+    Strip(e, f, afHalf, afClear);
+    if (nStyle != eStyleCut)
+        Strip(d, e, afDark, afDark);
+    glPopAttrib();
+}
+
+void CStitchNode::DrawLoops(const SStitchLodData& rData)
+{
+    if (rData.m_vStitchLoop.empty())
+        return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT);
+    auto Loop = [&](float fPointSize, float fLineWidth, float fAlpha)
+    {
+        glColor4f(1.0f, 0.0f, 1.0f, fAlpha);
+        glPointSize(fPointSize);
+        glBegin(GL_POINTS);
+        for (const SSkinVertex& v : rData.m_vStitchLoop)
+            Vertex(v.m_vPosition);
+        glEnd();
+        glLineWidth(fLineWidth);
+        glBegin(GL_LINE_STRIP);
+        for (const SSkinVertex& v : rData.m_vStitchLoop)
+            Vertex(v.m_vPosition);
+        glEnd();
+    };
+    glDisable(GL_DEPTH_TEST);
+    Loop(5.0f, 2.0f, 0.5f);
+    glEnable(GL_DEPTH_TEST);
+    Loop(5.0f, 3.0f, 1.0f);
+    glPointSize(12.0f);
+    glColor4f(0.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_POINTS);
+    for (const EyeVec3& p : rData.m_vSecondCutPoints)
+        Vertex(p);
+    glEnd();
+    glPopAttrib();
+}
+
+void CStitchNode::DrawStatusIcon(const SViewState* pView)
+{
+    if (pView == nullptr)
+        return;
+    const EyeVec3 vRight(pView->m_afRight[0], pView->m_afRight[1], pView->m_afRight[2]);
+    const EyeVec3 vUp(pView->m_afUp[0], pView->m_afUp[1], pView->m_afUp[2]);
+    // The world size of a pixel at the centre.
+    float s = pView->m_fPixelSize;
+    GLdouble adA[3] = {}, adB[3] = {};
+    const EyeVec3 C = m_vCenter;
+    const EyeVec3 D = C + vRight;
+    if (gluProject(C.x, C.y, C.z, pView->m_adModelview, pView->m_adProjection, pView->m_anViewport, &adA[0],
+                   &adA[1], &adA[2]) == GL_TRUE &&
+        gluProject(D.x, D.y, D.z, pView->m_adModelview, pView->m_adProjection, pView->m_anViewport, &adB[0],
+                   &adB[1], &adB[2]) == GL_TRUE)
+    {
+        const double fPixels = std::hypot(adB[0] - adA[0], adB[1] - adA[1]);
+        if (fPixels > 0.0)
+            s = static_cast<float>(1.0 / fPixels);
+    }
+    const int32_t nMode = g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
+    EyeTexture* pIcon = BindKindIcon(GetStatusIconFile(nMode));
+    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
+    const EyeVec3 r = vRight * (20.0f * s);
+    const EyeVec3 u = vUp * (20.0f * s);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT);
+    glDepthRange(0.0, 0.001);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_SMOOTH);
+    glActiveTexture(GL_TEXTURE0);
+    if (pIcon != nullptr && pIcon->Bind())
+        glEnable(GL_TEXTURE_2D);
+    if (bSelected)
+        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    else
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(1.0f, 1.0f);
+    Vertex(C + r + u);
+    glTexCoord2f(0.0f, 1.0f);
+    Vertex(C - r + u);
+    glTexCoord2f(0.0f, 0.0f);
+    Vertex(C - r - u);
+    glTexCoord2f(1.0f, 0.0f);
+    Vertex(C + r - u);
+    glEnd();
+    glDepthRange(0.0, 1.0);
+    glPopAttrib();
+}
+
+void CStitchNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
+{
+    if (m_pGenerator == nullptr || m_pGenerator->IsHidden() || m_bDeleted || m_bRejected || m_bCulled)
+        return;
+    const auto* pView = static_cast<const SViewState*>(pDrawContext);
+    const bool bSelected = IsSelected() || m_pGenerator->IsSelected();
+    const bool bNodeEditing = g_pSysApp != nullptr && g_pSysApp->GetEditMode() == 1;
+    const bool bShown = !IsHiddenOrIsolated() && !m_pGenerator->IsHiddenOrIsolated();
+    if ((bNodeEditing && bShown) || bSelected)
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_LIGHTING);
+        DrawLoops(m_LodData);
+        m_DebugGeometry.DrawLines(3.0f, true);
+        m_DebugGeometry.DrawPoints(true, 1.0f);
+        CTreeModel* pModel = GetTreeModel();
+        if (pModel != nullptr && (pModel->m_uiDrawFlags & c_uiEdgeFlag) != 0)
+            if (SStitchLodData* pData = GetLodData(nLod))
+                if (pData->m_cBandSkin.m_uiNumIndices > 0)
+                    pData->m_cBandSkin.DrawDebugLines(false, nullptr, false, 1.0f);
+        if (m_bValidPosition && bSelected)
+        {
+            DrawBlendRegion();
+            DrawStatusIcon(pView);
+            glPointSize(10.0f);
+            glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+            glBegin(GL_POINTS);
+            for (size_t i = 1; i < m_vecHintPoints.size(); i += 2)
+                Vertex(m_vecHintPoints[i]);
+            glEnd();
+            glBegin(GL_LINES);
+            for (size_t i = 0; i + 1 < m_vecHintPoints.size(); i += 2)
+            {
+                Vertex(m_vecHintPoints[i]);
+                Vertex(m_vecHintPoints[i + 1]);
+            }
+            glEnd();
+        }
+        else
+        {
+            DrawRingRays();
+            DrawStatusIcon(pView);
+        }
+        glPopAttrib();
+    }
+    if (bChildren)
+        CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
 }

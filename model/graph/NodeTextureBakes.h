@@ -18,3 +18,10 @@ using TBakeBranchMeshTextures = std::string (*)(const std::vector<CNode*>& vNode
 
 // The registered branch-mesh bake (null until the export layer registers it).
 TBakeBranchMeshTextures& BranchMeshTextureBake();
+
+// Renders a stitch's band (its export batches while it bakes) into texture maps of nWidth x nHeight pixels
+// at a file the user chooses; the file name, empty when cancelled or nothing was written.
+using TBakeStitchTextures = std::string (*)(CNode* pNode, int nWidth, int nHeight);
+
+// The registered stitch bake (null until the export layer registers it).
+TBakeStitchTextures& StitchTextureBake();
