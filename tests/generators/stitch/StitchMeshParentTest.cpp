@@ -7,6 +7,7 @@
 #include "generators/stitch/StitchNode.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/generators/common/KindRowsSupport.h"
+#include "tests/generators/stitch/StitchTestModel.h"
 
 #include "assets/Assets.h"
 #include "model/geometry/MeshInfo.h"
@@ -103,14 +104,6 @@ struct SStitchedMeshTree : SMeshApp, BranchTest::SBranchModel
     CGenerator* pStitches = nullptr;
     CGenerator* pChildren = nullptr;
 };
-
-uint32_t DegenerateTriangles(const CSkin& rSkin)
-{
-    uint32_t n = 0;
-    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
-        n += rSkin.m_pIndices[i] == 0 && rSkin.m_pIndices[i + 1] == 0 && rSkin.m_pIndices[i + 2] == 0 ? 1 : 0;
-    return n;
-}
 
 // The stitch sits 4.25 up the tube's axis (between two of its rings).
 void PlaceStitch(SStitchedMeshTree& tree)

@@ -11,15 +11,6 @@
 
 namespace
 {
-uint32_t DegenerateTriangles(const CSkin& rSkin)
-{
-    uint32_t n = 0;
-    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
-        if (rSkin.m_pIndices[i] == 0 && rSkin.m_pIndices[i + 1] == 0 && rSkin.m_pIndices[i + 2] == 0)
-            ++n;
-    return n;
-}
-
 bool AllLodWeightsOne(const CSkin& rSkin)
 {
     for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)

@@ -62,3 +62,13 @@ struct SStitchedChildModel : BranchTest::SBranchModel
     bool bParentLoop = false;
     bool bChildLoop = false;
 };
+
+// Triangles a cut has cleared: all three corners 0.
+inline uint32_t DegenerateTriangles(const CSkin& rSkin)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
+        if (rSkin.m_pIndices[i] == 0 && rSkin.m_pIndices[i + 1] == 0 && rSkin.m_pIndices[i + 2] == 0)
+            ++n;
+    return n;
+}
