@@ -292,7 +292,7 @@ void BuildSubDivCageRings(const SSubDivCageInput& rIn, SSubDivRings& rRings, SSu
 
 struct SSubDivCapInput
 {
-    float m_fBorder = 1.0f;
+    float m_fBorder = 0.1f;
     float m_fOffset = 0.0f;
     float m_fLip = 0.0f;
     float m_fLipSharpness = 0.0f;
@@ -300,7 +300,7 @@ struct SSubDivCapInput
     float m_fSlope = 0.0f;
     float m_fCoverage = 1.0f;
     float m_fTexAngle = 0.0f;
-    int32_t m_nCapRings = 1;
+    int32_t m_nCapRings = 2;
     float m_fDisplacementAmount = 0.0f;
     SSubDivProfile m_sDisplacementAmount;
     float m_fDisplacementAngle = 0.0f;
