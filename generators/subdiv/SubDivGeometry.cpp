@@ -1106,6 +1106,7 @@ void BuildSubDivCageFaces(const SSubDivFaceInput& rIn, const SSubDivCageInput& r
     rCage.m_vSubdFaces.clear();
     rCage.m_nLastBandFace = -1;
     rCage.m_nCapCentreFace = -1;
+    ++rCage.m_uBuild;
     const std::vector<SSpinePoint>& vSamples = rRings.m_vSamples;
     const size_t S = vSamples.size();
     if (S < 2 || rCage.m_vVertices.empty())
@@ -1245,6 +1246,7 @@ int32_t AttachSubDivChild(SSubDivCage& rParent, bool bParentUnderCage, bool bPar
                           SSubDivAttachment& rOut)
 {
     rOut.m_vClaimedFaces.clear();
+    rOut.m_uParentBuild = rParent.m_uBuild;
     if (!bParentUnderCage || bParentDetached)
         return 4;
     rOut.m_fParentBaseUTiles = rParent.m_fBaseUTiles;
@@ -1423,14 +1425,15 @@ int32_t AttachSubDivChild(SSubDivCage& rParent, bool bParentUnderCage, bool bPar
     return 0;
 }
 
-void ReleaseSubDivFaces(SSubDivCage& rParent, std::vector<int32_t>& vFaces)
+void ReleaseSubDivFaces(SSubDivCage& rParent, SSubDivAttachment& rAttachment)
 {
-    for (int32_t f : vFaces)
-        if (f >= 0 && static_cast<size_t>(f) < rParent.m_vFaces.size() &&
-            static_cast<size_t>(f) < rParent.m_vSubdFaces.size())
-        {
-            rParent.m_vSubdFaces[static_cast<size_t>(f)].m_bEnabled = true;
-            rParent.m_vFaces[static_cast<size_t>(f)].m_bUsed = true;
-        }
-    vFaces.clear();
+    if (rAttachment.m_uParentBuild == rParent.m_uBuild)
+        for (int32_t f : rAttachment.m_vClaimedFaces)
+            if (f >= 0 && static_cast<size_t>(f) < rParent.m_vFaces.size() &&
+                static_cast<size_t>(f) < rParent.m_vSubdFaces.size())
+            {
+                rParent.m_vSubdFaces[static_cast<size_t>(f)].m_bEnabled = true;
+                rParent.m_vFaces[static_cast<size_t>(f)].m_bUsed = true;
+            }
+    rAttachment.m_vClaimedFaces.clear();
 }

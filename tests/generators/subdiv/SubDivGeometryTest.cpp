@@ -687,9 +687,18 @@ TEST(SubDivGeometryAttach, ASmallCircleTakesTheFaceUnderItAndASiblingIsRefused)
     EXPECT_EQ(nTaken, 1u);
 
     // Given back, the face is free again.
-    ReleaseSubDivFaces(p.sCage, sOut.m_vClaimedFaces);
+    SSubDivAttachment sKept = sOut;
+    ReleaseSubDivFaces(p.sCage, sOut);
     EXPECT_TRUE(sOut.m_vClaimedFaces.empty());
     EXPECT_TRUE(FreeFlags(p.sCage, h));
+    // Claims of an earlier build of the parent's faces free nothing: the face may be another child's now.
+    p.Build();
+    EyeVec3 vAgain(0.9f, 0.1f, 3.0f);
+    SSubDivAttachment sOther;
+    ASSERT_EQ(AttachSubDivChild(p.sCage, true, false, vAgain, OutwardFrame(), 0.05f, 0.0f, 0.0f, sOther), 0);
+    ReleaseSubDivFaces(p.sCage, sKept);
+    EXPECT_TRUE(sKept.m_vClaimedFaces.empty());
+    EXPECT_FALSE(FreeFlags(p.sCage, h));
 }
 
 TEST(SubDivGeometryAttach, MissesAndAParentOutsideACage)
