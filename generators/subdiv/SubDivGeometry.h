@@ -122,6 +122,9 @@ struct SSubDivDrawnInput
 // The hand-drawn spine's by-products the node's control points show.
 struct SSubDivDrawnPath
 {
+    // The control path placed in model space, and the start frame turned by the start angle.
+    std::vector<EyeVec3> m_vControlPath;
+    EyeMatrix3 m_matStart;
     std::vector<EyeVec3> m_vResampled;
     EyeMatrix3 m_matFirstFrame;
 };
@@ -281,6 +284,8 @@ struct SSubDivCage
     int32_t m_nLastBandFace = -1;
     int32_t m_nCapCentreFace = -1;
     EyeVec3 m_vCapCentre;
+    // Counts the face builds: a child's claims belong to the build it made them on.
+    uint32_t m_uBuild = 0;
 
     void Clear();
 };
@@ -292,7 +297,7 @@ void BuildSubDivCageRings(const SSubDivCageInput& rIn, SSubDivRings& rRings, SSu
 
 struct SSubDivCapInput
 {
-    float m_fBorder = 1.0f;
+    float m_fBorder = 0.1f;
     float m_fOffset = 0.0f;
     float m_fLip = 0.0f;
     float m_fLipSharpness = 0.0f;
@@ -300,7 +305,7 @@ struct SSubDivCapInput
     float m_fSlope = 0.0f;
     float m_fCoverage = 1.0f;
     float m_fTexAngle = 0.0f;
-    int32_t m_nCapRings = 1;
+    int32_t m_nCapRings = 2;
     float m_fDisplacementAmount = 0.0f;
     SSubDivProfile m_sDisplacementAmount;
     float m_fDisplacementAngle = 0.0f;
@@ -334,6 +339,8 @@ struct SSubDivAttachment
     float m_fParentBaseUTiles = 1.0f;
     std::vector<SCageLoopVertex> m_vOpening;
     std::vector<int32_t> m_vClaimedFaces;
+    // The parent's face build the claims were made on.
+    uint32_t m_uParentBuild = 0;
 };
 
 // The child's request on its parent's cage (rParent's faces are reserved in place). Results: 0
@@ -342,5 +349,7 @@ struct SSubDivAttachment
 int32_t AttachSubDivChild(SSubDivCage& rParent, bool bParentUnderCage, bool bParentDetached, EyeVec3& rvStart,
                           const EyeMatrix3& matStart, float fRadius, float fUpper, float fLower,
                           SSubDivAttachment& rOut);
-// Hands reserved faces back to the parent and empties the list.
-void ReleaseSubDivFaces(SSubDivCage& rParent, std::vector<int32_t>& vFaces);
+// Hands the attachment's reserved faces back to the parent and empties the list. Claims made on an
+// earlier build of the parent's faces are dropped without touching the faces (they may be a sibling's
+// now).
+void ReleaseSubDivFaces(SSubDivCage& rParent, SSubDivAttachment& rAttachment);

@@ -217,6 +217,37 @@ class CSubDivNode : public CNode
     // The occlusion of stored level-0 skins, the common node record, then a full recompute.
     void Load(EyeMasterXMLInterface* pXml) override;
 
+    // ---- Compute and the cage (SubDivNodeCompute.cpp) ------------------------------------------
+    // Raises "No longer supported", places the node under its cage or on a subdivision parent (whose
+    // cage opens a hole for it), builds the generated or hand-drawn spine; empty when it cannot exist.
+    void ComputeNode() override;
+    // Ring samples, cage vertices, faces with the attachment band and the end cap, and registration
+    // with the cage ancestor, which writes the branch and cap skins.
+    void ComputeGeometry() override;
+    // As a subdivision parent: takes the patch of cage faces under a child's start (the child's line
+    // along its start frame's second axis) and answers its boundary loop; rfDensity gets this node's
+    // U repetitions. 0 attached, 1 not attached, 4 this node is under no cage or detached.
+    int32_t FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity, const EyeMatrix3& matFrame,
+                               float fRadius, float fUpper, float fLower, std::vector<SCageLoopVertex>& vLoop,
+                               std::vector<int32_t>& vQuads, bool bRectangular) override;
+    void MarkSubDCageQuadsUsed(std::vector<int32_t>& vQuads) override;
+    // A node under a cage feeds it, and so computes in the pre-pass before the cage builds.
+    bool NeedsPrepass() override;
+    bool AsksNodesForPrepass() override;
+    // The faces handed to the cage (a list of SCageQuad) and the two skins it writes back.
+    void* GetPrepassSpine() override;
+    void CollectPrepassGeometry(std::vector<CSkin*>& vSkins) override;
+    void MarkSubdivisionDirty() override;
+    bool IsSubdivisionDirty() override;
+    // The start radius from the radius style, capped by the parent's radius.
+    float ComputeRadius();
+    // "Spine:Start angle" in degrees.
+    float GetStartAngle();
+    void BuildGeneratedSpine();
+    void BuildHandDrawnSpine();
+    // Empties the spine and the ring samples, hands the claimed parent faces back, empties the box.
+    void ClearSpine();
+
     // ---- Services (SubDivNodeServices.cpp) ----------------------------------------------------
     // The ring samples around a length fraction: the first sample whose fraction reaches it (less a
     // hair), the one before it (the same at the base) and the weight between them (1 for two equal
@@ -342,6 +373,10 @@ class CSubDivNode : public CNode
     std::vector<float> m_vBoneStarts;
 
   private:
+    // The spine's settings from the node's values, forces included.
+    void FillSpineInput(SSubDivSpineInput& rIn);
+    void FillCageInput(SSubDivCageInput& rIn, CTreeModel* pModel);
+    void ReportCollisionCodes();
     int32_t LastBoneStartingBy(float fFraction) const;
     int32_t ParentBoneId();
 };
