@@ -173,6 +173,14 @@ TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThrea
     for (CNode* pNode : vLimbs)
         EXPECT_GT(static_cast<CSubDivNode*>(pNode)->m_cBranchSkin.m_uiNumVertices, 0u);
 
+    // A limb computed again on its own finds its hole where it left it.
+    CSubDivNode* pFirst = static_cast<CSubDivNode*>(vLimbs[0]);
+    const std::vector<int32_t> vHeld = pFirst->m_sAttachment.m_vClaimedFaces;
+    pFirst->m_bNeedsCompute = true;
+    ASSERT_TRUE(m.model.ComputeModel());
+    EXPECT_FALSE(pFirst->IsDetached());
+    EXPECT_EQ(pFirst->m_sAttachment.m_vClaimedFaces, vHeld);
+
     SThreads sThreads(8);
     ASSERT_TRUE(m.Compute());
     const std::vector<float> vEight = m.Surface();
