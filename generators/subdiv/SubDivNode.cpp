@@ -138,7 +138,8 @@ bool CSubDivNode::GetValueBool(int32_t nRecord) const
 
 int32_t CSubDivNode::GetValueChoice(int32_t nRecord) const
 {
-    return m_aDerivedValues[nRecord].GetIntReplace(m_vEdits);
+    // A node-level choice row stores "Generated" as 0 and choice k as k + 1.
+    return m_aDerivedValues[nRecord].GetChoice(m_vEdits, false);
 }
 
 void CSubDivNode::ReleaseControlPoints()

@@ -241,6 +241,13 @@ class CSubDivNode : public CNode
     // Empties the spine and the ring samples, hands the claimed parent faces back, empties the box.
     void ClearSpine();
 
+    // ---- Model file (SubDivNodePersistence.cpp) -----------------------------------------------
+    // The common node record, then (a visible node, the model embedding geometry, not an autosave or
+    // an undo snapshot) "AmbientOcclusion" with the node's four effective occlusion settings.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // The occlusion of stored level-0 skins, the common node record, then a full recompute.
+    void Load(EyeMasterXMLInterface* pXml) override;
+
     // ---- Services (SubDivNodeServices.cpp) ----------------------------------------------------
     // The ring samples around a length fraction: the first sample whose fraction reaches it (less a
     // hair), the one before it (the same at the base) and the weight between them (1 for two equal

@@ -15,9 +15,9 @@
 
 namespace
 {
-struct SSubDivModel : TKindModel<CSubDivNode>
+struct SCagedSubDivModel : TKindModel<CSubDivNode>
 {
-    SSubDivModel()
+    SCagedSubDivModel()
     {
         pCage = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
         SetInt(pCage, "Subdivision:Level", 1);
@@ -79,7 +79,7 @@ struct SSubDivModel : TKindModel<CSubDivNode>
     CGenerator* pLimbs = nullptr;
 };
 
-bool Raised(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
+bool RaisedBySubDiv(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
 {
     for (const SMessageSet& rSet : pGenerator->m_cMessages.m_vMessages)
         if (rSet.m_nMessage == nMessage &&
@@ -88,21 +88,21 @@ bool Raised(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
     return false;
 }
 
-struct SThreads
+struct SSubDivThreads
 {
-    explicit SThreads(int n) : m_nPrevious(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~SThreads() { omp_set_num_threads(m_nPrevious); }
+    explicit SSubDivThreads(int n) : m_nPrevious(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~SSubDivThreads() { omp_set_num_threads(m_nPrevious); }
     int m_nPrevious;
 };
 } // namespace
 
 TEST(SubDivCompute, ATrunkUnderACageGetsASmoothSkinFromItsCage)
 {
-    SSubDivModel m;
+    SCagedSubDivModel m;
     ASSERT_TRUE(m.Compute());
     CSubDivNode* pTrunk = m.Trunk();
     ASSERT_NE(pTrunk, nullptr);
-    EXPECT_TRUE(Raised(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
+    EXPECT_TRUE(RaisedBySubDiv(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
     EXPECT_TRUE(pTrunk->m_bValidPosition);
     // Six segments: seven rings.
     ASSERT_EQ(pTrunk->m_sRings.m_vSamples.size(), 7u);
@@ -132,11 +132,11 @@ TEST(SubDivCompute, ATrunkUnderACageGetsASmoothSkinFromItsCage)
 
 TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThreadCount)
 {
-    SSubDivModel m;
+    SCagedSubDivModel m;
     m.pLimbs = m.AddLimbs(2);
     std::vector<float> vOne;
     {
-        SThreads sThreads(1);
+        SSubDivThreads sThreads(1);
         ASSERT_TRUE(m.Compute());
         vOne = m.Surface();
     }
@@ -169,7 +169,7 @@ TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThrea
     // The joined control mesh passed the cage's checks: no error point, every source refined.
     EXPECT_FALSE(pCage->m_bErrorPointSet);
     for (int32_t nMessage = 87; nMessage <= 92; ++nMessage)
-        EXPECT_FALSE(Raised(m.pCage, pCage, nMessage)) << nMessage;
+        EXPECT_FALSE(RaisedBySubDiv(m.pCage, pCage, nMessage)) << nMessage;
     for (CNode* pNode : vLimbs)
         EXPECT_GT(static_cast<CSubDivNode*>(pNode)->m_cBranchSkin.m_uiNumVertices, 0u);
 
@@ -181,7 +181,7 @@ TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThrea
     EXPECT_FALSE(pFirst->IsDetached());
     EXPECT_EQ(pFirst->m_sAttachment.m_vClaimedFaces, vHeld);
 
-    SThreads sThreads(8);
+    SSubDivThreads sThreads(8);
     ASSERT_TRUE(m.Compute());
     const std::vector<float> vEight = m.Surface();
     ASSERT_EQ(vEight.size(), vOne.size());
@@ -200,12 +200,12 @@ TEST(SubDivCompute, NodesWithNoPlaceEndEmpty)
     for (const SCase& rCase : aCases)
     {
         SCOPED_TRACE(rCase.fValue);
-        SSubDivModel m;
+        SCagedSubDivModel m;
         m.SetCurve(m.pTrunks, rCase.szName, rCase.fValue);
         ASSERT_TRUE(m.Compute());
         CSubDivNode* pTrunk = m.Trunk();
         ASSERT_NE(pTrunk, nullptr);
-        EXPECT_TRUE(Raised(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
+        EXPECT_TRUE(RaisedBySubDiv(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
         if (rCase.fValue == 0.0f)
         {
             EXPECT_FALSE(pTrunk->m_bValidPosition);
