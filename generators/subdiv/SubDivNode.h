@@ -210,6 +210,13 @@ class CSubDivNode : public CNode
     bool CanBeHandDrawn() override;
     float GetLength() override;
 
+    // ---- Model file (SubDivNodePersistence.cpp) -----------------------------------------------
+    // The common node record, then (a visible node, the model embedding geometry, not an autosave or
+    // an undo snapshot) "AmbientOcclusion" with the node's four effective occlusion settings.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // The occlusion of stored level-0 skins, the common node record, then a full recompute.
+    void Load(EyeMasterXMLInterface* pXml) override;
+
     // ---- Compute and the cage (SubDivNodeCompute.cpp) ------------------------------------------
     // Raises "No longer supported", places the node under its cage or on a subdivision parent (whose
     // cage opens a hole for it), builds the generated or hand-drawn spine; empty when it cannot exist.
@@ -240,13 +247,6 @@ class CSubDivNode : public CNode
     void BuildHandDrawnSpine();
     // Empties the spine and the ring samples, hands the claimed parent faces back, empties the box.
     void ClearSpine();
-
-    // ---- Model file (SubDivNodePersistence.cpp) -----------------------------------------------
-    // The common node record, then (a visible node, the model embedding geometry, not an autosave or
-    // an undo snapshot) "AmbientOcclusion" with the node's four effective occlusion settings.
-    void Save(EyeMasterXMLInterface* pXml) override;
-    // The occlusion of stored level-0 skins, the common node record, then a full recompute.
-    void Load(EyeMasterXMLInterface* pXml) override;
 
     // ---- Services (SubDivNodeServices.cpp) ----------------------------------------------------
     // The ring samples around a length fraction: the first sample whose fraction reaches it (less a
@@ -308,6 +308,17 @@ class CSubDivNode : public CNode
     // start.
     int32_t FindSpinePointAt(float fPosition, uint32_t uiSeedId) override;
     bool AddsBones() override { return true; }
+    // The bones of the ring samples ("Physics:Bones" of them, spread by its curve over the length
+    // scalar's share of the branch) under the parent's bone, then the children with the bone at their
+    // place. No bones without geometry, for a zero count or an invisible node.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // A placed first-level wind node adds its start and its length.
+    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                               float& rfLeafExtent) override;
+    // The bone count the settings ask for (per length with the relative bone style).
+    int32_t GetBoneCountSetting();
+    // A record's profile at t: the generator's curve, or the node edit's own profile over it.
+    float GetCurveValue(int32_t nRecord, float t) const;
     void CollectBones(int32_t nLod, std::vector<SBone>& vBones) override;
     int32_t GetBoneCount(int32_t nRow) override;
     // Batches of the branch skin ("SubDivBranches") and the cap skin with their bone ids, then the
@@ -325,6 +336,40 @@ class CSubDivNode : public CNode
     int32_t GetDefaultStrokeStyle() override;
     float GetControlPointSpacing() override;
     int32_t GetRefitStyle() override;
+    // ---- Drawing (SubDivNodeDraw.cpp) ---------------------------------------------------------
+    // Both skins into the generator's batches (subdivision branch and cap kinds), once per pass unless
+    // forced; only the node of this bucket, computed, shown and not hidden.
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    // The cage of a detached node (when the detached-cage flag is on and the node is selected, a tool
+    // edits nodes or the space key is held), bone glyphs, and for a selected node the skins'
+    // wireframes and the ring samples with the cage vertices; then the children.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    bool ShowsDetachedCage(uint32_t uiDrawFlags);
+    // A child generator's placement range along the ring samples: markers fading from the marked
+    // place, or the path from the node's start to the child.
+    void DrawEditOverlay(int32_t nLod, bool bDraw, float fStart, float fEnd, float fPosition, float fFalloff,
+                         float fHardness, CNode* pChild, uint32_t uiDisplayList,
+                         bool bAlternateColour) override;
+    bool IsPlacementRangeShown(float fStart, float fEnd);
+    // The markers (position, scale) and the path DrawEditOverlay draws.
+    void GetPlacementRangeMarkers(float fStart, float fEnd, float fPosition, float fFalloff, float fHardness,
+                                  std::vector<std::pair<EyeVec3, float>>& vMarkers);
+    void GetPlacementRangePath(float fStart, float fEnd, float fPosition, CNode* pChild,
+                               std::vector<EyeVec3>& vPath);
+    // One control point "cp.<i>" per point of the drawn path, placed where the path has it, linked as
+    // a Bezier chain and listed with the tree model when new; a drag writes its offset into the
+    // drawing.
+    void RefreshControlPoints() override;
+    void RebuildControlPoints() override;
+
+    // Draw flags of the tree model this kind reads.
+    static constexpr uint32_t c_uiDrawFlagBones = 0x20u;
+    static constexpr uint32_t c_uiDrawFlagCagePoints = 0x80u;
+    static constexpr uint32_t c_uiDrawFlagSkinLines = 0x100u;
+    static constexpr uint32_t c_uiDrawFlagDetachedCages = 0x100000u;
+
     // Lets go of the control points (the tree model first).
     void ReleaseControlPoints();
 

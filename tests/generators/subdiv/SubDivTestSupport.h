@@ -10,9 +10,9 @@
 
 namespace SubDivTest
 {
-struct SSubDivModel : TKindModel<CSubDivNode>
+struct SCagedSubDivs : TKindModel<CSubDivNode>
 {
-    SSubDivModel()
+    SCagedSubDivs()
     {
         pCages = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
         FixSeedsFrom(pCages, 77);
