@@ -533,3 +533,25 @@ bool CSubDivNode::IsSubdivisionDirty()
 {
     return m_bMarkedByCage;
 }
+
+void CSubDivNode::Invalidate()
+{
+    CNode::Invalidate();
+    InvalidateCageOutsidePass();
+}
+
+void CSubDivNode::InvalidateGeometry()
+{
+    CNode::InvalidateGeometry();
+    InvalidateCageOutsidePass();
+}
+
+void CSubDivNode::InvalidateCageOutsidePass()
+{
+    // Inside a pass the nodes a cage made are invalidated as they are made; the cage already builds.
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel != nullptr && pModel->m_bComputing)
+        return;
+    if (CNode* pCage = FindCageAncestor())
+        pCage->Invalidate();
+}

@@ -4,6 +4,7 @@
 
 #include "generators/cage/CageNode.h"
 #include "generators/subdiv/SubDivNode.h"
+#include "model/graph/NodeHandData.h"
 #include "support/KindModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +223,37 @@ TEST(SubDivCompute, NodesWithNoPlaceEndEmpty)
     ASSERT_NE(plain.Trunk(), nullptr);
     EXPECT_FALSE(plain.Trunk()->m_bValidPosition);
     EXPECT_TRUE(plain.Trunk()->m_sCage.m_vFaces.empty());
+}
+
+TEST(SubDivCompute, AHandDrawnBranchFollowsItsStroke)
+{
+    SCagedSubDivModel m;
+    ASSERT_TRUE(m.Compute());
+    CSubDivNode* pTrunk = m.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    // One cubic segment in the start frame: up the frame's third axis, then off along its first.
+    const std::vector<EyeVec3> vStroke = {
+        {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 4.0f}, {2.0f, 0.0f, 6.0f}, {5.0f, 0.0f, 6.0f}};
+    pTrunk->m_pHandDrawn = new SHandDrawnData();
+    pTrunk->m_pHandDrawn->m_fStartSizeScalar = 0.0f;
+    pTrunk->m_pHandDrawn->m_vTransformedControlPoints = vStroke;
+    pTrunk->Invalidate();
+    ASSERT_TRUE(m.model.ComputeModel());
+    ASSERT_TRUE(pTrunk->m_bValidPosition);
+    EXPECT_TRUE(pTrunk->m_pHandDrawn->m_bComputed);
+    // The drawn path in model space, and the spine along it: from the start to the stroke's end, its
+    // length the curve's.
+    const EyeMatrix3& S = pTrunk->m_sDrawnPath.m_matStart;
+    const float s = pTrunk->GetSizeScalar();
+    const EyeVec3 vEnd =
+        pTrunk->m_vecStart +
+        (S.GetRow(0) * vStroke[3].x + S.GetRow(1) * vStroke[3].y + S.GetRow(2) * vStroke[3].z) * s;
+    ASSERT_EQ(pTrunk->m_sDrawnPath.m_vControlPath.size(), 4u);
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sSpine.m_vPoints;
+    ASSERT_GE(vSpine.size(), 2u);
+    const EyeVec3 vGap = vSpine.back().m_vPosition - vEnd;
+    EXPECT_LT(vGap.Length(), 0.05f * pTrunk->m_sSpine.m_fLength);
+    EXPECT_GT(pTrunk->m_sSpine.m_fLength, (vEnd - pTrunk->m_vecStart).Length());
+    // And the cage still builds its skin around it.
+    EXPECT_GT(pTrunk->m_cBranchSkin.GetTriangleCount(), 0u);
 }
