@@ -407,6 +407,9 @@ void CSubDivNode::ComputeGeometry()
             if (CCageNode* pCageKind = dynamic_cast<CCageNode*>(pCage))
                 pCageKind->AddCageSource(this);
     }
+    else
+        // Nothing built: no cage vertices and an empty box, not the last build's.
+        m_sCage.Clear();
     SetBoundingBox(m_sCage.m_cBounds);
 }
 

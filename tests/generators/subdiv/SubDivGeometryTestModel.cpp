@@ -202,6 +202,8 @@ TEST(SubDivCompute, NodesWithNoPlaceEndEmpty)
     {
         SCOPED_TRACE(rCase.fValue);
         SCagedSubDivModel m;
+        ASSERT_TRUE(m.Compute());
+        ASSERT_FALSE(m.Trunk()->m_sCage.m_vVertices.empty());
         m.SetCurve(m.pTrunks, rCase.szName, rCase.fValue);
         ASSERT_TRUE(m.Compute());
         CSubDivNode* pTrunk = m.Trunk();
@@ -209,7 +211,10 @@ TEST(SubDivCompute, NodesWithNoPlaceEndEmpty)
         EXPECT_TRUE(RaisedBySubDiv(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
         if (rCase.fValue == 0.0f)
         {
+            // Grown first, then given no length: nothing of the earlier build is left.
             EXPECT_FALSE(pTrunk->m_bValidPosition);
+            EXPECT_TRUE(pTrunk->m_sCage.m_vVertices.empty());
+            EXPECT_FALSE(pTrunk->GetBoundingBox().IsValid());
             EXPECT_TRUE(pTrunk->m_sSpine.m_vPoints.empty());
             EXPECT_TRUE(pTrunk->m_sCage.m_vFaces.empty());
             EXPECT_EQ(pTrunk->m_cBranchSkin.m_uiNumVertices, 0u);
