@@ -2,6 +2,7 @@
 
 #include "generators/subdiv/SubDivNode.h"
 
+#include "eye/EyeSysApp.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
@@ -112,6 +113,29 @@ void CSubDivNode::AddManipulators(std::vector<void*>& /*vManipulators*/)
 bool CSubDivNode::CanBeHandDrawn()
 {
     return true;
+}
+
+bool CSubDivNode::HasSpine()
+{
+    return true;
+}
+
+void CSubDivNode::OnPropertyChanged(EyeProperty* pProperty)
+{
+    if (IsLoadingDocument() || IsRestoringUndo())
+        return;
+    if (pProperty != nullptr && m_bHasNodeProperties &&
+        pProperty == FindProperty(GetPropertyRecords()[eHandDrawnToggle].m_strName))
+    {
+        if (CTreeModel* pModel = GetTreeModel())
+            pModel->SetHandDrawn(this, false, false, false);
+        if (g_pSysApp != nullptr)
+        {
+            g_pSysApp->RequestRedraw();
+            g_pSysApp->RequestPropertyBarUpdate(true, true);
+        }
+    }
+    CNode::OnPropertyChanged(pProperty);
 }
 
 float CSubDivNode::GetLength()

@@ -208,6 +208,9 @@ class CSubDivNode : public CNode
     bool IsSelectable(bool bWithAncestors) override;
     void AddManipulators(std::vector<void*>& vManipulators) override;
     bool CanBeHandDrawn() override;
+    bool HasSpine() override;
+    // The node's "Hand Drawn:Toggle hand drawn" switches this node to or from hand drawing.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
     float GetLength() override;
 
     // ---- Model file (SubDivNodePersistence.cpp) -----------------------------------------------

@@ -195,6 +195,9 @@ void CSubDivNode::BuildHandDrawnSpine()
     ReportCollisionCodes();
     pDrawn->m_fStartAngle = 0.0f;
     pDrawn->m_bComputed = true;
+    // The control points follow the new path (from a compute worker the model refreshes them after).
+    if (m_pControlPoints != nullptr || IsSelected())
+        RequestControlPointRefresh();
 }
 
 void CSubDivNode::ReportCollisionCodes()

@@ -20,6 +20,20 @@ struct SCagedSubDivs : TKindModel<CSubDivNode>
         pTrunks = AddKindGenerator(pCages, 1, "Trunk");
         FixSeedsFrom(pTrunks, 1234);
     }
+    // Straight and untapered (no perturbance, no variance), upright from the ground, with a fixed number
+    // of rings of eight vertices.
+    void Straighten(CGenerator* pGenerator, float fLength, float fRadius, int32_t nRings)
+    {
+        SetBool(pGenerator, "Spine:Perturbance:Enabled", false);
+        SetCurve(pGenerator, "Spine:Length", fLength);
+        Curve(pGenerator, "Spine:Length")->SetVariance(0.0f);
+        SetCurve(pGenerator, "Branch:Absolute radius", fRadius);
+        Curve(pGenerator, "Branch:Absolute radius")->SetVariance(0.0f);
+        SetProfilePreset(pGenerator, "Branch:Absolute radius", 1);
+        SetCurve(pGenerator, "Segments:Absolute length", static_cast<float>(nRings));
+        SetCurve(pGenerator, "Segments:Radial", 8.0f);
+        SetCurve(pGenerator, "Spine:Start angle", 0.0f);
+    }
     CSubDivNode* Node(CGenerator* pGenerator, size_t i = 0) const
     {
         return pGenerator->GetNodes().size() > i ? static_cast<CSubDivNode*>(pGenerator->GetNodes()[i])
