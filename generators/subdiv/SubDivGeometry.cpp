@@ -369,7 +369,7 @@ void BuildEndCap(const SSubDivFaceInput& rIn, const SSubDivRings& rRings, SSubDi
         }
     }
 
-    // Inner cap rings and the centre: part 1, texture coordinates laid over the cap.
+    // Inner cap rings and the centre go to the cap skin (skin 1), texture coordinates laid over the cap.
     const size_t nLastLip = static_cast<size_t>(rCage.m_nCapCentreFace);
     const int32_t K = std::clamp(rCap.m_nCapRings - 1, 0, c_nMostCapRings);
     const EyeVec3 vInner = vCentre + e * (O * M);
