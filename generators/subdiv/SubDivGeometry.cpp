@@ -25,6 +25,8 @@ constexpr int32_t c_nMostRingSamples = 65536;
 constexpr int32_t c_nMostRadial = 1024;
 constexpr int32_t c_nMostFlares = 1024;
 constexpr int32_t c_nMostCapRings = 256;
+// The smallest ring radius, as a share of the start radius.
+constexpr float c_fLeastRingShare = 0.01f;
 
 bool IsFinite(const EyeVec3& v)
 {
@@ -367,7 +369,7 @@ void BuildEndCap(const SSubDivFaceInput& rIn, const SSubDivRings& rRings, SSubDi
         }
     }
 
-    // Inner cap rings and the centre: part 1, texture coordinates laid over the cap.
+    // Inner cap rings and the centre go to the cap skin (skin 1), texture coordinates laid over the cap.
     const size_t nLastLip = static_cast<size_t>(rCage.m_nCapCentreFace);
     const int32_t K = std::clamp(rCap.m_nCapRings - 1, 0, c_nMostCapRings);
     const EyeVec3 vInner = vCentre + e * (O * M);
@@ -893,7 +895,9 @@ void BuildSubDivCageRings(const SSubDivCageInput& rIn, SSubDivRings& rRings, SSu
     std::vector<SSpinePoint>& vSamples = rRings.m_vSamples;
     const size_t S = vSamples.size();
     GenerateFlares(rIn.m_sFlares, rIn.m_fSizeScalar, rCage.m_vFlares);
-    if (S == 0)
+    // A branch without a radius has no cage: its rings would be points, which the cage refuses for
+    // the whole surface it joins.
+    if (S == 0 || !(rIn.m_fStartRadius > 0.0f))
         return;
     const std::vector<SCageLoopVertex>& vOpening = rIn.m_vOpening;
     int32_t N = std::clamp(rIn.m_nRadial, 3, c_nMostRadial);
@@ -912,7 +916,9 @@ void BuildSubDivCageRings(const SSubDivCageInput& rIn, SSubDivRings& rRings, SSu
         const float t = rSample.m_fPercent;
         rSample.m_nRingStart = static_cast<int32_t>(i * uN);
         rSample.m_nRingCount = N;
-        rSample.m_fRadius = std::max(0.0f, rIn.m_sRadius.At(t)) * rIn.m_fStartRadius;
+        // A ring keeps a sliver of the start radius where the profile reaches 0 (a tapering branch's
+        // tip): rings of one point make quads without area, which the cage refuses.
+        rSample.m_fRadius = std::max(c_fLeastRingShare, rIn.m_sRadius.At(t)) * rIn.m_fStartRadius;
         rSample.m_fUnscaledRadius = rSample.m_fRadius;
         if (rTex.m_bVRelative)
             rSample.m_fTexVBase = rIn.m_sVTile.At(t) * t * rTex.m_fVTiles + rTex.m_fMinusVOffset;

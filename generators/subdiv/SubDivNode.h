@@ -242,6 +242,10 @@ class CSubDivNode : public CNode
     void CollectPrepassGeometry(std::vector<CSkin*>& vSkins) override;
     void MarkSubdivisionDirty() override;
     bool IsSubdivisionDirty() override;
+    // Outside a compute pass the cage builds again with the node: the cage writes the node's skins,
+    // which the node's geometry step empties.
+    void Invalidate() override;
+    void InvalidateGeometry() override;
     // The start radius from the radius style, capped by the parent's radius.
     float ComputeRadius();
     // "Spine:Start angle" in degrees.
@@ -425,6 +429,7 @@ class CSubDivNode : public CNode
     void FillSpineInput(SSubDivSpineInput& rIn);
     void FillCageInput(SSubDivCageInput& rIn, CTreeModel* pModel);
     void ReportCollisionCodes();
+    void InvalidateCageOutsidePass();
     int32_t LastBoneStartingBy(float fFraction) const;
     int32_t ParentBoneId();
 };

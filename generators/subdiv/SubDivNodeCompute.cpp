@@ -409,6 +409,9 @@ void CSubDivNode::ComputeGeometry()
             if (CCageNode* pCageKind = dynamic_cast<CCageNode*>(pCage))
                 pCageKind->AddCageSource(this);
     }
+    else
+        // Nothing built: no cage vertices and an empty box, not the last build's.
+        m_sCage.Clear();
     SetBoundingBox(m_sCage.m_cBounds);
 }
 
@@ -534,4 +537,26 @@ void CSubDivNode::MarkSubdivisionDirty()
 bool CSubDivNode::IsSubdivisionDirty()
 {
     return m_bMarkedByCage;
+}
+
+void CSubDivNode::Invalidate()
+{
+    CNode::Invalidate();
+    InvalidateCageOutsidePass();
+}
+
+void CSubDivNode::InvalidateGeometry()
+{
+    CNode::InvalidateGeometry();
+    InvalidateCageOutsidePass();
+}
+
+void CSubDivNode::InvalidateCageOutsidePass()
+{
+    // Inside a pass the nodes a cage made are invalidated as they are made; the cage already builds.
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel != nullptr && pModel->m_bComputing)
+        return;
+    if (CNode* pCage = FindCageAncestor())
+        pCage->Invalidate();
 }

@@ -552,10 +552,33 @@ TEST(SubDivGeometryCage, NonFiniteValuesBuildWithoutReadingPastTheLists)
         b.sCageIn.m_fDisplacementAmount = 1.0f;
         b.sFaceIn.m_sCap.m_nCapRings = 1000000;
         b.Build();
-        EXPECT_EQ(b.sCage.m_vVertices.size(), 18u);
+        // A start radius that is not a number makes no cage.
+        EXPECT_EQ(b.sCage.m_vVertices.size(), std::isnan(fValue) ? 0u : 18u);
         // Two bands, at most three lip bands, the bounded inner cap rings and the centre.
         EXPECT_LE(b.sCage.m_vFaces.size(), 12u + 18u + 6u * 256u + 3u);
     }
+}
+
+TEST(SubDivGeometryCage, ATaperedTipStaysARingAndABranchWithoutRadiusHasNoCage)
+{
+    // The radius profile falls to 0: the tip ring keeps a hundredth of the start radius, so that no
+    // face of the cage loses its area.
+    SBranch b(StraightSpine(6.0f, 4), {0.0f, 0.5f, 1.0f}, 6);
+    b.sCageIn.m_sRadius.m_fConstant = 0.0f;
+    b.sCageIn.m_fStartRadius = 2.0f;
+    b.Build();
+    for (const SSpinePoint& rSample : b.sRings.m_vSamples)
+        EXPECT_FLOAT_EQ(rSample.m_fRadius, 0.02f);
+    for (const SCageQuad& rFace : b.sCage.m_vFaces)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NE(Key(rFace.m_aCorners[c].m_vPosition), Key(rFace.m_aCorners[(c + 1) % 4].m_vPosition));
+    EXPECT_EQ(BorderEdges(UsedFaces(b.sCage)), 6);
+    // No start radius: nothing for the cage.
+    SBranch none(StraightSpine(6.0f, 4), {0.0f, 0.5f, 1.0f}, 6);
+    none.sCageIn.m_fStartRadius = 0.0f;
+    none.Build();
+    EXPECT_TRUE(none.sCage.m_vVertices.empty());
+    EXPECT_TRUE(none.sCage.m_vFaces.empty());
 }
 
 // ---- Cage faces and end cap -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "generators/cage/CageNode.h"
 #include "generators/subdiv/SubDivNode.h"
+#include "model/graph/NodeHandData.h"
 #include "support/KindModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@
 
 namespace
 {
-struct SSubDivModel : TKindModel<CSubDivNode>
+struct SCagedSubDivModel : TKindModel<CSubDivNode>
 {
-    SSubDivModel()
+    SCagedSubDivModel()
     {
         pCage = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
         SetInt(pCage, "Subdivision:Level", 1);
@@ -79,7 +80,7 @@ struct SSubDivModel : TKindModel<CSubDivNode>
     CGenerator* pLimbs = nullptr;
 };
 
-bool Raised(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
+bool RaisedBySubDiv(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
 {
     for (const SMessageSet& rSet : pGenerator->m_cMessages.m_vMessages)
         if (rSet.m_nMessage == nMessage &&
@@ -88,21 +89,21 @@ bool Raised(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
     return false;
 }
 
-struct SThreads
+struct SSubDivThreads
 {
-    explicit SThreads(int n) : m_nPrevious(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~SThreads() { omp_set_num_threads(m_nPrevious); }
+    explicit SSubDivThreads(int n) : m_nPrevious(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~SSubDivThreads() { omp_set_num_threads(m_nPrevious); }
     int m_nPrevious;
 };
 } // namespace
 
 TEST(SubDivCompute, ATrunkUnderACageGetsASmoothSkinFromItsCage)
 {
-    SSubDivModel m;
+    SCagedSubDivModel m;
     ASSERT_TRUE(m.Compute());
     CSubDivNode* pTrunk = m.Trunk();
     ASSERT_NE(pTrunk, nullptr);
-    EXPECT_TRUE(Raised(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
+    EXPECT_TRUE(RaisedBySubDiv(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
     EXPECT_TRUE(pTrunk->m_bValidPosition);
     // Six segments: seven rings.
     ASSERT_EQ(pTrunk->m_sRings.m_vSamples.size(), 7u);
@@ -132,11 +133,11 @@ TEST(SubDivCompute, ATrunkUnderACageGetsASmoothSkinFromItsCage)
 
 TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThreadCount)
 {
-    SSubDivModel m;
+    SCagedSubDivModel m;
     m.pLimbs = m.AddLimbs(2);
     std::vector<float> vOne;
     {
-        SThreads sThreads(1);
+        SSubDivThreads sThreads(1);
         ASSERT_TRUE(m.Compute());
         vOne = m.Surface();
     }
@@ -169,11 +170,19 @@ TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThrea
     // The joined control mesh passed the cage's checks: no error point, every source refined.
     EXPECT_FALSE(pCage->m_bErrorPointSet);
     for (int32_t nMessage = 87; nMessage <= 92; ++nMessage)
-        EXPECT_FALSE(Raised(m.pCage, pCage, nMessage)) << nMessage;
+        EXPECT_FALSE(RaisedBySubDiv(m.pCage, pCage, nMessage)) << nMessage;
     for (CNode* pNode : vLimbs)
         EXPECT_GT(static_cast<CSubDivNode*>(pNode)->m_cBranchSkin.m_uiNumVertices, 0u);
 
-    SThreads sThreads(8);
+    // A limb computed again on its own finds its hole where it left it.
+    CSubDivNode* pFirst = static_cast<CSubDivNode*>(vLimbs[0]);
+    const std::vector<int32_t> vHeld = pFirst->m_sAttachment.m_vClaimedFaces;
+    pFirst->m_bNeedsCompute = true;
+    ASSERT_TRUE(m.model.ComputeModel());
+    EXPECT_FALSE(pFirst->IsDetached());
+    EXPECT_EQ(pFirst->m_sAttachment.m_vClaimedFaces, vHeld);
+
+    SSubDivThreads sThreads(8);
     ASSERT_TRUE(m.Compute());
     const std::vector<float> vEight = m.Surface();
     ASSERT_EQ(vEight.size(), vOne.size());
@@ -192,15 +201,20 @@ TEST(SubDivCompute, NodesWithNoPlaceEndEmpty)
     for (const SCase& rCase : aCases)
     {
         SCOPED_TRACE(rCase.fValue);
-        SSubDivModel m;
+        SCagedSubDivModel m;
+        ASSERT_TRUE(m.Compute());
+        ASSERT_FALSE(m.Trunk()->m_sCage.m_vVertices.empty());
         m.SetCurve(m.pTrunks, rCase.szName, rCase.fValue);
         ASSERT_TRUE(m.Compute());
         CSubDivNode* pTrunk = m.Trunk();
         ASSERT_NE(pTrunk, nullptr);
-        EXPECT_TRUE(Raised(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
+        EXPECT_TRUE(RaisedBySubDiv(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
         if (rCase.fValue == 0.0f)
         {
+            // Grown first, then given no length: nothing of the earlier build is left.
             EXPECT_FALSE(pTrunk->m_bValidPosition);
+            EXPECT_TRUE(pTrunk->m_sCage.m_vVertices.empty());
+            EXPECT_FALSE(pTrunk->GetBoundingBox().IsValid());
             EXPECT_TRUE(pTrunk->m_sSpine.m_vPoints.empty());
             EXPECT_TRUE(pTrunk->m_sCage.m_vFaces.empty());
             EXPECT_EQ(pTrunk->m_cBranchSkin.m_uiNumVertices, 0u);
@@ -214,4 +228,37 @@ TEST(SubDivCompute, NodesWithNoPlaceEndEmpty)
     ASSERT_NE(plain.Trunk(), nullptr);
     EXPECT_FALSE(plain.Trunk()->m_bValidPosition);
     EXPECT_TRUE(plain.Trunk()->m_sCage.m_vFaces.empty());
+}
+
+TEST(SubDivCompute, AHandDrawnBranchFollowsItsStroke)
+{
+    SCagedSubDivModel m;
+    ASSERT_TRUE(m.Compute());
+    CSubDivNode* pTrunk = m.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    // One cubic segment in the start frame: up the frame's third axis, then off along its first.
+    const std::vector<EyeVec3> vStroke = {
+        {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 4.0f}, {2.0f, 0.0f, 6.0f}, {5.0f, 0.0f, 6.0f}};
+    pTrunk->m_pHandDrawn = new SHandDrawnData();
+    pTrunk->m_pHandDrawn->m_fStartSizeScalar = 0.0f;
+    pTrunk->m_pHandDrawn->m_vTransformedControlPoints = vStroke;
+    pTrunk->Invalidate();
+    ASSERT_TRUE(m.model.ComputeModel());
+    ASSERT_TRUE(pTrunk->m_bValidPosition);
+    EXPECT_TRUE(pTrunk->m_pHandDrawn->m_bComputed);
+    // The drawn path in model space, and the spine along it: from the start to the stroke's end, its
+    // length the curve's.
+    const EyeMatrix3& S = pTrunk->m_sDrawnPath.m_matStart;
+    const float s = pTrunk->GetSizeScalar();
+    const EyeVec3 vEnd =
+        pTrunk->m_vecStart +
+        (S.GetRow(0) * vStroke[3].x + S.GetRow(1) * vStroke[3].y + S.GetRow(2) * vStroke[3].z) * s;
+    ASSERT_EQ(pTrunk->m_sDrawnPath.m_vControlPath.size(), 4u);
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sSpine.m_vPoints;
+    ASSERT_GE(vSpine.size(), 2u);
+    const EyeVec3 vGap = vSpine.back().m_vPosition - vEnd;
+    EXPECT_LT(vGap.Length(), 0.05f * pTrunk->m_sSpine.m_fLength);
+    EXPECT_GT(pTrunk->m_sSpine.m_fLength, (vEnd - pTrunk->m_vecStart).Length());
+    // And the cage still builds its skin around it.
+    EXPECT_GT(pTrunk->m_cBranchSkin.GetTriangleCount(), 0u);
 }
