@@ -81,6 +81,11 @@ TEST_F(SubDivPersistence, OpenedModelKeepsItsSubdivisionBranchesWithSettingsAndE
     CGenerator* pUpgraded = FindGeneratorByName(*pCopy, "Limbs");
     ASSERT_NE(pUpgraded, nullptr);
     EXPECT_EQ(pUpgraded->GetTemplateNode()->GetClassName(), "Branch");
+    // It carries the subdivision branch's settings over: the radial segments and the default radius.
+    EXPECT_FLOAT_EQ(
+        static_cast<CSplineProperty*>(pUpgraded->FindProperty("Segments:Radial:Absolute"))->m_fValue, 14.0f);
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pUpgraded->FindProperty("Skin:Radius:Absolute"))->m_fValue,
+                    3.0f);
 }
 
 // The occlusion block goes with a visible node into a model that embeds its geometry, outside an
