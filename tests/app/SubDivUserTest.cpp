@@ -7,10 +7,14 @@
 
 #include "GenerationEditorTestAccess.h"
 #include "editors/GenerationEditor.h"
+#include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
 #include "generators/subdiv/SubDivNode.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/NodeHandData.h"
 
+#include <QAbstractSpinBox>
 #include <QOpenGLWidget>
 
 namespace
@@ -164,5 +168,55 @@ TEST_F(SubDivUserTest, DraggingAControlPointBendsTheTrunkAndOneUndoPutsItBack)
     ASSERT_NE(pTrunk->m_pHandDrawn, nullptr);
     EXPECT_EQ(pTrunk->m_pHandDrawn->m_vControlPointOffsets, vOffsetsBefore);
     EXPECT_NEAR((pTrunk->m_sSpine.m_vPoints.back().m_vPosition - vTipBefore).Length(), 0.0f, 1e-3f);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+}
+
+// The trunk's radius typed into the property bar: the trunk grows thicker (its limbs with it, as they
+// take their radius from it) and one Ctrl+Z gives the thinner tree back.
+TEST_F(SubDivUserTest, ARadiusTypedIntoTheBarThickensTheTrunkAndOneUndoRestoresIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("SubDivTree.gxm"));
+    CGenerator* pTrunks = Named("Trunk");
+    ASSERT_NE(pTrunks, nullptr);
+    auto Width = [&]
+    {
+        const EyeBounds cBox = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0))->GetBoundingBox();
+        return cBox.IsValid() ? cBox.GetSize().x : 0.0f;
+    };
+    const float fBefore = Width();
+    ASSERT_GT(fBefore, 0.0f);
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    SelectOnly(pTrunks);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pWindow->OnIdle();
+            return pBar->GetRows().count("Branch:Absolute radius") != 0;
+        },
+        5000));
+    auto it = pBar->GetRows().find("Branch:Absolute radius");
+    pBar->GetToolbox()->ScrollToItem(it->second, true);
+    QAbstractSpinBox* pField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
+            return pField != nullptr && pField->isVisible();
+        },
+        3000));
+    pField->setFocus();
+    pField->selectAll();
+    QTest::keyClicks(pField, "2.2");
+    QTest::keyClick(pField, Qt::Key_Return);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pTrunks->FindProperty("Branch:Absolute radius"))->m_fValue,
+                    2.2f);
+    EXPECT_GT(Width(), fBefore * 1.5f) << "twice the radius";
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_NEAR(Width(), fBefore, 1e-4f);
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
 }
