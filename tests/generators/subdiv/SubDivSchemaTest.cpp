@@ -272,9 +272,7 @@ TEST(SubDivSchema, ANodeRowChangeInvalidatesByItsRecordAndTheCage)
         // What the edit asks of the cage is seen on a cage that asks for nothing yet.
         pCage->m_bNeedsCompute = false;
         KindRowsTest::ExpectRowChangeEffect(*tree.Node(tree.pTrunks), c.nRecord, c.cChange);
-        // (Any edit of a node that feeds a cage before the walk refreshes the cage as well.)
-        if (c.cChange != '-')
-            EXPECT_TRUE(static_cast<bool>(pCage->m_bNeedsCompute));
+        EXPECT_EQ(static_cast<bool>(pCage->m_bNeedsCompute), c.cChange != '-');
         EXPECT_TRUE(tree.model.m_bNeedsCompute);
     }
 }
