@@ -6,9 +6,11 @@
 #include "bench/BusyCore.h"
 #include "bench/HeapCounter.h"
 #include "generators/branch/BranchNode.h"
+#include "generators/cage/CageNode.h"
 #include "generators/fin/FinNode.h"
 #include "generators/frond/FrondNode.h"
 #include "generators/spine/StartNode.h"
+#include "generators/subdiv/SubDivNode.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
@@ -436,6 +438,104 @@ void BM_BranchTreeMemory(benchmark::State& state)
     state.counters["edited_skin_slack_per_vertex"] = sEdited.m_dSkinSlack / nEdited;
 }
 BENCHMARK(BM_BranchTreeMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A tree of subdivision branches under a cage refined twice: a trunk with 30 limbs that open holes in
+// it and join its surface (a limb's rings take the size of its hole; limbs whose holes would overlap an
+// earlier limb's stay detached), about 300,000 surface vertices, the order of the branch tree above.
+// Only the compute is timed; the counters give the surface vertices the cage wrote back, the limbs
+// attached and the wall time per vertex, beside the branch tree's figure.
+struct SSubDivTree
+{
+    SSubDivTree()
+    {
+        CCageNode* pCageTemplate = new CCageNode;
+        pCageTemplate->BuildPropertyRecords();
+        pCageTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pCageTemplate);
+        m_pCage = model.CreateGenerator(pCageTemplate);
+        m_pCage->SetName("Cage");
+        model.CreateLink(model.FindTreeGenerator(), m_pCage);
+        m_pCage->FindProperty("Subdivision:Level")->SetInt(2);
+        m_pCage->EyePropertyContainer::Update();
+        CGenerator* pParent = m_pCage;
+        struct SLevel
+        {
+            const char* m_szName;
+            float m_fFrequency, m_fLength, m_fRadius, m_fRings, m_fRadial, m_fStartAngle;
+        };
+        const SLevel aLevels[] = {{"Trunk", 1.0f, 20.0f, 1.5f, 48.0f, 24.0f, 0.0f},
+                                  {"Limbs", 30.0f, 6.0f, 0.25f, 56.0f, 12.0f, 0.5f}};
+        int32_t nSeed = 4321;
+        for (const SLevel& rLevel : aLevels)
+        {
+            CSubDivNode* pTemplate = new CSubDivNode;
+            pTemplate->BuildPropertyRecords();
+            pTemplate->BuildRecordIndexMap();
+            model.AddNodeTemplate(pTemplate);
+            CGenerator* pGenerator = model.CreateGenerator(pTemplate);
+            pGenerator->SetName(rLevel.m_szName);
+            model.CreateLink(pParent, pGenerator);
+            for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+                rSeed.m_pProperty->SetInt(nSeed++);
+            pGenerator->m_pGenerationSeedProperty->SetInt(nSeed++);
+            pGenerator->FindProperty("Spine:Perturbance:Enabled")->SetBool(false);
+            pGenerator->EyePropertyContainer::Update();
+            SBranchTree::Set(pGenerator, "Generation:Frequency", rLevel.m_fFrequency);
+            SBranchTree::Set(pGenerator, "Spine:Length", rLevel.m_fLength);
+            SBranchTree::Set(pGenerator, "Branch:Absolute radius", rLevel.m_fRadius);
+            SBranchTree::Set(pGenerator, "Segments:Absolute length", rLevel.m_fRings);
+            SBranchTree::Set(pGenerator, "Segments:Radial", rLevel.m_fRadial);
+            SBranchTree::Set(pGenerator, "Spine:Start angle", rLevel.m_fStartAngle);
+            m_vLevels.push_back(pGenerator);
+            pParent = pGenerator;
+        }
+    }
+
+    // The vertices the cage wrote into the branches' two skins.
+    int64_t VertexCount() const
+    {
+        int64_t nVertices = 0;
+        for (CGenerator* pGenerator : m_vLevels)
+            for (CNode* pNode : pGenerator->GetNodes())
+            {
+                const CSubDivNode* pSubDiv = static_cast<const CSubDivNode*>(pNode);
+                nVertices += pSubDiv->m_cBranchSkin.m_uiNumVertices + pSubDiv->m_cCapSkin.m_uiNumVertices;
+            }
+        return nVertices;
+    }
+
+    CTreeModel model;
+    CGenerator* m_pCage = nullptr;
+    std::vector<CGenerator*> m_vLevels;
+};
+
+void BM_SubDivTreeFromScratch(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    int64_t nVertices = 0;
+    int64_t nAttached = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto pTree = std::make_unique<SSubDivTree>();
+        state.ResumeTiming();
+        pTree->model.MarkAllDirty();
+        pTree->model.ComputeModel();
+        state.PauseTiming();
+        nVertices = pTree->VertexCount();
+        nAttached = 0;
+        for (CNode* pNode : pTree->m_vLevels.back()->GetNodes())
+            nAttached += static_cast<CSubDivNode*>(pNode)->IsDetached() ? 0 : 1;
+        pTree.reset();
+        state.ResumeTiming();
+    }
+    state.counters["vertices"] = static_cast<double>(nVertices);
+    state.counters["attached_limbs"] = static_cast<double>(nAttached);
+    state.counters["time_per_vertex"] =
+        benchmark::Counter(static_cast<double>(nVertices),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SubDivTreeFromScratch)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same tree with a frond on every twig (690 fronds): the tree is computed once, then each iteration
 // recomputes the fronds alone (their spines, ribs and surfaces). The counters give the frond vertices

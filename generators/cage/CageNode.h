@@ -56,7 +56,8 @@ struct SCageSource
 struct SCageRefinement;
 
 // A source's control quads in the cage's format: a branch's subdivision faces (skin 0; a face a child's
-// attachment holds is not used) or a cap's quads (skin 0 the lip, 1 the surface); none for other nodes.
+// attachment holds is not used), a cap's quads (skin 0 the lip, 1 the surface), or the list of
+// SCageQuad any other source's GetPrepassSpine answers (none when it answers null).
 void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads);
 
 class CCageNode : public TPlainNodeKind<CCageNode>

@@ -146,7 +146,11 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
                 r.m_fSide = rCorner.m_fPercent;
             }
         }
+        return;
     }
+    // Every other source hands the cage's own quads.
+    if (const auto* pList = static_cast<const std::vector<SCageQuad>*>(pSource->GetPrepassSpine()))
+        vQuads = *pList;
 }
 
 void CCageNode::BuildSurface()

@@ -171,6 +171,22 @@ EyeProperty* CNode::GetRecordProperty(const SPropertyRecord& rRecord) const
     return GetProperty(static_cast<size_t>(rRecord.m_nNodePropertyIndex));
 }
 
+namespace
+{
+// A node that feeds a cage (NeedsPrepass) asks the node of the cage above it to build again.
+void InvalidateFedCage(CNode& rNode)
+{
+    if (!rNode.NeedsPrepass())
+        return;
+    for (CNode* pAncestor = rNode.GetParentNode(); pAncestor; pAncestor = pAncestor->GetParentNode())
+        if (pAncestor->ComputesBeforeWalk(-2))
+        {
+            pAncestor->Invalidate();
+            break;
+        }
+}
+} // namespace
+
 void CNode::Compute()
 {
     if (m_bRefreshingProperties)
@@ -316,13 +332,11 @@ void CNode::Compute()
         if (bInvalidateParent)
             if (CNode* pParent = GetParentNode())
                 pParent->Invalidate();
-        if (NeedsPrepass())
-            for (CNode* pAncestor = GetParentNode(); pAncestor; pAncestor = pAncestor->GetParentNode())
-                if (pAncestor->ComputesBeforeWalk(-2))
-                {
-                    pAncestor->Invalidate();
-                    break;
-                }
+        // The cage this node feeds builds again when the node does; a kind with its own record effects
+        // asks for that with the effect (ApplyRecordChangeEffects), so that a record without one
+        // changes nothing.
+        if (bInvalidate || !bRecordEffects)
+            InvalidateFedCage(*this);
         if (pModel)
             pModel->SetNeedsCompute();
         if (g_pSysApp)
@@ -373,6 +387,8 @@ void CNode::ApplyRecordChangeEffects()
             Invalidate();
         else if (rRecord.m_bRecomputeGeometry)
             InvalidateGeometry();
+        if (rRecord.m_bRecomputeNode || rRecord.m_bRecomputeGeometry)
+            InvalidateFedCage(*this);
         if (rRecord.m_bRefreshWhenSelected)
             bRefreshWhenSelected = true;
     }

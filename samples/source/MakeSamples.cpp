@@ -29,6 +29,7 @@
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeZoneSample.h"
 #include "samples/source/MakeStitchSample.h"
+#include "samples/source/MakeSubDivSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
 
@@ -538,6 +539,13 @@ int main(int argc, char** argv)
                       {
                           AddMaterials(rModel, {c_sBark, c_sStem});
                           return BuildStitchStylesSample(rModel, 1, 2, 70, ChooseMaterial);
+                      });
+    // A trunk and limbs of subdivision branches refined into one surface by a cage.
+    bAll &= AddSample("SubDivTree.gxm", 3016,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark});
+                          return BuildSubDivSample(rModel, 1, ChooseMaterial);
                       });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).

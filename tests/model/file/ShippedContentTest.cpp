@@ -33,12 +33,16 @@ std::string ContentFolder(const std::string& strFolder)
 }
 
 // The warnings and errors (not the notes) the generators collected in the last compute, one line each.
+// The notice of the older generator kinds (message 103, "No longer supported") is left out: the sample
+// of such a kind carries it on every compute by design.
 std::string WarningsOf(CTreeModel& rModel)
 {
     std::string strWarnings;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         for (const SMessageSet& rSet : pGenerator->m_cMessages.m_vMessages)
         {
+            if (rSet.m_nMessage == 103)
+                continue;
             const SMessageInfo* pInfo = GetGenerationMessage(rSet.m_nMessage);
             if (pInfo != nullptr && pInfo->m_nSeverity <= 2 && !rSet.m_setReporters.empty())
                 strWarnings += pGenerator->GetName() + ": " + pInfo->m_strTitle + "\n";
@@ -67,7 +71,7 @@ TEST(ShippedContent, EverySampleOpensAndComputesWithoutAWarning)
 {
     const QStringList astrSamples =
         QDir(QString::fromStdString(ContentFolder("samples"))).entryList({"*.gxm"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(astrSamples.size(), 12);
+    ASSERT_EQ(astrSamples.size(), 13);
     for (const QString& strSample : astrSamples)
     {
         SCOPED_TRACE(strSample.toStdString());

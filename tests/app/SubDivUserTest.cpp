@@ -1,0 +1,222 @@
+// Subdivision branches in the real main window, as a user works: the sample's limbs dragged onto the
+// cage in the generation editor grow there on their own, smooth, and one Ctrl+Z puts them back; a
+// trunk made hand drawn shows its control points, one of them dragged with the mouse bends the trunk,
+// and one Ctrl+Z puts it back.
+
+#include "SaplingViewFixture.h"
+
+#include "GenerationEditorTestAccess.h"
+#include "editors/GenerationEditor.h"
+#include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
+#include "generators/subdiv/SubDivNode.h"
+#include "model/graph/ControlPoint.h"
+#include "model/graph/NodeHandData.h"
+
+#include <QAbstractSpinBox>
+#include <QOpenGLWidget>
+
+namespace
+{
+class SubDivUserTest : public CSaplingViewFixture
+{
+  protected:
+    CTreeModel& Model() { return m_pTree->m_cTreeModel; }
+    CGenerator* Named(const char* szName)
+    {
+        for (CGenerator* pGenerator : Model().m_vGenerators)
+            if (pGenerator->GetName() == szName)
+                return pGenerator;
+        return nullptr;
+    }
+    void Press(Qt::Key eKey, Qt::KeyboardModifiers eModifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_pView, eKey, eModifiers);
+        QApplication::processEvents();
+    }
+    void SelectOnly(CGenerator* pGenerator)
+    {
+        Model().SetAllSelected(false, true);
+        pGenerator->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        m_pWindow->OnIdle();
+    }
+    static size_t SubDivGenerators(CTreeModel& rModel)
+    {
+        return size_t(std::count_if(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(),
+                                    [](CGenerator* p) {
+                                        return p->GetTemplateNode() != nullptr &&
+                                               p->GetTemplateNode()->GetClassName() == "SubDiv";
+                                    }));
+    }
+};
+} // namespace
+
+TEST_F(SubDivUserTest, LimbsDraggedOntoTheCageGrowThereSmoothAndOneUndoPutsThemBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("SubDivTree.gxm"));
+    CGenerator* pLimbs = Named("Limbs");
+    CGenerator* pCage = Named("Cage");
+    CGenerator* pTrunks = Named("Trunk");
+    ASSERT_TRUE(pLimbs != nullptr && pCage != nullptr && pTrunks != nullptr);
+    auto* pTrunk = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0));
+    const uint32_t uiTrunkWithHoles = pTrunk->m_cBranchSkin.m_uiNumIndices;
+    ASSERT_GT(uiTrunkWithHoles, 0u);
+    const size_t nSteps = m_pTree->m_vUndo.size();
+
+    // In the generation editor the limbs' icon is dragged onto the cage's.
+    CGenerationEditor& rEditor = *m_pWindow->GetGenerationEditor();
+    QOpenGLWidget* pEditorView = rEditor.GetWidget();
+    QWindow* pEditorHandle = pEditorView->window()->windowHandle();
+    const QPoint cFrom = CGenerationEditorTestAccess::InWindow(
+        rEditor, CGenerationEditorTestAccess::IconPoint(rEditor, pLimbs));
+    const QPoint cTo = CGenerationEditorTestAccess::InWindow(
+        rEditor, CGenerationEditorTestAccess::IconPoint(rEditor, pCage));
+    for (int nTry = 0; nTry < 3 && Model().GetParent(pLimbs) != pCage; ++nTry)
+    {
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        QTest::mouseMove(pEditorHandle, cFrom);
+        QTest::qWait(30);
+        QTest::mousePress(pEditorHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
+        for (int i = 1; i <= 10; ++i)
+        {
+            QTest::mouseMove(pEditorHandle, cFrom + (cTo - cFrom) * i / 10);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(pEditorHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+        (void)QTest::qWaitFor([&] { return Model().GetParent(pLimbs) == pCage; }, 2000);
+    }
+    ASSERT_EQ(Model().GetParent(pLimbs), pCage);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1) << "one undo step";
+    // The limbs now stand under the cage on their own, each with a smooth skin from it; the trunk has
+    // no holes for them any more.
+    ASSERT_FALSE(pLimbs->GetNodes().empty());
+    for (CNode* pNode : pLimbs->GetNodes())
+    {
+        auto* pLimb = static_cast<CSubDivNode*>(pNode);
+        EXPECT_GT(pLimb->m_cBranchSkin.m_uiNumIndices, 0u);
+        EXPECT_TRUE(pLimb->m_sAttachment.m_vClaimedFaces.empty());
+    }
+    pTrunk = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0));
+    EXPECT_GT(pTrunk->m_cBranchSkin.m_uiNumIndices, uiTrunkWithHoles);
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(Model().GetParent(pLimbs), pTrunks);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+    pTrunk = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0));
+    EXPECT_EQ(pTrunk->m_cBranchSkin.m_uiNumIndices, uiTrunkWithHoles);
+}
+
+TEST_F(SubDivUserTest, DraggingAControlPointBendsTheTrunkAndOneUndoPutsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("SubDivTree.gxm"));
+    CGenerator* pTrunks = Named("Trunk");
+    ASSERT_NE(pTrunks, nullptr);
+    auto* pTrunk = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0));
+    // The trunk's own row switches it to hand drawing.
+    Model().SetAllSelected(false, true);
+    pTrunk->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    m_pWindow->OnIdle();
+    pTrunk->RefreshNodeProperties();
+    EyeProperty* pToggle = pTrunk->FindProperty("Hand Drawn:Toggle hand drawn");
+    ASSERT_NE(pToggle, nullptr);
+    pToggle->SetBool(true);
+    pTrunk->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(Model()));
+    ASSERT_TRUE(pTrunk->IsHandDrawn());
+    ASSERT_NE(pTrunk->m_pControlPoints, nullptr);
+    const std::vector<std::unique_ptr<CControlPoint>>& vPoints = pTrunk->m_pControlPoints->m_vPoints;
+    ASSERT_GE(vPoints.size(), 4u);
+    m_pView->grabFramebuffer();
+
+    // The last anchor, the trunk's tip, grabbed and dragged sideways across the view.
+    CControlPoint* pTip = vPoints.back().get();
+    const std::vector<EyeVec3> vOffsetsBefore = pTrunk->m_pHandDrawn->m_vControlPointOffsets;
+    const EyeVec3 vTipBefore = pTrunk->m_sSpine.m_vPoints.back().m_vPosition;
+    const QPoint cGrab = ToWidget(pTip->m_vPosition + pTip->m_vDrawOffset);
+    ASSERT_TRUE(m_pView->rect().contains(cGrab));
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    m_pView->grabFramebuffer();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    m_pView->grabFramebuffer();
+    QTest::qWait(30);
+    const QPoint cBy(60, 0);
+    for (int k = 1; k <= 6; ++k)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + cBy * k / 6));
+        m_pView->grabFramebuffer();
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + cBy));
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1) << "the drag is one undo step";
+    const EyeVec3 vTipAfter = pTrunk->m_sSpine.m_vPoints.back().m_vPosition;
+    EXPECT_GT((vTipAfter - vTipBefore).Length(), 0.5f) << "the trunk's tip follows the point";
+    // The tip moved toward the side the mouse went.
+    EXPECT_GT(ToWidget(vTipAfter).x(), ToWidget(vTipBefore).x());
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    pTrunk = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0));
+    ASSERT_NE(pTrunk->m_pHandDrawn, nullptr);
+    EXPECT_EQ(pTrunk->m_pHandDrawn->m_vControlPointOffsets, vOffsetsBefore);
+    EXPECT_NEAR((pTrunk->m_sSpine.m_vPoints.back().m_vPosition - vTipBefore).Length(), 0.0f, 1e-3f);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+}
+
+// The trunk's radius typed into the property bar: the trunk grows thicker (its limbs with it, as they
+// take their radius from it) and one Ctrl+Z gives the thinner tree back.
+TEST_F(SubDivUserTest, ARadiusTypedIntoTheBarThickensTheTrunkAndOneUndoRestoresIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("SubDivTree.gxm"));
+    CGenerator* pTrunks = Named("Trunk");
+    ASSERT_NE(pTrunks, nullptr);
+    auto Width = [&]
+    {
+        const EyeBounds cBox = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0))->GetBoundingBox();
+        return cBox.IsValid() ? cBox.GetSize().x : 0.0f;
+    };
+    const float fBefore = Width();
+    ASSERT_GT(fBefore, 0.0f);
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    SelectOnly(pTrunks);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pWindow->OnIdle();
+            return pBar->GetRows().count("Branch:Absolute radius") != 0;
+        },
+        5000));
+    auto it = pBar->GetRows().find("Branch:Absolute radius");
+    pBar->GetToolbox()->ScrollToItem(it->second, true);
+    QAbstractSpinBox* pField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
+            return pField != nullptr && pField->isVisible();
+        },
+        3000));
+    pField->setFocus();
+    pField->selectAll();
+    QTest::keyClicks(pField, "2.2");
+    QTest::keyClick(pField, Qt::Key_Return);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pTrunks->FindProperty("Branch:Absolute radius"))->m_fValue,
+                    2.2f);
+    EXPECT_GT(Width(), fBefore * 1.5f) << "twice the radius";
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_NEAR(Width(), fBefore, 1e-4f);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+}

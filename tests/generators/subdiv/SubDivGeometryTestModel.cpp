@@ -1,0 +1,264 @@
+// Subdivision branches computed in a tree model: a trunk under a cage generator and limbs on it, their
+// cages handed to the cage, the limbs' holes in the trunk and the subdivided skins the cage writes
+// back, the same at one and eight threads.
+
+#include "generators/cage/CageNode.h"
+#include "generators/subdiv/SubDivNode.h"
+#include "model/graph/NodeHandData.h"
+#include "support/KindModelFixture.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct SCagedSubDivModel : TKindModel<CSubDivNode>
+{
+    SCagedSubDivModel()
+    {
+        pCage = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
+        SetInt(pCage, "Subdivision:Level", 1);
+        pTrunks = AddGeneratorOf<CSubDivNode>(pCage, "Trunk");
+        SetCurve(pTrunks, "Generation:Frequency", 1.0f);
+        Shape(pTrunks, 10.0f, 1.0f, 6);
+        // Straight up from the ground (no tilt off the ground's frame).
+        SetCurve(pTrunks, "Spine:Start angle", 0.0f);
+        FixSeedsFrom(pTrunks, 100);
+    }
+
+    // Straight, untapered, with a fixed number of rings.
+    void Shape(CGenerator* pGenerator, float fLength, float fRadius, int32_t nRings)
+    {
+        SetBool(pGenerator, "Spine:Perturbance:Enabled", false);
+        SetCurve(pGenerator, "Spine:Length", fLength);
+        Curve(pGenerator, "Spine:Length")->SetVariance(0.0f);
+        SetCurve(pGenerator, "Branch:Absolute radius", fRadius);
+        Curve(pGenerator, "Branch:Absolute radius")->SetVariance(0.0f);
+        SetProfilePreset(pGenerator, "Branch:Absolute radius", 1);
+        SetCurve(pGenerator, "Segments:Absolute length", static_cast<float>(nRings));
+        SetCurve(pGenerator, "Segments:Radial", 8.0f);
+    }
+
+    CGenerator* AddLimbs(int nCount)
+    {
+        CGenerator* pLimbs = AddGeneratorOf<CSubDivNode>(pTrunks, "Limbs");
+        SetCurve(pLimbs, "Generation:Frequency", static_cast<float>(nCount));
+        Shape(pLimbs, 3.0f, 0.3f, 4);
+        SetCurve(pLimbs, "Spine:Start angle", 0.5f);
+        FixSeedsFrom(pLimbs, 300);
+        return pLimbs;
+    }
+
+    CCageNode* Cage() const
+    {
+        const std::vector<CNode*>& vNodes = pCage->GetNodes();
+        return vNodes.empty() ? nullptr : dynamic_cast<CCageNode*>(vNodes.front());
+    }
+
+    // Every written skin vertex of the subdivision branches, word for word.
+    std::vector<float> Surface() const
+    {
+        std::vector<float> vAll;
+        for (CGenerator* pGenerator : {pTrunks, pLimbs})
+            if (pGenerator != nullptr)
+                for (CNode* pNode : pGenerator->GetNodes())
+                    for (const CSkin* pSkin : {&static_cast<CSubDivNode*>(pNode)->m_cBranchSkin,
+                                               &static_cast<CSubDivNode*>(pNode)->m_cCapSkin})
+                        for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                        {
+                            const EyeVec3& v = pSkin->m_pVertices[i].m_vPosition;
+                            vAll.insert(vAll.end(), {v.x, v.y, v.z});
+                        }
+        return vAll;
+    }
+
+    CGenerator* pCage = nullptr;
+    CGenerator* pLimbs = nullptr;
+};
+
+bool RaisedBySubDiv(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
+{
+    for (const SMessageSet& rSet : pGenerator->m_cMessages.m_vMessages)
+        if (rSet.m_nMessage == nMessage &&
+            rSet.m_setReporters.count(static_cast<SMessageReporterObject*>(pNode)) != 0)
+            return true;
+    return false;
+}
+
+struct SSubDivThreads
+{
+    explicit SSubDivThreads(int n) : m_nPrevious(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~SSubDivThreads() { omp_set_num_threads(m_nPrevious); }
+    int m_nPrevious;
+};
+} // namespace
+
+TEST(SubDivCompute, ATrunkUnderACageGetsASmoothSkinFromItsCage)
+{
+    SCagedSubDivModel m;
+    ASSERT_TRUE(m.Compute());
+    CSubDivNode* pTrunk = m.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_TRUE(RaisedBySubDiv(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
+    EXPECT_TRUE(pTrunk->m_bValidPosition);
+    // Six segments: seven rings.
+    ASSERT_EQ(pTrunk->m_sRings.m_vSamples.size(), 7u);
+    EXPECT_NEAR(pTrunk->m_sSpine.m_fLength, 10.0f, 1e-4f);
+    // Straight up: the tip ring 10 above the base.
+    EXPECT_NEAR(
+        (pTrunk->m_sRings.m_vSamples.back().m_vPosition - pTrunk->m_sRings.m_vSamples.front().m_vPosition).z,
+        10.0f, 1e-3f);
+    // Six bands of eight, then the cap.
+    EXPECT_GT(pTrunk->m_sCage.m_vFaces.size(), 48u);
+    CCageNode* pCage = m.Cage();
+    ASSERT_NE(pCage, nullptr);
+    ASSERT_EQ(pCage->m_vSources.size(), 1u);
+    EXPECT_EQ(pCage->m_vSources[0].m_pNode, pTrunk);
+    // The cage refined the faces (level 1: four quads, eight triangles each) into the trunk's skins.
+    EXPECT_EQ(pCage->GetCageSize(), static_cast<float>(pTrunk->m_sCage.m_vFaces.size()));
+    EXPECT_GE(pTrunk->m_cBranchSkin.GetTriangleCount(), 8u * 48u);
+    EXPECT_GT(pTrunk->m_cCapSkin.m_uiNumVertices, 0u);
+    // Smooth: the refined surface lies within the cage's radius around the axis.
+    const EyeVec3 vBase = pTrunk->m_sRings.m_vSamples.front().m_vPosition;
+    for (uint32_t i = 0; i < pTrunk->m_cBranchSkin.m_uiNumVertices; ++i)
+    {
+        const EyeVec3 d = pTrunk->m_cBranchSkin.m_pVertices[i].m_vPosition - vBase;
+        EXPECT_LE(std::hypot(d.x, d.y), 1.0f + 1e-3f);
+    }
+}
+
+TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThreadCount)
+{
+    SCagedSubDivModel m;
+    m.pLimbs = m.AddLimbs(2);
+    std::vector<float> vOne;
+    {
+        SSubDivThreads sThreads(1);
+        ASSERT_TRUE(m.Compute());
+        vOne = m.Surface();
+    }
+    CSubDivNode* pTrunk = m.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const std::vector<CNode*>& vLimbs = m.pLimbs->GetNodes();
+    ASSERT_EQ(vLimbs.size(), 2u);
+    size_t nHeld = 0;
+    for (CNode* pNode : vLimbs)
+    {
+        CSubDivNode* pLimb = static_cast<CSubDivNode*>(pNode);
+        EXPECT_FALSE(pLimb->IsDetached());
+        ASSERT_TRUE(pLimb->m_bValidPosition);
+        EXPECT_FALSE(pLimb->m_sAttachment.m_vClaimedFaces.empty());
+        EXPECT_GE(pLimb->m_sAttachment.m_vOpening.size(), 4u);
+        nHeld += pLimb->m_sAttachment.m_vClaimedFaces.size();
+        for (int32_t f : pLimb->m_sAttachment.m_vClaimedFaces)
+            EXPECT_FALSE(pTrunk->m_sCage.m_vFaces[static_cast<size_t>(f)].m_bUsed);
+        // The limb's attachment band starts on the trunk's cage.
+        EXPECT_EQ(pLimb->m_sRings.m_vSamples.front().m_nRingCount,
+                  static_cast<int32_t>(pLimb->m_sAttachment.m_vOpening.size()));
+    }
+    size_t nFree = 0;
+    for (const SCageQuad& rFace : pTrunk->m_sCage.m_vFaces)
+        nFree += rFace.m_bUsed ? 1 : 0;
+    EXPECT_EQ(nFree + nHeld, pTrunk->m_sCage.m_vFaces.size());
+    CCageNode* pCage = m.Cage();
+    ASSERT_NE(pCage, nullptr);
+    EXPECT_EQ(pCage->m_vSources.size(), 3u);
+    // The joined control mesh passed the cage's checks: no error point, every source refined.
+    EXPECT_FALSE(pCage->m_bErrorPointSet);
+    for (int32_t nMessage = 87; nMessage <= 92; ++nMessage)
+        EXPECT_FALSE(RaisedBySubDiv(m.pCage, pCage, nMessage)) << nMessage;
+    for (CNode* pNode : vLimbs)
+        EXPECT_GT(static_cast<CSubDivNode*>(pNode)->m_cBranchSkin.m_uiNumVertices, 0u);
+
+    // A limb computed again on its own finds its hole where it left it.
+    CSubDivNode* pFirst = static_cast<CSubDivNode*>(vLimbs[0]);
+    const std::vector<int32_t> vHeld = pFirst->m_sAttachment.m_vClaimedFaces;
+    pFirst->m_bNeedsCompute = true;
+    ASSERT_TRUE(m.model.ComputeModel());
+    EXPECT_FALSE(pFirst->IsDetached());
+    EXPECT_EQ(pFirst->m_sAttachment.m_vClaimedFaces, vHeld);
+
+    SSubDivThreads sThreads(8);
+    ASSERT_TRUE(m.Compute());
+    const std::vector<float> vEight = m.Surface();
+    ASSERT_EQ(vEight.size(), vOne.size());
+    EXPECT_EQ(std::memcmp(vEight.data(), vOne.data(), vOne.size() * sizeof(float)), 0);
+}
+
+TEST(SubDivCompute, NodesWithNoPlaceEndEmpty)
+{
+    struct SCase
+    {
+        const char* szName;
+        float fValue;
+    };
+    // A zero or absurd length grows no spine and leaves nothing for the cage.
+    const SCase aCases[] = {{"Spine:Length", 0.0f}, {"Spine:Length", 1e30f}};
+    for (const SCase& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.fValue);
+        SCagedSubDivModel m;
+        ASSERT_TRUE(m.Compute());
+        ASSERT_FALSE(m.Trunk()->m_sCage.m_vVertices.empty());
+        m.SetCurve(m.pTrunks, rCase.szName, rCase.fValue);
+        ASSERT_TRUE(m.Compute());
+        CSubDivNode* pTrunk = m.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_TRUE(RaisedBySubDiv(m.pTrunks, pTrunk, CSubDivNode::c_nMessageNoLongerSupported));
+        if (rCase.fValue == 0.0f)
+        {
+            // Grown first, then given no length: nothing of the earlier build is left.
+            EXPECT_FALSE(pTrunk->m_bValidPosition);
+            EXPECT_TRUE(pTrunk->m_sCage.m_vVertices.empty());
+            EXPECT_FALSE(pTrunk->GetBoundingBox().IsValid());
+            EXPECT_TRUE(pTrunk->m_sSpine.m_vPoints.empty());
+            EXPECT_TRUE(pTrunk->m_sCage.m_vFaces.empty());
+            EXPECT_EQ(pTrunk->m_cBranchSkin.m_uiNumVertices, 0u);
+        }
+    }
+    // A subdivision branch straight under the tree (no cage) has no cage and no skin.
+    TKindModel<CSubDivNode> plain;
+    plain.pTrunks = plain.AddGeneratorOf<CSubDivNode>(plain.model.FindTreeGenerator(), "Trunk");
+    plain.SetCurve(plain.pTrunks, "Generation:Frequency", 1.0f);
+    ASSERT_TRUE(plain.Compute());
+    ASSERT_NE(plain.Trunk(), nullptr);
+    EXPECT_FALSE(plain.Trunk()->m_bValidPosition);
+    EXPECT_TRUE(plain.Trunk()->m_sCage.m_vFaces.empty());
+}
+
+TEST(SubDivCompute, AHandDrawnBranchFollowsItsStroke)
+{
+    SCagedSubDivModel m;
+    ASSERT_TRUE(m.Compute());
+    CSubDivNode* pTrunk = m.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    // One cubic segment in the start frame: up the frame's third axis, then off along its first.
+    const std::vector<EyeVec3> vStroke = {
+        {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 4.0f}, {2.0f, 0.0f, 6.0f}, {5.0f, 0.0f, 6.0f}};
+    pTrunk->m_pHandDrawn = new SHandDrawnData();
+    pTrunk->m_pHandDrawn->m_fStartSizeScalar = 0.0f;
+    pTrunk->m_pHandDrawn->m_vTransformedControlPoints = vStroke;
+    pTrunk->Invalidate();
+    ASSERT_TRUE(m.model.ComputeModel());
+    ASSERT_TRUE(pTrunk->m_bValidPosition);
+    EXPECT_TRUE(pTrunk->m_pHandDrawn->m_bComputed);
+    // The drawn path in model space, and the spine along it: from the start to the stroke's end, its
+    // length the curve's.
+    const EyeMatrix3& S = pTrunk->m_sDrawnPath.m_matStart;
+    const float s = pTrunk->GetSizeScalar();
+    const EyeVec3 vEnd =
+        pTrunk->m_vecStart +
+        (S.GetRow(0) * vStroke[3].x + S.GetRow(1) * vStroke[3].y + S.GetRow(2) * vStroke[3].z) * s;
+    ASSERT_EQ(pTrunk->m_sDrawnPath.m_vControlPath.size(), 4u);
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sSpine.m_vPoints;
+    ASSERT_GE(vSpine.size(), 2u);
+    const EyeVec3 vGap = vSpine.back().m_vPosition - vEnd;
+    EXPECT_LT(vGap.Length(), 0.05f * pTrunk->m_sSpine.m_fLength);
+    EXPECT_GT(pTrunk->m_sSpine.m_fLength, (vEnd - pTrunk->m_vecStart).Length());
+    // And the cage still builds its skin around it.
+    EXPECT_GT(pTrunk->m_cBranchSkin.GetTriangleCount(), 0u);
+}
