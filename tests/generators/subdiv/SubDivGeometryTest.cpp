@@ -15,7 +15,7 @@ namespace
 {
 constexpr float c_fTolerance = 1e-4f;
 
-void ExpectNear(const EyeVec3& a, const EyeVec3& b, float fTolerance = c_fTolerance)
+void ExpectNearPoint(const EyeVec3& a, const EyeVec3& b, float fTolerance = c_fTolerance)
 {
     EXPECT_NEAR(a.x, b.x, fTolerance);
     EXPECT_NEAR(a.y, b.y, fTolerance);
@@ -146,9 +146,9 @@ TEST(SubDivGeometrySpine, StraightSpineIsEvenlySpacedAlongTheStartAngle)
         EXPECT_FLOAT_EQ(sSpine.m_fLength, 10.0f);
         for (size_t i = 0; i < 6; ++i)
         {
-            ExpectNear(sSpine.m_vPoints[i].m_vPosition,
+            ExpectNearPoint(sSpine.m_vPoints[i].m_vPosition,
                        sIn.m_vStart + rCase.vGrowth * (2.0f * static_cast<float>(i)));
-            ExpectNear(sSpine.m_vPoints[i].m_mOrientation.GetRow(2), rCase.vGrowth);
+            ExpectNearPoint(sSpine.m_vPoints[i].m_mOrientation.GetRow(2), rCase.vGrowth);
         }
     }
 }
@@ -219,7 +219,7 @@ TEST(SubDivGeometrySpine, SinkAndThePushOffASubdivisionParent)
         sIn.m_fSink = rCase.fSink;
         SSubDivSpine sSpine;
         ASSERT_TRUE(BuildSubDivSpine(sIn, sSpine));
-        ExpectNear(sSpine.m_vPoints[0].m_vPosition, rCase.vFirst);
+        ExpectNearPoint(sSpine.m_vPoints[0].m_vPosition, rCase.vFirst);
     }
 }
 
@@ -247,7 +247,7 @@ TEST(SubDivGeometrySpine, JinksKeepTheirGapAndAConstantRollTurnsOnce)
     // Switched off, the same settings grow straight.
     sIn.m_bPerturbance = false;
     ASSERT_TRUE(BuildSubDivSpine(sIn, sSpine));
-    ExpectNear(sSpine.m_vPoints.back().m_vPosition, EyeVec3(0.0f, 0.0f, 20.0f));
+    ExpectNearPoint(sSpine.m_vPoints.back().m_vPosition, EyeVec3(0.0f, 0.0f, 20.0f));
 
     // Roll 0.25 with a constant profile: a quarter of a half turn (45 degrees) at the start, no more.
     SSubDivSpineInput sRoll = StraightSpine(5.0f, 6);
@@ -259,7 +259,7 @@ TEST(SubDivGeometrySpine, JinksKeepTheirGapAndAConstantRollTurnsOnce)
         const EyeVec3 X = rPoint.m_mOrientation.GetRow(0);
         EXPECT_NEAR(std::fabs(X.x), h, 1e-4f);
         EXPECT_NEAR(std::fabs(X.y), h, 1e-4f);
-        ExpectNear(rPoint.m_mOrientation.GetRow(2), EyeVec3(0.0f, 0.0f, 1.0f));
+        ExpectNearPoint(rPoint.m_mOrientation.GetRow(2), EyeVec3(0.0f, 0.0f, 1.0f));
     }
 }
 
@@ -309,7 +309,7 @@ TEST(SubDivGeometrySpine, ForcesBendAndCollisionCodesDecide)
         return 1;
     };
     ASSERT_TRUE(BuildSubDivSpine(sBend, sSpine));
-    ExpectNear(sSpine.m_vPoints[1].m_vPosition, EyeVec3(0.0f, 1.0f, 0.0f));
+    ExpectNearPoint(sSpine.m_vPoints[1].m_vPosition, EyeVec3(0.0f, 1.0f, 0.0f));
 }
 
 TEST(SubDivGeometrySpine, HandDrawnStraightPathGivesAnEvenStraightSpine)
@@ -325,14 +325,14 @@ TEST(SubDivGeometrySpine, HandDrawnStraightPathGivesAnEvenStraightSpine)
     ASSERT_EQ(sSpine.m_vPoints.size(), 5u);
     for (size_t i = 0; i < 5; ++i)
     {
-        ExpectNear(sSpine.m_vPoints[i].m_vPosition, EyeVec3(0.0f, 0.0f, 2.0f * static_cast<float>(i)), 1e-3f);
-        ExpectNear(sSpine.m_vPoints[i].m_mOrientation.GetRow(2), EyeVec3(0.0f, 0.0f, 1.0f));
+        ExpectNearPoint(sSpine.m_vPoints[i].m_vPosition, EyeVec3(0.0f, 0.0f, 2.0f * static_cast<float>(i)), 1e-3f);
+        ExpectNearPoint(sSpine.m_vPoints[i].m_mOrientation.GetRow(2), EyeVec3(0.0f, 0.0f, 1.0f));
     }
     // A path that turns: the spine follows it to its end.
     sDrawn.m_vControlPath = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}, {0.0f, 1.0f, 3.0f}, {0.0f, 3.0f, 3.0f}};
     sIn.m_nAccuracy = 40;
     ASSERT_TRUE(BuildSubDivDrawnSpine(sIn, sDrawn, sSpine, sPath));
-    ExpectNear(sSpine.m_vPoints.back().m_vPosition, EyeVec3(0.0f, 3.0f, 3.0f), 0.05f);
+    ExpectNearPoint(sSpine.m_vPoints.back().m_vPosition, EyeVec3(0.0f, 3.0f, 3.0f), 0.05f);
     // Fewer than two control points keep the spine as it was.
     const size_t nBefore = sSpine.m_vPoints.size();
     sDrawn.m_vControlPath = {{1.0f, 1.0f, 1.0f}};
@@ -363,7 +363,7 @@ TEST(SubDivGeometryRings, CountsFractionsAndIntersectionRings)
     for (size_t s = 0; s < 4; ++s)
     {
         const float f = sIn.m_vFractions[s];
-        ExpectNear(sRings.m_vSamples[s].m_vPosition, EyeVec3(0.0f, 0.0f, 8.0f * f));
+        ExpectNearPoint(sRings.m_vSamples[s].m_vPosition, EyeVec3(0.0f, 0.0f, 8.0f * f));
         EXPECT_NEAR(sRings.m_vSamples[s].m_fDistance, 8.0f * f, 1e-4f);
         EXPECT_FLOAT_EQ(sRings.m_vSamples[s].m_fPercent, f);
     }
@@ -454,21 +454,21 @@ TEST(SubDivGeometryCage, RingsHaveTheRadiusEvenCountsAndSeamU)
                 const EyeVec3 d = v.m_vPosition - rSample.m_vPosition;
                 EXPECT_NEAR(d.Length(), 0.5f, 1e-5f);
                 EXPECT_NEAR(d.z, 0.0f, 1e-5f);
-                ExpectNear(v.m_vDirection, d * 2.0f);
+                ExpectNearPoint(v.m_vDirection, d * 2.0f);
                 EXPECT_NEAR(v.m_vBaseTexCoords.x, 3.0f * static_cast<float>(k) / static_cast<float>(N),
                             1e-5f);
                 // No map, no flares: nothing displaced.
-                ExpectNear(v.m_vDisplacement, EyeVec3());
+                ExpectNearPoint(v.m_vDisplacement, EyeVec3());
             }
             const SCageVertex& rSeam = b.sCage.m_vSeamVertices[r];
-            ExpectNear(rSeam.m_vPosition, b.sCage.m_vVertices[r * N].m_vPosition);
+            ExpectNearPoint(rSeam.m_vPosition, b.sCage.m_vVertices[r * N].m_vPosition);
             EXPECT_FLOAT_EQ(rSeam.m_vBaseTexCoords.x, 3.0f);
         }
         // Rings of a multiple of four vertices reach the radius on both axes.
         if (N % 4 == 0)
         {
-            ExpectNear(b.sCage.m_cBounds.vMin, EyeVec3(-0.5f, -0.5f, 0.0f));
-            ExpectNear(b.sCage.m_cBounds.vMax, EyeVec3(0.5f, 0.5f, 6.0f));
+            ExpectNearPoint(b.sCage.m_cBounds.vMin, EyeVec3(-0.5f, -0.5f, 0.0f));
+            ExpectNearPoint(b.sCage.m_cBounds.vMax, EyeVec3(0.5f, 0.5f, 6.0f));
         }
     }
 }
@@ -492,7 +492,7 @@ TEST(SubDivGeometryCage, SqueezeDisplacementAndFlares)
     d.sCageIn.m_fDisplacementAmount = 1.0f;
     d.Build();
     for (const SCageVertex& v : d.sCage.m_vVertices)
-        ExpectNear(v.m_vDisplacement, v.m_vDirection * 0.5f);
+        ExpectNearPoint(v.m_vDisplacement, v.m_vDirection * 0.5f);
 
     // Balance 1 spaces four flares a quarter turn apart.
     SBranch f(sSpineIn, {0.0f, 1.0f}, 8);
@@ -521,7 +521,7 @@ TEST(SubDivGeometryCage, SqueezeDisplacementAndFlares)
         const SCageVertex& v = f.sCage.m_vVertices[k];
         EXPECT_GE(v.m_vDisplacement.Dot(v.m_vDirection), -1e-6f);
         fMost = std::max(fMost, v.m_vDisplacement.Length());
-        ExpectNear(f.sCage.m_vVertices[8 + k].m_vDisplacement, EyeVec3());
+        ExpectNearPoint(f.sCage.m_vVertices[8 + k].m_vDisplacement, EyeVec3());
     }
     EXPECT_GT(fMost, 0.1f);
     // Internal flares pull in everywhere but on the flares.
@@ -622,11 +622,11 @@ TEST(SubDivGeometryFaces, BandsAndCapCountsAndAClosedOutwardSurface)
             EXPECT_GT(FaceNormal(rFace).Dot(EyeVec3(c.x, c.y, 0.0f).Normalized()), 0.5f);
         }
         EXPECT_GT(FaceNormal(b.sCage.m_vFaces.back()).z, 0.5f);
-        ExpectNear(b.sCage.m_vCapCentre, EyeVec3(0.0f, 0.0f, 6.0f));
+        ExpectNearPoint(b.sCage.m_vCapCentre, EyeVec3(0.0f, 0.0f, 6.0f));
         // The band faces' corners are the cage vertices their indices name.
         for (size_t f = 0; f < 8; ++f)
             for (int c = 0; c < 4; ++c)
-                ExpectNear(b.sCage.m_vFaces[f].m_aCorners[c].m_vPosition,
+                ExpectNearPoint(b.sCage.m_vFaces[f].m_aCorners[c].m_vPosition,
                            b.sCage.m_vVertices[static_cast<size_t>(b.sCage.m_vSubdFaces[f].m_anCorners[c])]
                                .m_vPosition);
     }
@@ -803,10 +803,10 @@ TEST(SubDivGeometryAttach, TheFirstRingIsPulledOntoTheOpeningOnlyWhereItIsUneven
         for (size_t l = 0; l < 8; ++l)
         {
             const SCageQuad& rFace = child.sCage.m_vFaces[l];
-            ExpectNear(rFace.m_aCorners[2].m_vPosition, child.sCageIn.m_vOpening[l].m_vPosition);
-            ExpectNear(rFace.m_aCorners[3].m_vPosition, child.sCageIn.m_vOpening[(l + 1) % 8].m_vPosition);
+            ExpectNearPoint(rFace.m_aCorners[2].m_vPosition, child.sCageIn.m_vOpening[l].m_vPosition);
+            ExpectNearPoint(rFace.m_aCorners[3].m_vPosition, child.sCageIn.m_vOpening[(l + 1) % 8].m_vPosition);
             // The ring corner and the first band's corner at the same vertex move together.
-            ExpectNear(rFace.m_aCorners[1].m_vBeforeOffset,
+            ExpectNearPoint(rFace.m_aCorners[1].m_vBeforeOffset,
                        child.sCage.m_vFaces[8 + l].m_aCorners[2].m_vBeforeOffset);
             fMoved = std::max(fMoved, rFace.m_aCorners[1].m_vBeforeOffset.Length());
         }
