@@ -169,10 +169,17 @@ void CDecalNode::ComputeNode()
     // A place beyond any model (huge or broken edits) is no place.
     if (!IsFinite(m_vecStart))
         return;
+    // A branch mesh hands its children a frame built for child branches, whose second axis need not stand
+    // out of the surface, and spots on the mesh before its weld: there the decal moves to the nearest point
+    // of the surface and its frame is turned so that its second axis meets the mesh's normal there.
+    CNode* pParent = GetParentNode();
+    const bool bOnMesh = pParent != nullptr && pParent->IsBranchMeshKind();
+    if (bOnMesh)
+        AlignFrameToSurfaceNormal();
     m_vPlacement = m_vecStart;
 
     const EyeVec3 U = m_matStartFrame.GetRow(1);
-    if (CNode* pSurface = GetSurfaceNode())
+    if (CNode* pSurface = bOnMesh ? nullptr : GetSurfaceNode())
     {
         SRayHit sHit;
         if (pSurface->IntersectRayUnlimited(m_vecStart, U, sHit) && IsFinite(sHit.m_vPosition))
@@ -203,6 +210,46 @@ void CDecalNode::ComputeNode()
             m_matStartFrame.RotateY(r);
     }
     m_bValidPosition = true;
+}
+
+void CDecalNode::AlignFrameToSurfaceNormal()
+{
+    CNode* pSurface = GetSurfaceNode();
+    const CSkin* pSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
+    if (pSkin == nullptr || pSkin->m_uiNumIndices < 3)
+        return;
+    pSurface->BuildRayCast();
+    EyeVec3 vClosest;
+    uint32_t uiFirst = 0;
+    if (!pSurface->m_cRayCast.FindClosestPoint(m_vecStart, vClosest, uiFirst, FLT_MAX) ||
+        uiFirst + 2 >= pSkin->m_uiNumIndices || !IsFinite(vClosest))
+        return;
+    // The mesh may have placed the spot on a part of its surface its weld has cut away since: the decal
+    // goes to the nearest point of the surface it shows now.
+    m_vecStart = vClosest;
+    // The mesh's own vertex normals say which side is outside.
+    EyeVec3 n;
+    for (uint32_t k = 0; k < 3; ++k)
+        n = n + pSkin->m_pVertices[pSkin->m_pIndices[uiFirst + k]].m_vNormal;
+    const EyeVec3 r1 = m_matStartFrame.GetRow(1);
+    if (!(n.Length() > 0.0f) || !(r1.Length() > 0.0f) || !IsFinite(n))
+        return;
+    n = n.Normalized();
+    // The face's own normal, on the side the vertex normals give, where the face has one.
+    const EyeVec3 a = pSkin->m_pVertices[pSkin->m_pIndices[uiFirst]].m_vPosition;
+    const EyeVec3 g = (pSkin->m_pVertices[pSkin->m_pIndices[uiFirst + 1]].m_vPosition - a)
+                          .Cross(pSkin->m_pVertices[pSkin->m_pIndices[uiFirst + 2]].m_vPosition - a);
+    if (g.Length() > 0.0f && IsFinite(g))
+        n = g.Normalized() * (g.Dot(n) < 0.0f ? -1.0f : 1.0f);
+    const float fCos = std::clamp(n.Dot(r1.Normalized()), -1.0f, 1.0f);
+    const float fAngle = fCos <= -1.0f ? 180.0f : std::acos(fCos) * 180.0f / 3.14159265f;
+    if (fAngle <= 0.001f)
+        return;
+    EyeVec3 vAxis = n.Cross(r1);
+    if (!(vAxis.Length() > 0.0f))
+        vAxis = m_matStartFrame.GetRow(0);
+    m_matStartFrame.RotateAxisAngle(EyeAxisAngle{vAxis.Normalized(), -fAngle});
+    m_matStartFrame.Orthonormalize();
 }
 
 void CDecalNode::ComputeGeometry()
