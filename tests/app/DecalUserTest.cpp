@@ -4,6 +4,7 @@
 // back.
 #include "SaplingViewFixture.h"
 
+#include "editors/PropertyBar.h"
 #include "generators/decal/DecalNode.h"
 
 #include <QAction>
@@ -84,6 +85,26 @@ TEST_F(DecalUserTest, DraggingADecalsHandleSlidesItOverTheBarkAndCtrlZPutsItBack
     ASSERT_TRUE(WaitForTree(rModel));
     m_pView->grabFramebuffer();
     Shot("decals-2-selected");
+    // The property bar shows the decal's tabs, without the generator tab in node editing.
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    auto TabNames = [&]
+    {
+        std::vector<std::string> vNames;
+        for (const SPropertyTab& rTab : pBar->GetTabs())
+            vNames.push_back(rTab.m_strTabName);
+        return vNames;
+    };
+    const std::vector<std::string> vDecalTabs = {"Mesh", "Decal", "Material", "LOD"};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            const std::vector<std::string> v = TabNames();
+            return v.size() >= vDecalTabs.size() &&
+                   std::equal(vDecalTabs.begin(), vDecalTabs.end(), v.begin());
+        },
+        3000))
+        << ::testing::PrintToString(TabNames());
     const QPoint cHandle = ToWidget(pDecal->GetStartPosition());
     QTest::mouseMove(m_pHandle, InWindow(cHandle + QPoint(1, 0)));
     QTest::mouseMove(m_pHandle, InWindow(cHandle));
