@@ -147,10 +147,11 @@ class CDecalNode : public CNode
     // The generator's collections, then the children's.
     void CollectCollections(std::vector<int32_t>& vCollections) override;
 
-    // Moves the start position to the nearest point of the surface node's skin and turns the start frame
-    // so that its second axis meets the mesh's normal there (its vertex normals); unchanged without a
-    // surface.
-    void AlignFrameToSurfaceNormal();
+    // Turns the start frame so that its second axis is the outward normal of the surface node's face at the
+    // start position (the side its vertex normals give), its first axis kept in the surface as far as it
+    // goes. False when the start position is off that surface (a spot on a part of a branch mesh its weld
+    // has cut away) or no face is there.
+    bool AlignFrameToSurfaceNormal();
     // The geometry of a level: 0 the node's own, further ones from SetLodCount; null outside.
     SDecalLod* GetLevel(int32_t nLod);
     // Fills the skin of one level from the mesh asset (or the fallback grid) at LOD value x and projects

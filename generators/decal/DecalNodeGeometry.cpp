@@ -164,18 +164,26 @@ void CDecalNode::ComputeNode()
     m_nMaterial = nMaterial;
     m_nMesh = ResolveCutoutMesh(pAssets, nMaterial, nMesh, nRunning);
 
+    // The common placement sets the node's valid flag; the decal clears it again below when it finds no
+    // place after all.
     if (!ComputeStartFrame(nullptr))
         return;
     // A place beyond any model (huge or broken edits) is no place.
     if (!IsFinite(m_vecStart))
+    {
+        m_bValidPosition = false;
         return;
-    // A branch mesh hands its children a frame built for child branches, whose second axis need not stand
-    // out of the surface, and spots on the mesh before its weld: there the decal moves to the nearest point
-    // of the surface and its frame is turned so that its second axis meets the mesh's normal there.
+    }
+    // A branch mesh places its children on its faces with a frame built for child branches, whose second
+    // axis need not stand out of the surface: there the frame is stood on the face's normal (the spot is
+    // on the surface, so no snap follows), and a spot the mesh's weld has cut away places no decal.
     CNode* pParent = GetParentNode();
     const bool bOnMesh = pParent != nullptr && pParent->IsBranchMeshKind();
-    if (bOnMesh)
-        AlignFrameToSurfaceNormal();
+    if (bOnMesh && !AlignFrameToSurfaceNormal())
+    {
+        m_bValidPosition = false;
+        return;
+    }
     m_vPlacement = m_vecStart;
 
     const EyeVec3 U = m_matStartFrame.GetRow(1);
@@ -212,44 +220,47 @@ void CDecalNode::ComputeNode()
     m_bValidPosition = true;
 }
 
-void CDecalNode::AlignFrameToSurfaceNormal()
+bool CDecalNode::AlignFrameToSurfaceNormal()
 {
     CNode* pSurface = GetSurfaceNode();
     const CSkin* pSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
     if (pSkin == nullptr || pSkin->m_uiNumIndices < 3)
-        return;
+        return false;
     pSurface->BuildRayCast();
     EyeVec3 vClosest;
     uint32_t uiFirst = 0;
     if (!pSurface->m_cRayCast.FindClosestPoint(m_vecStart, vClosest, uiFirst, FLT_MAX) ||
         uiFirst + 2 >= pSkin->m_uiNumIndices || !IsFinite(vClosest))
-        return;
-    // The mesh may have placed the spot on a part of its surface its weld has cut away since: the decal
-    // goes to the nearest point of the surface it shows now.
-    m_vecStart = vClosest;
-    // The mesh's own vertex normals say which side is outside.
-    EyeVec3 n;
+        return false;
+    // A spot off the surface the mesh shows now (on a part its weld has cut away and collapsed) is no
+    // place for a decal.
+    const EyeBounds cBox = pSurface->GetBoundingBox();
+    const float fSize = IsUsableBox(cBox) ? (cBox.vMax - cBox.vMin).Length() : 1.0f;
+    if ((vClosest - m_vecStart).Length() > 1e-4f * std::max(fSize, 1.0f))
+        return false;
+    const SSkinVertex* apCorner[3];
     for (uint32_t k = 0; k < 3; ++k)
-        n = n + pSkin->m_pVertices[pSkin->m_pIndices[uiFirst + k]].m_vNormal;
-    const EyeVec3 r1 = m_matStartFrame.GetRow(1);
-    if (!(n.Length() > 0.0f) || !(r1.Length() > 0.0f) || !IsFinite(n))
-        return;
-    n = n.Normalized();
-    // The face's own normal, on the side the vertex normals give, where the face has one.
-    const EyeVec3 a = pSkin->m_pVertices[pSkin->m_pIndices[uiFirst]].m_vPosition;
-    const EyeVec3 g = (pSkin->m_pVertices[pSkin->m_pIndices[uiFirst + 1]].m_vPosition - a)
-                          .Cross(pSkin->m_pVertices[pSkin->m_pIndices[uiFirst + 2]].m_vPosition - a);
-    if (g.Length() > 0.0f && IsFinite(g))
-        n = g.Normalized() * (g.Dot(n) < 0.0f ? -1.0f : 1.0f);
-    const float fCos = std::clamp(n.Dot(r1.Normalized()), -1.0f, 1.0f);
-    const float fAngle = fCos <= -1.0f ? 180.0f : std::acos(fCos) * 180.0f / 3.14159265f;
-    if (fAngle <= 0.001f)
-        return;
-    EyeVec3 vAxis = n.Cross(r1);
-    if (!(vAxis.Length() > 0.0f))
-        vAxis = m_matStartFrame.GetRow(0);
-    m_matStartFrame.RotateAxisAngle(EyeAxisAngle{vAxis.Normalized(), -fAngle});
-    m_matStartFrame.Orthonormalize();
+        apCorner[k] = &pSkin->m_pVertices[pSkin->m_pIndices[uiFirst + k]];
+    EyeVec3 n = (apCorner[1]->m_vPosition - apCorner[0]->m_vPosition)
+                    .Cross(apCorner[2]->m_vPosition - apCorner[0]->m_vPosition);
+    if (!(n.Length() > 0.0f) || !IsFinite(n))
+        return false;
+    // The face's normal on the side its vertex normals give (the outside).
+    const EyeVec3 vSide = apCorner[0]->m_vNormal + apCorner[1]->m_vNormal + apCorner[2]->m_vNormal;
+    n = n.Normalized() * (n.Dot(vSide) < 0.0f ? -1.0f : 1.0f);
+    // The second axis becomes the normal; the first keeps its direction in the surface as far as it can.
+    EyeVec3 r0 = m_matStartFrame.GetRow(0);
+    r0 = r0 - n * r0.Dot(n);
+    if (!(r0.Length() > 1e-6f))
+    {
+        r0 = m_matStartFrame.GetRow(2);
+        r0 = r0 - n * r0.Dot(n);
+    }
+    if (!(r0.Length() > 1e-6f))
+        return false;
+    r0 = r0.Normalized();
+    m_matStartFrame = EyeMatrix3(r0, n, r0.Cross(n));
+    return true;
 }
 
 void CDecalNode::ComputeGeometry()

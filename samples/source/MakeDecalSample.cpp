@@ -125,13 +125,12 @@ bool BuildDecalSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nLimbMa
     SetDecalCurve(pOnTrunk, "Mesh:Scale:Absolute", 0.9f, 0.25f);
     SetDecalCurve(pOnTrunk, "Decal:Orientation", 0.5f, 0.15f);
 
-    // A few smaller leaves on each limb mesh, whose limbs are made stouter to carry them.
-    SetDecalCurve(pLimbMeshes, "Deformation:Radial scale", 0.4f);
+    // A few small leaves on each limb mesh.
     CGenerator* pOnLimbs = AddDecals(rModel, pLimbMeshes, "Ivy on the limbs");
     if (pOnLimbs == nullptr)
         return false;
     SetDecalCurve(pOnLimbs, "Generation:Frequency", 4.0f);
-    SetDecalCurve(pOnLimbs, "Mesh:Scale:Absolute", 0.25f, 0.05f);
+    SetDecalCurve(pOnLimbs, "Mesh:Scale:Absolute", 0.07f, 0.01f);
     SetDecalCurve(pOnLimbs, "Decal:Orientation", 0.0f, 0.5f);
     return bMesh && pfnChooseMaterial(pOnTrunk, "Mesh:Material", nIvyMaterial) &&
            ChooseListMesh(pOnTrunk, "Mesh:Material", -9) &&

@@ -46,6 +46,31 @@ TEST(DecalSample, IvyDecalsLieOnTheTrunkAndOnTheLimbMeshes)
             EXPECT_EQ(rSkin.m_uiNumVertices, pPatch->m_vLods[0].m_vVertices.size());
             const float f = pDecal->GetValueFloat(CDecalNode::eOffset) * pDecal->m_fMeshScale * 0.1f;
             const EyeVec3 D = pDecal->m_matPlacement.GetRow(1) * -1.0f;
+            // The decal's place is on the surface it lies on (a branch mesh places its children on its
+            // surface before the weld cuts its base away).
+            {
+                CNode* pSurface = pParent->GetSpineOwner();
+                pSurface->BuildRayCast();
+                EyeVec3 vClosest;
+                uint32_t uiTriangle = 0;
+                ASSERT_TRUE(
+                    pSurface->m_cRayCast.FindClosestPoint(pDecal->m_vecStart, vClosest, uiTriangle, FLT_MAX));
+                EXPECT_LT((vClosest - pDecal->m_vecStart).Length(), 2e-3f)
+                    << (bOnMesh ? "on a limb mesh" : "on the trunk");
+                // On a limb mesh the decal stands on the outward normal of the face it sits on.
+                const CSkin* pMeshSkin = pSurface->GetSkin(0, 0);
+                if (bOnMesh && pMeshSkin != nullptr && uiTriangle + 2 < pMeshSkin->m_uiNumIndices)
+                {
+                    const SSkinVertex& a = pMeshSkin->m_pVertices[pMeshSkin->m_pIndices[uiTriangle]];
+                    const SSkinVertex& b = pMeshSkin->m_pVertices[pMeshSkin->m_pIndices[uiTriangle + 1]];
+                    const SSkinVertex& c = pMeshSkin->m_pVertices[pMeshSkin->m_pIndices[uiTriangle + 2]];
+                    EyeVec3 n =
+                        (b.m_vPosition - a.m_vPosition).Cross(c.m_vPosition - a.m_vPosition).Normalized();
+                    if (n.Dot(a.m_vNormal + b.m_vNormal + c.m_vNormal) < 0.0f)
+                        n = n * -1.0f;
+                    EXPECT_GT(pDecal->m_matPlacement.GetRow(1).Dot(n), 0.999f);
+                }
+            }
             const size_t nBefore = anOnTheBark[bOnMesh ? 1 : 0];
             for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             {
