@@ -208,7 +208,9 @@ TEST(DecalGeometry, TheMeshLiesOnTheCylinderOneOffsetAboveIt)
         // Where it lies wholly on the bark the grid keeps its size: its corners lie about half a diagonal
         // from the place.
         if (nMisses == 0)
+        {
             EXPECT_NEAR(fWidest, c.fScale * 0.7071f, 0.08f * c.fScale);
+        }
     }
 }
 
@@ -283,8 +285,10 @@ TEST(DecalGeometry, TheThinAxisStandsAlongTheNormalAndTheRotationSpinsAboutIt)
             U = tree.Decal().m_matPlacement.GetRow(1);
         }
         if (c.nThin >= 0)
+        {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(std::fabs(amFrames[k].GetRow(c.nThin).Dot(U)), 1.0f, 1e-4f);
+        }
         // A quarter turn about the normal: the in-surface axis is square to where it was, and still in
         // the surface.
         EXPECT_NEAR(amFrames[1].GetRow(c.nSpun).Dot(amFrames[0].GetRow(c.nSpun)), 0.0f, 1e-4f);
@@ -459,7 +463,9 @@ TEST(DecalGeometry, LowerLevelsUseTheirMeshLevelAndLevelZeroShrinksIntoItsPlace)
     {
         SDecalLod* pLevel = rDecal.GetLevel(n);
         if (!pLevel->m_bRemoved)
+        {
             EXPECT_EQ(pLevel->m_cSkin.m_uiNumVertices, auiCounts[n]) << n;
+        }
     }
 
     struct SCase
