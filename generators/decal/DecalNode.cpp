@@ -29,15 +29,15 @@ const SKindRecordRow c_aDecalRecordRows[] = {
     {0, "Mesh:Use actual size", 'B', 'p', 1, 0, 0, 1, nullptr, nullptr, -1, "c", {}},
     {1, "Mesh:Scale:Absolute", 'R', 'c', 1.0f, 0, -c_fMax, c_fMax, "Max", nullptr, 0, "c", {}},
     {2, "Mesh:Scale:+ % of parent", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", nullptr, 0, "c", {}},
-    {3, "Mesh:Mesh LOD offset", 'I', 'c', 0, 0, -2.4f, 2.4f, "Max", nullptr, -1, "g", {}},
-    {4, "Mesh:Resolution", 'R', 'c', 1.0f, 0, 0, 1, nullptr, "Resolution - aggressive", -1, "cZ", {}},
+    {3, "Mesh:Mesh LOD offset", 'I', 'c', 0, 0, -2.4f, 2.4f, "Max", nullptr, -1, "gn", {}},
+    {4, "Mesh:Resolution", 'R', 'c', 1.0f, 0, 0, 1, nullptr, "Resolution - aggressive", -1, "cZnv", {}},
     {5, "Decal:Orientation", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", nullptr, 0, "c", {}},
     {6, "Decal:Offset", 'R', 'c', 0.1f, 0, -c_fMax, c_fMax, "Max", nullptr, 0, "c", {}},
     {7, "Decal:Height:Amount", 'R', 'c', 0, 0, 0, c_fMax, "Max", nullptr, 0, "c", {}},
     {8, "Decal:Height:Zero", 'R', 'c', 0, 0, 0, 1, "Max", nullptr, 0, "c", {}},
     {9, "Mesh:Material", 'I', 'm', 0, 0, 0, 1, nullptr, nullptr, 0, "cM", {}},
     {10, "Dynamic LOD:Weight", 'R', 'c', 1.0f, 0, 0, c_fMax, "Max", nullptr, 1, "cO", {}},
-    {11, "Dynamic LOD:Mesh index", 'R', 'c', 1.0f, 0, 0, 1, nullptr, "Linear decay", -1, "LO", {}},
+    {11, "Dynamic LOD:Mesh index", 'R', 'c', 1.0f, 0, 0, 1, nullptr, "Linear decay", -1, "LOnv", {}},
 };
 
 static_assert(std::size(c_aDecalRecordRows) == CDecalNode::c_nRecordCount);

@@ -101,6 +101,21 @@ TEST(DecalSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSettings)
     EXPECT_NE(tree.pDecals->FindProperty("Mesh:Material:0:Mesh"), nullptr);
     EXPECT_EQ(tree.pDecals->FindProperty("Mesh:Material:0:Geometry"), nullptr);
     EXPECT_EQ(tree.pDecals->FindProperty("Mesh:Material:0:UV patch"), nullptr);
+    // The LOD offset uses its Value alone; the resolution and mesh-index rows are profiles only.
+    struct SShownCase
+    {
+        int32_t nRecord;
+        bool bValue, bVariance;
+    };
+    for (const SShownCase& c :
+         {SShownCase{CDecalNode::eMeshLodOffset, true, false},
+          SShownCase{CDecalNode::eResolution, false, false},
+          SShownCase{CDecalNode::eLodMeshIndex, false, false}, SShownCase{CDecalNode::eOffset, true, true},
+          SShownCase{CDecalNode::eLodWeight, true, true}})
+    {
+        EXPECT_EQ(vRecords[size_t(c.nRecord)].m_bShowValue, c.bValue) << c.nRecord;
+        EXPECT_EQ(vRecords[size_t(c.nRecord)].m_bShowVariance, c.bVariance) << c.nRecord;
+    }
     KindRowsTest::ExpectCurveMarks(*tree.pDecals, "Mesh:Resolution", true, false);
     KindRowsTest::ExpectCurveMarks(*tree.pDecals, "Dynamic LOD:Mesh index", false, true);
 }
