@@ -23,6 +23,7 @@
 #include "render/TreeWindow.h"
 #include "samples/source/MakeBranchMeshSample.h"
 #include "samples/source/MakeCageCactusSample.h"
+#include "samples/source/MakeDecalSample.h"
 #include "samples/source/MakeGamePresets.h"
 #include "samples/source/MakeKnotSample.h"
 #include "samples/source/MakeLeafMesh.h"
@@ -526,6 +527,15 @@ int main(int argc, char** argv)
                           AddMaterials(rModel, {c_sBark, c_sLeaf, c_sStem});
                           return BuildBranchMeshSample(rModel, 1, 3, 2, ChooseMaterial);
                       });
+    // The limb-mesh tree with ivy leaves pressed onto the bark of its trunk and limb meshes as decals.
+    bAll &= AddSample(
+        "Decals.gxm", 6113,
+        [](CTreeModel& rModel)
+        {
+            const SSampleMaterial c_sIvy = {"Ivy", EyeVec3(0.8f, 1.0f, 0.75f), true, "Leaf.png", true};
+            AddMaterials(rModel, {c_sBark, c_sLeaf, c_sStem, c_sIvy});
+            return BuildDecalSample(rModel, 1, 3, 2, 4, ChooseMaterial);
+        });
     // A trunk carrying on as a thinner top, joined by a band stitch.
     bAll &= AddSample("Stitched.gxm", 5207,
                       [](CTreeModel& rModel)

@@ -126,6 +126,9 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
             : strKind == "Cap"
                 ? QString("Side branches broken off along the selected trunk or branch, their "
                           "open ends closed by caps.")
+            : strKind == "Decal"
+                ? QString("Small decals along the selected trunk or branch: choose a material with a "
+                          "cut-out mesh to lay that mesh onto the bark.")
                 : "A " + QString::fromStdString(strKind) + " generator with its default settings.",
             fnUse,
             [&, strKind = strKind](CTreeModel& rModel, CGenerator* pTree)
@@ -147,6 +150,15 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
                     SetInt(pGenerator, "Generation:Shared:Extend parent", 6);
                 if (strKind == "Branch")
                     ShapeSideBranches(pGenerator, 8.0f, 0.3f, 0.4f, 0.5f, 0.02f);
+                // A few small decals along the lower part of the trunk or branch they are added to, each
+                // turned its own way; they show as boxes until a material with a mesh is chosen.
+                if (strKind == "Decal" && pGenerator != nullptr)
+                {
+                    SetCurve(pGenerator, "Generation:Frequency", 6.0f);
+                    SetCurve(pGenerator, "Generation:First", 0.1f);
+                    SetCurve(pGenerator, "Generation:Last", 0.6f);
+                    SetCurve(pGenerator, "Mesh:Scale:Absolute", 0.3f);
+                }
                 return pGenerator != nullptr;
             });
 

@@ -175,6 +175,7 @@ TEST_P(MeshDetailUserTest, AddedFromTheGeneratorMenuTheyShowOnTheStemAndGoWithCt
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MeshDetailUserTest,
                          ::testing::Values(SMeshKindCase{"Mesh detail", "MeshDetail", "mesh-details.png"},
-                                           SMeshKindCase{"Mesh", "BranchMesh", "branch-meshes.png"}),
+                                           SMeshKindCase{"Mesh", "BranchMesh", "branch-meshes.png"},
+                                           SMeshKindCase{"Decal", "Decal", "decals.png"}),
                          [](const ::testing::TestParamInfo<SMeshKindCase>& rInfo)
                          { return std::string(rInfo.param.m_szClassName); });

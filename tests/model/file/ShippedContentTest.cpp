@@ -71,7 +71,7 @@ TEST(ShippedContent, EverySampleOpensAndComputesWithoutAWarning)
 {
     const QStringList astrSamples =
         QDir(QString::fromStdString(ContentFolder("samples"))).entryList({"*.gxm"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(astrSamples.size(), 13);
+    ASSERT_EQ(astrSamples.size(), 14);
     for (const QString& strSample : astrSamples)
     {
         SCOPED_TRACE(strSample.toStdString());
@@ -132,7 +132,7 @@ TEST(ShippedContent, TemplatesAddedToTheSaplingGrowOutwardWithTheirLeaves)
         {"Generators/Card.gxt", true, false, "Card"},
         // The cap template brings the broken branches whose ends it closes.
         {"Generators/Cap.gxt", true, true, "Cap"},
-        // Not here: "Decal", whose kind has no placement or geometry yet.
+        {"Generators/Decal.gxt", true, false, "Decal"},
         {"Trees/_Branches_with_leaves.gxt", true, true, "Leaf Mesh"},
         {"Trees/Fronds_on_branches.gxt", true, true, "Frond"},
         {"Trees/Conifer_whorls.gxt", false, true, "BatchedLeaf"},

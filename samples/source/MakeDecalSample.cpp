@@ -1,0 +1,139 @@
+// The decal sample: the trunk, limb meshes, twigs and leaves of the limb-mesh sample, with ivy leaves
+// pressed onto the bark of the trunk and of the limb meshes as decals that follow its curve.
+
+#include "samples/source/MakeDecalSample.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeProperty.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+#include "samples/source/MakeBranchMeshSample.h"
+#include "samples/source/MakeThornMesh.h"
+
+#include <cstdio>
+
+namespace
+{
+// A flat nColumns x nRows grid over -0.25..0.25 x -0.5..0.5 in the xz plane, facing +y: the leaf picture
+// stands along z.
+void FillPatchLevel(SMeshData& rLevel, int nColumns, int nRows)
+{
+    rLevel.m_vVertices.clear();
+    rLevel.m_vIndices.clear();
+    rLevel.m_vQuadIndices.clear();
+    rLevel.m_cExtents.SetEmpty();
+    for (int k = 0; k <= nRows; ++k)
+        for (int i = 0; i <= nColumns; ++i)
+        {
+            const float u = static_cast<float>(i) / static_cast<float>(nColumns);
+            const float v = static_cast<float>(k) / static_cast<float>(nRows);
+            SMeshVertex s;
+            s.m_vPosition = EyeVec3(0.5f * u - 0.25f, 0.0f, v - 0.5f);
+            s.m_vNormal = EyeVec3(0.0f, 1.0f, 0.0f);
+            s.m_vBinormal = EyeVec3(0.0f, 0.0f, 1.0f);
+            s.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+            s.m_vTexCoords = EyeVec2(u, v);
+            s.m_vTexCoords2 = s.m_vTexCoords;
+            rLevel.m_vVertices.push_back(s);
+            rLevel.m_cExtents.Include(s.m_vPosition);
+        }
+    const uint32_t w = static_cast<uint32_t>(nColumns + 1);
+    for (uint32_t k = 0; k < static_cast<uint32_t>(nRows); ++k)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(nColumns); ++i)
+        {
+            const uint32_t a = k * w + i, b = a + 1, c = a + w, d = c + 1;
+            // Counter-clockwise seen from +y.
+            rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {a, c, b, b, c, d});
+        }
+}
+
+CGenerator* FindSampleGenerator(CTreeModel& rModel, const char* szName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator != nullptr && pGenerator->GetName() == szName)
+            return pGenerator;
+    std::printf("<grovix error> The sample has no generator '%s'.\n", szName);
+    return nullptr;
+}
+
+CGenerator* AddDecals(CTreeModel& rModel, CGenerator* pParent, const char* szName)
+{
+    CNode* pTemplate = rModel.FindNodeTemplateByClassName("Decal");
+    if (pTemplate == nullptr || pParent == nullptr)
+    {
+        std::printf("<grovix error> Node kind 'Decal' is not registered.\n");
+        return nullptr;
+    }
+    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+    pGenerator->SetName(szName);
+    rModel.CreateLink(pParent, pGenerator);
+    return pGenerator;
+}
+
+void SetDecalCurve(CGenerator* pGenerator, const char* szName, float fValue, float fVariance = 0.0f)
+{
+    EyeProperty* pProperty = pGenerator->FindProperty(szName);
+    if (pProperty != nullptr && pProperty->IsSplineProperty())
+    {
+        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+        pCurve->SetValue(fValue);
+        pCurve->SetVariance(fVariance);
+    }
+    else
+        std::printf("<grovix warning> '%s' has no curve '%s'.\n", pGenerator->GetName().c_str(), szName);
+    pGenerator->EyePropertyContainer::Update();
+}
+} // namespace
+
+bool AddDecalPatchMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
+{
+    CAssets* pAssets = rModel.GetAssets();
+    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
+    if (pMaterial == nullptr)
+        return false;
+    pMaterial->m_nCutoutMeshID = nMeshId;
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Ivy patch", nMeshId)];
+    rMesh.m_bEmbedded = true;
+    rMesh.m_vLods.resize(3);
+    const int anColumns[3] = {6, 3, 1};
+    const int anRows[3] = {12, 6, 2};
+    for (size_t L = 0; L < 3; ++L)
+        FillPatchLevel(rMesh.m_vLods[L], anColumns[L], anRows[L]);
+    pAssets->LoadMeshFile(rMesh, -1);
+    return !rMesh.m_vLods[0].m_vVertices.empty();
+}
+
+bool BuildDecalSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nLimbMaterial, int32_t nLeafMaterial,
+                      int32_t nIvyMaterial,
+                      bool (*pfnChooseMaterial)(CGenerator*, const std::string&, int32_t))
+{
+    if (!BuildBranchMeshSample(rModel, nBarkMaterial, nLimbMaterial, nLeafMaterial, pfnChooseMaterial))
+        return false;
+    const bool bMesh = AddDecalPatchMesh(rModel, 2, nIvyMaterial);
+    CGenerator* pTrunk = FindSampleGenerator(rModel, "Trunk");
+    CGenerator* pLimbMeshes = FindSampleGenerator(rModel, "Limb meshes");
+
+    // Ivy leaves climbing the lower trunk, each turned a little its own way.
+    CGenerator* pOnTrunk = AddDecals(rModel, pTrunk, "Ivy on the trunk");
+    if (pOnTrunk == nullptr)
+        return false;
+    SetDecalCurve(pOnTrunk, "Generation:Frequency", 40.0f);
+    SetDecalCurve(pOnTrunk, "Generation:First", 0.02f);
+    SetDecalCurve(pOnTrunk, "Generation:Last", 0.45f);
+    SetDecalCurve(pOnTrunk, "Mesh:Scale:Absolute", 0.9f, 0.25f);
+    SetDecalCurve(pOnTrunk, "Decal:Orientation", 0.5f, 0.15f);
+
+    // A few small leaves on each limb mesh.
+    CGenerator* pOnLimbs = AddDecals(rModel, pLimbMeshes, "Ivy on the limbs");
+    if (pOnLimbs == nullptr)
+        return false;
+    SetDecalCurve(pOnLimbs, "Generation:Frequency", 4.0f);
+    SetDecalCurve(pOnLimbs, "Mesh:Scale:Absolute", 0.07f, 0.01f);
+    SetDecalCurve(pOnLimbs, "Decal:Orientation", 0.0f, 0.5f);
+    return bMesh && pfnChooseMaterial(pOnTrunk, "Mesh:Material", nIvyMaterial) &&
+           ChooseListMesh(pOnTrunk, "Mesh:Material", -9) &&
+           pfnChooseMaterial(pOnLimbs, "Mesh:Material", nIvyMaterial) &&
+           ChooseListMesh(pOnLimbs, "Mesh:Material", -9);
+}
