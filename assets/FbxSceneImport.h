@@ -70,7 +70,8 @@ class CFbxImportedScene
     virtual int32_t GetAnimStackCount() const = 0;
     virtual std::string GetAnimStackName(int32_t nIndex) const = 0;
     // Makes the stack drive the cameras and gives its length in seconds (counted from its start).
-    // False, and nothing changes, for an index outside the list.
+    // -1 leaves every node at its own transform (no stack). False, and nothing changes, for another
+    // index outside the list.
     virtual bool SelectAnimStack(int32_t nIndex, double& rdDuration) = 0;
 
     // Camera nodes depth first, each node before its children.

@@ -13,6 +13,7 @@
 
 class CFbxImportedScene;
 class FbxFileScene;
+struct FbxFileObject;
 struct SMeshData;
 
 // What a camera shows at one time, in the program's world: where it stands, where it looks (the view
@@ -75,6 +76,9 @@ class CFbxSceneLoader
     // listed by GetReadProblems and leaves what it touches in its stored shape.
     void ReadMeshData(SMeshData& rData);
     const std::vector<std::string>& GetReadProblems() const;
+    // What the import found wrong with the file's cameras (a film aperture of zero size), one line per
+    // camera; empty when nothing was.
+    const std::vector<std::string>& GetCameraProblems() const;
 
     // Animation stacks: their names in file order; selecting one makes it drive the cameras, from its
     // start. False for an index outside the list.
@@ -116,6 +120,11 @@ class CFbxSceneLoader
     // The camera (file camera, producer camera or the camera switcher's choice) that the current
     // name gives at the current time; false without one.
     bool FindCurrentCamera(SFbxCameraView& rView, bool bOverscan);
+    // The first camera node of the name in our own reading of the file; null without one.
+    const FbxFileObject* FileCameraModel(const std::string& strName) const;
+    // Where a camera node of our own reading stands and looks at a time of the file (seconds), in the
+    // program's axes, with its clip planes.
+    void FileCameraPlace(const FbxFileObject& rModel, double dFileTime, SFbxCameraView& rView) const;
 
     // The imported scene; none before a successful import.
     std::unique_ptr<CFbxImportedScene> m_pScene;
@@ -125,6 +134,7 @@ class CFbxSceneLoader
     // Why our own reading of the file failed; its skins, blend shapes and caches are then not used.
     std::string m_strFileReadError;
     std::vector<std::string> m_vReadProblems;
+    std::vector<std::string> m_vCameraProblems;
     // The span the file's point caches cover, in the file's seconds (none found: start after stop).
     double m_dCacheStart = 1.0, m_dCacheStop = -1.0;
     bool m_bLastOrthographic = false;

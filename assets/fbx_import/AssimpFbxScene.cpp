@@ -501,6 +501,13 @@ class CAssimpFbxScene final : public CFbxImportedScene
 
     bool SelectAnimStack(int32_t nIndex, double& rdDuration) override
     {
+        if (m_pScene != nullptr && nIndex == -1)
+        {
+            m_pAnimation = nullptr;
+            m_mapChannels.clear();
+            rdDuration = 0.0;
+            return true;
+        }
         if (m_pScene == nullptr || nIndex < 0 || nIndex >= GetAnimStackCount() ||
             uint32_t(nIndex) >= m_pScene->mNumAnimations)
             return false;

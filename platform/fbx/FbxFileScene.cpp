@@ -706,7 +706,14 @@ bool FbxFileScene::DeformControlPoints(const FbxFileObject& rModel, double dSeco
     if (ApplyVertexCache(*pGeometry, dSeconds, rvPoints, rvProblems))
         return true;
     const bool bShapes = ApplyBlendShapes(*pGeometry, dSeconds, rvPoints, rvProblems);
-    const bool bSkins = ApplySkins(rModel, *pGeometry, dSeconds, rvPoints, rvProblems);
+    bool bRefused = false;
+    const bool bSkins = ApplySkins(rModel, *pGeometry, dSeconds, rvPoints, rvProblems, bRefused);
+    if (bRefused)
+    {
+        // A skin that cannot be used leaves the whole mesh in its bind shape, not partly posed.
+        rvPoints = ControlPoints(*pGeometry);
+        return false;
+    }
     return bShapes || bSkins;
 }
 
@@ -909,8 +916,10 @@ bool FbxFileScene::ApplyBlendShapes(const FbxFileObject& rGeometry, double dSeco
 }
 
 bool FbxFileScene::ApplySkins(const FbxFileObject& rModel, const FbxFileObject& rGeometry, double dSeconds,
-                              std::vector<TPoint>& rvPoints, std::vector<std::string>& rvProblems) const
+                              std::vector<TPoint>& rvPoints, std::vector<std::string>& rvProblems,
+                              bool& rbRefused) const
 {
+    rbRefused = false;
     std::vector<const FbxFileObject*> vSkins;
     for (const FbxFileObject* p : Sources(rGeometry.m_nId, "Deformer"))
         if (p->m_strType == "Skin")
@@ -967,6 +976,49 @@ bool FbxFileScene::ApplySkins(const FbxFileObject& rModel, const FbxFileObject& 
     }
     if (vClusters.empty())
         return false;
+    // Indices outside the mesh or weights that are not numbers say the skin does not belong to this
+    // mesh as it stands: posing the rest would tear it, so the mesh keeps its bind shape. A cluster
+    // with a joint but without its lists moves nothing.
+    {
+        size_t uiBadIndexes = 0, uiBadWeights = 0, uiEmpty = 0;
+        for (const SCluster& rCluster : vClusters)
+        {
+            const FbxRecord* pIndexes = FbxChild(*rCluster.m_pCluster->m_pRecord, "Indexes");
+            const FbxRecord* pWeights = FbxChild(*rCluster.m_pCluster->m_pRecord, "Weights");
+            if (pIndexes == nullptr || pWeights == nullptr || pIndexes->m_vValues.empty() ||
+                pWeights->m_vValues.empty())
+            {
+                ++uiEmpty;
+                continue;
+            }
+            const std::vector<double> vIndexes = FbxNumbers(pIndexes->m_vValues[0]);
+            const std::vector<double> vWeights = FbxNumbers(pWeights->m_vValues[0]);
+            for (size_t i = 0; i < vIndexes.size() && i < vWeights.size(); ++i)
+            {
+                if (!(vIndexes[i] >= 0.0) || vIndexes[i] >= double(rvPoints.size()) ||
+                    vIndexes[i] != std::floor(vIndexes[i]))
+                    ++uiBadIndexes;
+                if (!std::isfinite(vWeights[i]))
+                    ++uiBadWeights;
+            }
+        }
+        if (uiEmpty > 0)
+            rvProblems.push_back("its skin has " + std::to_string(uiEmpty) +
+                                 " clusters without control point indices or weights; they move nothing");
+        if (uiBadIndexes > 0 || uiBadWeights > 0)
+        {
+            std::string strProblem = "its skin";
+            if (uiBadIndexes > 0)
+                strProblem +=
+                    " names " + std::to_string(uiBadIndexes) + " control points the mesh does not have";
+            if (uiBadWeights > 0)
+                strProblem += std::string(uiBadIndexes > 0 ? " and" : "") + " has " +
+                              std::to_string(uiBadWeights) + " weights that are not numbers";
+            rvProblems.push_back(strProblem + "; the mesh keeps its bind shape");
+            rbRefused = true;
+            return false;
+        }
+    }
     std::string strType = "Linear";
     if (const FbxRecord* p = FbxChild(*vSkins.front()->m_pRecord, "SkinningType");
         p != nullptr && !p->m_vValues.empty())

@@ -99,7 +99,9 @@ class FbxFileScene
     // The control points of the model's mesh deformed at a time, in the mesh's own space: an active
     // vertex cache gives them whole; else blend shapes, then skins. False when nothing deforms them.
     // Problems found on the way (a cache that cannot be read, indices out of range, weights that
-    // cannot be used) are added to rvProblems; what they touch is left undeformed.
+    // cannot be used) are added to rvProblems; what they touch is left undeformed, and a skin with
+    // indices outside the mesh or weights that are not numbers leaves the whole mesh in its stored
+    // shape (false).
     bool DeformControlPoints(const FbxFileObject& rModel, double dSeconds,
                              std::vector<std::array<double, 3>>& rvPoints,
                              std::vector<std::string>& rvProblems) const;
@@ -132,8 +134,11 @@ class FbxFileScene
     bool ApplyBlendShapes(const FbxFileObject& rGeometry, double dSeconds,
                           std::vector<std::array<double, 3>>& rvPoints,
                           std::vector<std::string>& rvProblems) const;
+    // rbRefused: the skin names control points the mesh lacks or weights that are not numbers, and
+    // nothing was deformed.
     bool ApplySkins(const FbxFileObject& rModel, const FbxFileObject& rGeometry, double dSeconds,
-                    std::vector<std::array<double, 3>>& rvPoints, std::vector<std::string>& rvProblems) const;
+                    std::vector<std::array<double, 3>>& rvPoints, std::vector<std::string>& rvProblems,
+                    bool& rbRefused) const;
 
     std::vector<FbxRecord> m_vRecords;
     std::vector<FbxFileObject> m_vObjects;

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -197,34 +198,73 @@ TEST(FbxDeformedMeshTest, CoincidentPointsAndNamesakeNodesKeepTheirOwnDeformatio
 }
 
 // Deformers that cannot be used are named with the file and what was wrong, and the mesh comes in its
-// stored shape: a file our reader refuses (a packed array in a record Assimp never reads counts more
-// values than its bytes hold) and a skin whose weights are all 0.
+// stored shape, not partly posed: a file our reader refuses (a packed array in a record Assimp never
+// reads counts more values than its bytes hold), a skin whose weights are all 0, one that names a
+// control point the mesh lacks and one with a weight that is not a number. A cluster without its
+// lists is named and moves nothing while the other joints still pose the mesh.
 TEST(FbxDeformedMeshTest, UnusableDeformersAreNamedWithTheFile)
 {
     QTemporaryDir cFolder;
+    const double dNan = std::numeric_limits<double>::quiet_NaN();
     const SFbxFixtureJoint sRaised{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}};
     const SFbxFixtureJoint sUnweighted{{0, 0, 5}, {0, 0, 0}, {{0, 0.0}, {1, 0.0}, {2, 0.0}}};
+    const SFbxFixtureJoint sOutside{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {-1, 1.0}}};
+    const SFbxFixtureJoint sNotANumber{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, dNan}, {2, 1.0}}};
+    const SFbxFixtureJoint sListless{{0, 0, 9}, {0, 0, 0}, {{0, 1.0}}};
+    const std::vector<TPoint> vStored = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
     const struct
     {
         const char* m_szName;
-        SFbxFixtureJoint m_sJoint;
+        std::vector<SFbxFixtureJoint> m_vJoints;
         bool m_bDamaged;
+        // The second cluster loses its Indexes and Weights records.
+        bool m_bListless;
         const char* m_szProblem;
+        std::vector<TPoint> m_vExpected;
     } c_aCases[] = {
-        {"unreadable file", sRaised, true, "cannot be read"},
-        {"weights all 0", sUnweighted, false, "3 control points weights that sum to 0"},
+        {"unreadable file", {sRaised}, true, false, "cannot be read", vStored},
+        {"weights all 0", {sUnweighted}, false, false, "3 control points weights that sum to 0", vStored},
+        {"index outside the mesh",
+         {sOutside},
+         false,
+         false,
+         "names 1 control points the mesh does not have; the mesh keeps its bind shape",
+         vStored},
+        {"weight not a number",
+         {sNotANumber},
+         false,
+         false,
+         "has 1 weights that are not numbers; the mesh keeps its bind shape",
+         vStored},
+        {"cluster without lists",
+         {sRaised, sListless},
+         false,
+         true,
+         "1 clusters without control point indices or weights",
+         {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}}},
     };
     for (const auto& c : c_aCases)
     {
         SCOPED_TRACE(c.m_szName);
         FbxManager* pManager = FbxManager::Create();
-        std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, {c.m_sJoint}, 0)->BuildRecords(7400);
+        std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, c.m_vJoints, 0)->BuildRecords(7400);
         pManager->Destroy();
         if (c.m_bDamaged)
         {
             FbxRecord& rTop = vRecords.emplace_back();
             rTop.m_strName = "References";
             rTop.Child("Payload").Add(FbxValue::DoubleArray(std::vector<double>(100, 0.5)));
+        }
+        if (c.m_bListless)
+        {
+            int nClusters = 0;
+            for (FbxRecord& rTop : vRecords)
+                for (FbxRecord& rObject : rTop.m_vChildren)
+                    if (rObject.m_strName == "Deformer" && rObject.m_vValues.size() > 2 &&
+                        rObject.m_vValues[2].m_strBytes == "Cluster" && nClusters++ == 1)
+                        std::erase_if(rObject.m_vChildren, [](const FbxRecord& r)
+                                      { return r.m_strName == "Indexes" || r.m_strName == "Weights"; });
+            ASSERT_EQ(nClusters, 2);
         }
         std::string strBytes;
         ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
@@ -242,7 +282,7 @@ TEST(FbxDeformedMeshTest, UnusableDeformersAreNamedWithTheFile)
         std::string strOutput;
         const SMeshData sLevel = LoadLevel(strPath, &strOutput);
         ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
-        EXPECT_EQ(Positions(sLevel), Sorted({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}));
+        EXPECT_EQ(Positions(sLevel), Sorted(c.m_vExpected)) << strOutput;
         EXPECT_NE(strOutput.find(strPath), std::string::npos) << strOutput;
         EXPECT_NE(strOutput.find(c.m_szProblem), std::string::npos) << strOutput;
     }
