@@ -1,7 +1,8 @@
 // Fuzz target: an FBX file read as its object graph by our own reader (binary or text records), then
 // walked as mesh loading and camera import walk it: every mesh model's control points deformed (vertex
 // cache, blend shapes, skins) at times before, inside and after each of the first stacks (the file's
-// own span when it has none), and every camera model's lens values taken at those times. The first byte chooses the time step; the rest is the file.
+// own span when it has none), and every camera model's lens values taken at those times. The first
+// byte chooses the time step; the rest is the file.
 
 #include "tests/fuzz/FuzzSupport.h"
 
