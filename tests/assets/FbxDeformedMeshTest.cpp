@@ -118,6 +118,23 @@ TEST(FbxDeformedMeshTest, SkinnedMeshesComeInThePoseOfTheirJoints)
     }
 }
 
+// Bind places away from the origin: the mesh node at (2, 0, 0) with a geometric offset of (0, 0, 1),
+// its joint bound at (1, 0, 0) and posed at (1, 0, 3) turned a quarter about Z. Worked by hand: the
+// bound points (2,0,1), (3,0,1), (2,1,1) lie at (1,0,1), (2,0,1), (1,1,1) from the joint's bind place;
+// turned they are (0,1,1), (0,2,1), (-1,1,1); moved with the joint (1,1,4), (1,2,4), (0,1,4).
+TEST(FbxDeformedMeshTest, BindPlacesAwayFromTheOriginAndAGeometricOffsetPoseByHand)
+{
+    QTemporaryDir cFolder;
+    std::string strBytes;
+    ASSERT_TRUE(EncodeFbxFile(OffsetBoundTriangleRecords(), 7400, strBytes));
+    const std::string strPath = cFolder.filePath("offset.fbx").toStdString();
+    std::ofstream(strPath, std::ios::binary) << strBytes;
+    std::string strOutput;
+    const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+    ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
+    EXPECT_EQ(Positions(sLevel), Sorted({{1, 1, 4}, {1, 2, 4}, {0, 1, 4}})) << strOutput;
+}
+
 namespace
 {
 // A mesh node under the root with the given control points and triangles, bound to one joint at the
