@@ -634,14 +634,27 @@ void CFbxSceneLoader::ReadMeshData(SMeshData& rData)
                 continue;
             std::vector<std::array<double, 3>> vPoints;
             std::vector<std::string> vProblems;
-            const bool bDeformed =
-                m_pFile->DeformControlPoints(*pModel, dStart + m_dCurrentTime, vPoints, vProblems);
+            const double dFileTime = dStart + m_dCurrentTime;
+            const bool bDeformed = m_pFile->DeformControlPoints(*pModel, dFileTime, vPoints, vProblems);
             for (const std::string& strProblem : vProblems)
                 m_vReadProblems.push_back("the mesh " + pModel->m_strName + ": " + strProblem);
-            if (!bDeformed)
+            // The node where its animation has it at this time, over where its stored values put it:
+            // the skins above deformed the mesh against the same place.
+            const FbxMatrix mMotion = m_pFile->WorldTransform(*pModel, dFileTime) *
+                                      m_pFile->WorldTransform(*pModel, dFileTime, false).AffineInverse();
+            bool bMoved = false;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    bMoved = bMoved || !(std::fabs(mMotion.m[r][c] - (r == c ? 1.0 : 0.0)) <= 1e-9);
+            if (!bDeformed && !bMoved)
                 continue;
             const std::vector<std::array<double, 3>> vRest = m_pFile->ControlPoints(*pGeometry);
+            if (!bDeformed)
+                vPoints = vRest;
             SFbxDeformedMesh sMesh;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    sMesh.m_afNodeMotion[size_t(4 * r + c)] = float(mMotion.m[r][c]);
             sMesh.m_strNode = pModel->m_strName;
             sMesh.m_vCornerGroups = m_pFile->CornersByMaterial(*pGeometry);
             for (size_t i = 0; i < vRest.size() && i < vPoints.size(); ++i)

@@ -562,7 +562,7 @@ double FbxFileScene::AnimatedNumber(const FbxFileObject& rObject, const std::str
     return CurveValue(*vCurves.front(), dSeconds);
 }
 
-FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeconds) const
+FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated) const
 {
     auto Vector = [&](const char* szName, double dDefault, bool bAnimated, double v[3])
     {
@@ -577,9 +577,9 @@ FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeco
             }();
     };
     double t[3], r[3], s[3], roff[3], rp[3], pre[3], post[3], soff[3], sp[3];
-    Vector("Lcl Translation", 0.0, true, t);
-    Vector("Lcl Rotation", 0.0, true, r);
-    Vector("Lcl Scaling", 1.0, true, s);
+    Vector("Lcl Translation", 0.0, bAnimated, t);
+    Vector("Lcl Rotation", 0.0, bAnimated, r);
+    Vector("Lcl Scaling", 1.0, bAnimated, s);
     Vector("RotationOffset", 0.0, false, roff);
     Vector("RotationPivot", 0.0, false, rp);
     Vector("PreRotation", 0.0, false, pre);
@@ -593,9 +593,9 @@ FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeco
            Translation(soff) * Translation(sp) * Scaling(s) * Translation(asp);
 }
 
-FbxMatrix FbxFileScene::WorldTransform(const FbxFileObject& rModel, double dSeconds) const
+FbxMatrix FbxFileScene::WorldTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated) const
 {
-    FbxMatrix M = LocalTransform(rModel, dSeconds);
+    FbxMatrix M = LocalTransform(rModel, dSeconds, bAnimated);
     const FbxFileObject* p = &rModel;
     for (int nDepth = 0; nDepth < 256; ++nDepth)
     {
@@ -603,7 +603,7 @@ FbxMatrix FbxFileScene::WorldTransform(const FbxFileObject& rModel, double dSeco
         if (vParents.empty())
             break;
         p = vParents.front();
-        M = LocalTransform(*p, dSeconds) * M;
+        M = LocalTransform(*p, dSeconds, bAnimated) * M;
     }
     return M;
 }

@@ -85,8 +85,10 @@ class FbxFileScene
     double AnimatedNumber(const FbxFileObject& rObject, const std::string& strProperty, int nComponent,
                           double dSeconds, double dDefault, bool* pbHasCurve = nullptr) const;
 
-    FbxMatrix LocalTransform(const FbxFileObject& rModel, double dSeconds) const;
-    FbxMatrix WorldTransform(const FbxFileObject& rModel, double dSeconds) const;
+    // A node's transform at a time on the current layer; bAnimated false: its stored values, whatever
+    // curves drive them.
+    FbxMatrix LocalTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated = true) const;
+    FbxMatrix WorldTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated = true) const;
     FbxMatrix GeometricOffset(const FbxFileObject& rModel) const;
 
     // The mesh geometry of a model; null when it has none.
