@@ -8,16 +8,15 @@
 #include "model/geometry/MeshInfo.h"
 #include "platform/OpenGL.h"
 #include "platform/fbx/FbxFileScene.h"
+#include "platform/fbx/FbxReader.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -232,178 +231,40 @@ void TransformDirection(const FbxMatrix& M, const double v[3], float out[3])
         out[r] = float(M.m[r][0] * v[0] + M.m[r][1] * v[1] + M.m[r][2] * v[2]);
 }
 
-// The object-to-object connections of an FBX file ("OO" records: child, then parent), read from the
-// binary node tree or from the text, without Assimp. Object-to-property links ("OP") are left out:
-// Assimp does not follow them when it builds the node tree. False when the layout cannot be followed.
+// The object-to-object connections of an FBX file ("OO": child, then parent, as text), from the
+// record layout of the binary file or the text, without Assimp: "C" records (7.x) and "Connect"
+// records (6.x, objects by name) of the Connections section. Object-to-property links ("OP") are left
+// out: Assimp does not follow them when it builds the node tree. False when the binary records
+// cannot be followed.
 using TFbxConnection = std::pair<std::string, std::string>;
 
-bool ReadBinaryFbxConnections(const std::string& strBytes, std::vector<TFbxConnection>& rvOut)
+bool ReadFbxConnections(const std::string& strBytes, std::vector<TFbxConnection>& rvOut)
 {
-    const size_t uiSize = strBytes.size();
-    if (uiSize < 27)
+    std::vector<FbxRecord> vRecords;
+    std::string strError;
+    if (!ReadFbxRecordLayout(strBytes, vRecords, strError))
         return false;
-    auto U32 = [&strBytes](size_t i)
+    auto Text = [](const FbxValue& v)
     {
-        uint32_t u = 0;
-        std::memcpy(&u, strBytes.data() + i, 4);
-        return u;
-    };
-    auto U64 = [&strBytes](size_t i)
-    {
-        uint64_t u = 0;
-        std::memcpy(&u, strBytes.data() + i, 8);
-        return u;
-    };
-    const uint32_t uiVersion = U32(23);
-    const bool bWide = uiVersion >= 7500;
-    const size_t uiRecord = bWide ? 25 : 13;
-    // One node record at i: its end, property count and list length, name; false when it does not
-    // lie inside the bytes (or inside its parent, which ends at uiLimit).
-    struct SRecord
-    {
-        uint64_t m_uiEnd = 0, m_uiProperties = 0, m_uiListBytes = 0;
-        std::string m_strName;
-        size_t m_uiListStart = 0;
-    };
-    auto ReadRecord = [&](size_t i, size_t uiLimit, SRecord& r)
-    {
-        if (i + uiRecord > uiLimit)
-            return false;
-        r.m_uiEnd = bWide ? U64(i) : U32(i);
-        r.m_uiProperties = bWide ? U64(i + 8) : U32(i + 4);
-        r.m_uiListBytes = bWide ? U64(i + 16) : U32(i + 8);
-        const size_t uiNameLength = uint8_t(strBytes[i + uiRecord - 1]);
-        r.m_uiListStart = i + uiRecord + uiNameLength;
-        if (r.m_uiEnd == 0)
-            return true;
-        if (r.m_uiEnd <= i || r.m_uiEnd > uiLimit || r.m_uiListStart > r.m_uiEnd ||
-            r.m_uiListBytes > r.m_uiEnd - r.m_uiListStart)
-            return false;
-        r.m_strName.assign(strBytes, i + uiRecord, uiNameLength);
-        return true;
-    };
-    // The connection's kind and its two object ids, as text.
-    auto ReadConnection = [&](const SRecord& r, TFbxConnection& rConnection)
-    {
-        size_t i = r.m_uiListStart;
-        const size_t uiEnd = r.m_uiListStart + r.m_uiListBytes;
-        std::string astrValues[3];
-        for (int n = 0; n < 3 && uint64_t(n) < r.m_uiProperties; ++n)
+        switch (v.m_cType)
         {
-            if (i >= uiEnd)
-                return false;
-            const char cType = strBytes[i++];
-            if (cType == 'S' || cType == 'R')
-            {
-                if (i + 4 > uiEnd || U32(i) > uiEnd - i - 4)
-                    return false;
-                astrValues[n].assign(strBytes, i + 4, U32(i));
-                i += 4 + U32(i);
-            }
-            else if (cType == 'L' && i + 8 <= uiEnd)
-            {
-                astrValues[n] = std::to_string(U64(i));
-                i += 8;
-            }
-            else if (cType == 'I' && i + 4 <= uiEnd)
-            {
-                astrValues[n] = std::to_string(U32(i));
-                i += 4;
-            }
-            else
-                return false;
+        case 'S':
+        case 'R':
+            return v.m_strBytes;
+        case 'D':
+        case 'F':
+            return std::to_string(v.m_dReal);
+        default:
+            return std::to_string(v.m_nInteger);
         }
-        if (astrValues[0] != "OO")
-            return true;
-        rConnection = {astrValues[1], astrValues[2]};
-        return !rConnection.first.empty();
     };
-    size_t i = 27;
-    for (;;)
-    {
-        SRecord r;
-        if (!ReadRecord(i, uiSize, r))
-            return false;
-        if (r.m_uiEnd == 0)
-            return true;
-        if (r.m_strName == "Connections")
-        {
-            size_t j = r.m_uiListStart + r.m_uiListBytes;
-            while (j < r.m_uiEnd)
-            {
-                SRecord c;
-                if (!ReadRecord(j, r.m_uiEnd, c))
-                    return false;
-                if (c.m_uiEnd == 0)
-                    break;
-                TFbxConnection sConnection;
-                if (c.m_strName == "C" && !ReadConnection(c, sConnection))
-                    return false;
-                if (!sConnection.first.empty())
-                    rvOut.push_back(sConnection);
-                j = c.m_uiEnd;
-            }
-        }
-        i = r.m_uiEnd;
-    }
-}
-
-void ReadTextFbxConnections(const std::string& strText, std::vector<TFbxConnection>& rvOut)
-{
-    // Tokens as Assimp's text reader takes them, whatever the line layout: keys end with ':', strings
-    // are quoted, ';' starts a comment to the end of its line, values are separated by commas. The
-    // connections are C: "OO",child,parent (7.x) and Connect: "OO", "child", "parent" (6.x).
-    std::vector<std::string> vValues;
-    bool bInConnection = false;
-    auto Finish = [&]()
-    {
-        if (bInConnection && vValues.size() >= 3 && vValues[0] == "OO")
-            rvOut.emplace_back(vValues[1], vValues[2]);
-        bInConnection = false;
-        vValues.clear();
-    };
-    const size_t uiSize = strText.size();
-    for (size_t i = 0; i < uiSize;)
-    {
-        const char c = strText[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',')
-            ++i;
-        else if (c == ';')
-        {
-            const size_t uiEnd = strText.find('\n', i);
-            i = uiEnd == std::string::npos ? uiSize : uiEnd;
-        }
-        else if (c == '{' || c == '}')
-        {
-            Finish();
-            ++i;
-        }
-        else if (c == '"')
-        {
-            const size_t uiEnd = strText.find('"', i + 1);
-            const size_t uiStop = uiEnd == std::string::npos ? uiSize : uiEnd;
-            if (bInConnection)
-                vValues.push_back(strText.substr(i + 1, uiStop - i - 1));
-            i = uiStop + 1;
-        }
-        else
-        {
-            size_t j = i;
-            while (j < uiSize && std::string_view(" \t\r\n,;{}\"").find(strText[j]) == std::string_view::npos)
-                ++j;
-            std::string strToken = strText.substr(i, j - i);
-            i = j;
-            if (!strToken.empty() && strToken.back() == ':')
-            {
-                Finish();
-                strToken.pop_back();
-                bInConnection = strToken == "C" || strToken == "Connect";
-            }
-            else if (bInConnection)
-                vValues.push_back(std::move(strToken));
-        }
-    }
-    Finish();
+    for (const FbxRecord& rTop : vRecords)
+        if (rTop.m_strName == "Connections")
+            for (const FbxRecord& r : rTop.m_vChildren)
+                if ((r.m_strName == "C" || r.m_strName == "Connect") && r.m_vValues.size() >= 3 &&
+                    r.m_vValues[0].m_strBytes == "OO")
+                    rvOut.emplace_back(Text(r.m_vValues[1]), Text(r.m_vValues[2]));
+    return true;
 }
 
 // Why the file must not reach Assimp, or nothing: its object connections run in a circle (an object
@@ -414,13 +275,8 @@ std::string FbxConnectionsProblem(const std::string& strFileName)
     std::ifstream cFile(strFileName, std::ios::binary);
     const std::string strBytes((std::istreambuf_iterator<char>(cFile)), std::istreambuf_iterator<char>());
     std::vector<TFbxConnection> vConnections;
-    if (strBytes.compare(0, 18, "Kaydara FBX Binary") == 0)
-    {
-        if (!ReadBinaryFbxConnections(strBytes, vConnections))
-            return "its node records are damaged";
-    }
-    else
-        ReadTextFbxConnections(strBytes, vConnections);
+    if (!ReadFbxConnections(strBytes, vConnections))
+        return "its node records are damaged";
     std::unordered_map<std::string, std::vector<std::string>> mapParents;
     for (const TFbxConnection& rConnection : vConnections)
         mapParents[rConnection.first].push_back(rConnection.second);

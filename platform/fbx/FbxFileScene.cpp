@@ -1259,9 +1259,6 @@ bool FbxFileScene::CameraValues(const FbxFileObject& rModel, double dSeconds, Fb
     rCamera.m_dNear = Number("NearPlane", rCamera.m_dNear);
     rCamera.m_dFar = Number("FarPlane", rCamera.m_dFar);
     rCamera.m_dRoll = AnimatedNumber(c, "Roll", 0, dSeconds, 0.0);
-    if (const FbxRecord* p = Property(c, "InterestPosition"); p != nullptr && p->m_vValues.size() > 6)
-        for (int k = 0; k < 3; ++k)
-            rCamera.m_adInterest[k] = FbxNumber(p->m_vValues[size_t(4 + k)]);
     // A target is a model connected to the camera's node's "LookAtProperty".
     const std::vector<const FbxFileObject*> vTargets = Sources(rModel.m_nId, "Model", "LookAtProperty");
     rCamera.m_nTarget = vTargets.empty() ? 0 : vTargets.front()->m_nId;

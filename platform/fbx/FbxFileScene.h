@@ -39,7 +39,6 @@ struct FbxFileCamera
     double m_dFocalLength = 34.89327;
     double m_dNear = 10.0, m_dFar = 4000.0;
     double m_dRoll = 0.0;
-    double m_adInterest[3] = {0.0, 0.0, 0.0};
     // The node the camera aims at (0 none).
     int64_t m_nTarget = 0;
 };

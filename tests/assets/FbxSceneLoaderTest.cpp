@@ -1066,3 +1066,43 @@ TEST_F(FbxSceneLoaderTest, EveryStackIsListedAndSelectedByItsOwnNumber)
         EXPECT_FALSE(m_pScene->SelectAnimStack(2));
     }
 }
+
+// Connections in a circle are found however badly the text's braces match, so that such a file never
+// reaches Assimp: a stray closing brace, a stray opening one, and the file's last brace missing.
+TEST_F(FbxSceneLoaderTest, CirclesAreFoundInTextWhoseBracesDoNotMatch)
+{
+    const std::string strText = CyclicFbxFixtureText(true);
+    const size_t uiConnections = strText.find("Connections:");
+    ASSERT_NE(uiConnections, std::string::npos);
+    struct SCase
+    {
+        const char* m_szName;
+        std::string m_strText;
+    };
+    const SCase aCases[] = {
+        {"stray closing brace", strText.substr(0, uiConnections) + "}\n}\n" + strText.substr(uiConnections)},
+        {"stray opening brace", strText.substr(0, uiConnections) + "{\n" + strText.substr(uiConnections)},
+        {"last brace missing", strText.substr(0, strText.rfind('}'))},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        const std::string strPath = m_cDir.filePath("braces.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << c.m_strText;
+        EXPECT_TRUE(RunsWithinAddressSpace(size_t(1) << 30,
+                                           [&]()
+                                           {
+                                               alarm(120);
+                                               TFbxSceneHolder pScene;
+                                               CreateFbxScene(pScene, strPath);
+                                               if (!pScene || pScene->ImportScene())
+                                                   _exit(4);
+                                           }));
+        if (HasFailure())
+            continue;
+        CreateFbxScene(m_pScene, strPath);
+        ASSERT_TRUE(m_pScene);
+        EXPECT_FALSE(m_pScene->ImportScene());
+        EXPECT_NE(m_pScene->GetImportError().find("circle"), std::string::npos) << m_pScene->GetImportError();
+    }
+}
