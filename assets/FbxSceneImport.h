@@ -85,10 +85,6 @@ class CFbxImportedScene
     // The first camera of the name at a time (seconds from the selected stack's start); false, with
     // rView untouched, when no camera has the name.
     virtual bool EvaluateCamera(const std::string& strName, double dSeconds, SFbxCameraView& rView) const = 0;
-    // Where the first node of the name stands at a time (seconds from the selected stack's start), in
-    // the program's world; false when no node has the name.
-    virtual bool EvaluateNodePosition(const std::string& strName, double dSeconds,
-                                      float afPosition[3]) const = 0;
 };
 
 // The module's entry point: reads the file, with only Assimp's FBX reader. The caller owns the scene

@@ -3,8 +3,11 @@
 // scene converted to the program's axes (Z up, right-handed; units as in the file) and offers what the
 // tree window's camera views need: the file's cameras by name, its animation stacks, a current time
 // and the evaluation of the current camera at that time, loaded into the GL matrices; mesh assets read
-// the scene's mesh geometry from it. Assimp stays
-// inside the FBX import module (assets/fbx_import), which the first import loads.
+// the scene's mesh geometry from it. Assimp stays inside the FBX import module (assets/fbx_import),
+// which the first import loads. Beside it the loader reads the file's object graph itself (FbxFileScene):
+// when that can be followed, the animation stacks, the cameras' places and lenses, the nodes' motion and
+// the meshes' deformers come from it, keeping what Assimp drops (stacks that move no node, curve
+// slopes, Euler turns).
 
 #include <cstdint>
 #include <memory>
@@ -128,8 +131,8 @@ class CFbxSceneLoader
 
     // The imported scene; none before a successful import.
     std::unique_ptr<CFbxImportedScene> m_pScene;
-    // The same file's object graph, for what Assimp does not hand over (deformers, lens values); none
-    // when it cannot be followed.
+    // The same file's object graph, for what Assimp does not hand over (stacks, camera places and
+    // lenses, deformers); none when it cannot be followed.
     std::unique_ptr<FbxFileScene> m_pFile;
     // Why our own reading of the file failed; its skins, blend shapes and caches are then not used.
     std::string m_strFileReadError;

@@ -600,18 +600,6 @@ class CAssimpFbxScene final : public CFbxImportedScene
         return true;
     }
 
-    bool EvaluateNodePosition(const std::string& strName, double dSeconds, float afPosition[3]) const override
-    {
-        if (m_pScene == nullptr || m_pScene->mRootNode == nullptr)
-            return false;
-        const aiNode* pNode = m_pScene->mRootNode->FindNode(strName.c_str());
-        if (pNode == nullptr)
-            return false;
-        const aiMatrix4x4 mWorld = m_mAxes * GlobalTransform(pNode, dSeconds);
-        Store(afPosition, aiVector3D(mWorld.a4, mWorld.b4, mWorld.c4));
-        return true;
-    }
-
     // Reads the file with Assimp's FBX reader alone; false with the reason when it holds no scene.
     bool Read(const char* szFileName, std::string& rstrError)
     {
