@@ -41,6 +41,10 @@ struct SFbxDeformedMesh
     // The control point of each polygon corner, grouped by material in the order the materials first
     // appear: the order in which the importer lays out each material's vertices.
     std::vector<std::vector<uint32_t>> m_vCornerGroups;
+    // The node's world transform at the loader's time over its stored world transform (the file's
+    // axes, rows one after the other): what its animation moves it by. The identity when it does not
+    // move; the node's geometry and, for a leaf placement node, its placement follow it.
+    std::array<float, 16> m_afNodeMotion = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 // The mesh geometry of a scene: vertices, three indices per triangle into them, leaf placements.
@@ -62,7 +66,8 @@ class CFbxImportedScene
     // shared within one node. Leaf mesh nodes whose names hold "instance" or "anchor" give no geometry
     // but a leaf placement, taken from the whole scene whatever the selector. A mesh node named in
     // vDeformed (the first of that name) takes, for each vertex at a control point's stored place,
-    // that control point's deformed place.
+    // that control point's deformed place, and is moved by its node motion; nodes are placed by their
+    // stored transforms otherwise.
     virtual void ReadMeshData(const std::string& strSelector, const std::vector<SFbxDeformedMesh>& vDeformed,
                               SFbxMeshGeometry& rGeometry) const = 0;
 
@@ -70,7 +75,8 @@ class CFbxImportedScene
     virtual int32_t GetAnimStackCount() const = 0;
     virtual std::string GetAnimStackName(int32_t nIndex) const = 0;
     // Makes the stack drive the cameras and gives its length in seconds (counted from its start).
-    // False, and nothing changes, for an index outside the list.
+    // -1 leaves every node at its own transform (no stack). False, and nothing changes, for another
+    // index outside the list.
     virtual bool SelectAnimStack(int32_t nIndex, double& rdDuration) = 0;
 
     // Camera nodes depth first, each node before its children.
@@ -79,10 +85,6 @@ class CFbxImportedScene
     // The first camera of the name at a time (seconds from the selected stack's start); false, with
     // rView untouched, when no camera has the name.
     virtual bool EvaluateCamera(const std::string& strName, double dSeconds, SFbxCameraView& rView) const = 0;
-    // Where the first node of the name stands at a time (seconds from the selected stack's start), in
-    // the program's world; false when no node has the name.
-    virtual bool EvaluateNodePosition(const std::string& strName, double dSeconds,
-                                      float afPosition[3]) const = 0;
 };
 
 // The module's entry point: reads the file, with only Assimp's FBX reader. The caller owns the scene

@@ -8,16 +8,15 @@
 #include "model/geometry/MeshInfo.h"
 #include "platform/OpenGL.h"
 #include "platform/fbx/FbxFileScene.h"
+#include "platform/fbx/FbxReader.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -193,178 +192,79 @@ void PerspectiveFromLens(const FbxFileCamera& c, bool bOverscan, SFbxCameraView&
     rView.m_fOffsetY = bFilm ? float(-(c.m_dFilmOffsetY / H * 2.0)) : 0.0f;
 }
 
-// The object-to-object connections of an FBX file ("OO" records: child, then parent), read from the
-// binary node tree or from the text, without Assimp. Object-to-property links ("OP") are left out:
-// Assimp does not follow them when it builds the node tree. False when the layout cannot be followed.
-using TFbxConnection = std::pair<std::string, std::string>;
-
-bool ReadBinaryFbxConnections(const std::string& strBytes, std::vector<TFbxConnection>& rvOut)
+// The turn (or mirror) that takes a file's axes to the program's, from its global settings: its up
+// axis onto +Z, its front axis onto -Y and its right (coordinate) axis onto +X; a file that states no
+// usable axes is Y up. The import module turns Assimp's scene the same way.
+FbxMatrix FileAxisConversion(const FbxFileScene& rFile)
 {
-    const size_t uiSize = strBytes.size();
-    if (uiSize < 27)
-        return false;
-    auto U32 = [&strBytes](size_t i)
+    auto Setting = [&rFile](const char* szName, int nDefault)
     {
-        uint32_t u = 0;
-        std::memcpy(&u, strBytes.data() + i, 4);
-        return u;
+        const double d = rFile.GlobalNumber(szName, nDefault);
+        return std::isfinite(d) && std::fabs(d) < 16.0 ? int(d) : nDefault;
     };
-    auto U64 = [&strBytes](size_t i)
-    {
-        uint64_t u = 0;
-        std::memcpy(&u, strBytes.data() + i, 8);
-        return u;
-    };
-    const uint32_t uiVersion = U32(23);
-    const bool bWide = uiVersion >= 7500;
-    const size_t uiRecord = bWide ? 25 : 13;
-    // One node record at i: its end, property count and list length, name; false when it does not
-    // lie inside the bytes (or inside its parent, which ends at uiLimit).
-    struct SRecord
-    {
-        uint64_t m_uiEnd = 0, m_uiProperties = 0, m_uiListBytes = 0;
-        std::string m_strName;
-        size_t m_uiListStart = 0;
-    };
-    auto ReadRecord = [&](size_t i, size_t uiLimit, SRecord& r)
-    {
-        if (i + uiRecord > uiLimit)
-            return false;
-        r.m_uiEnd = bWide ? U64(i) : U32(i);
-        r.m_uiProperties = bWide ? U64(i + 8) : U32(i + 4);
-        r.m_uiListBytes = bWide ? U64(i + 16) : U32(i + 8);
-        const size_t uiNameLength = uint8_t(strBytes[i + uiRecord - 1]);
-        r.m_uiListStart = i + uiRecord + uiNameLength;
-        if (r.m_uiEnd == 0)
-            return true;
-        if (r.m_uiEnd <= i || r.m_uiEnd > uiLimit || r.m_uiListStart > r.m_uiEnd ||
-            r.m_uiListBytes > r.m_uiEnd - r.m_uiListStart)
-            return false;
-        r.m_strName.assign(strBytes, i + uiRecord, uiNameLength);
-        return true;
-    };
-    // The connection's kind and its two object ids, as text.
-    auto ReadConnection = [&](const SRecord& r, TFbxConnection& rConnection)
-    {
-        size_t i = r.m_uiListStart;
-        const size_t uiEnd = r.m_uiListStart + r.m_uiListBytes;
-        std::string astrValues[3];
-        for (int n = 0; n < 3 && uint64_t(n) < r.m_uiProperties; ++n)
-        {
-            if (i >= uiEnd)
-                return false;
-            const char cType = strBytes[i++];
-            if (cType == 'S' || cType == 'R')
-            {
-                if (i + 4 > uiEnd || U32(i) > uiEnd - i - 4)
-                    return false;
-                astrValues[n].assign(strBytes, i + 4, U32(i));
-                i += 4 + U32(i);
-            }
-            else if (cType == 'L' && i + 8 <= uiEnd)
-            {
-                astrValues[n] = std::to_string(U64(i));
-                i += 8;
-            }
-            else if (cType == 'I' && i + 4 <= uiEnd)
-            {
-                astrValues[n] = std::to_string(U32(i));
-                i += 4;
-            }
-            else
-                return false;
-        }
-        if (astrValues[0] != "OO")
-            return true;
-        rConnection = {astrValues[1], astrValues[2]};
-        return !rConnection.first.empty();
-    };
-    size_t i = 27;
-    for (;;)
-    {
-        SRecord r;
-        if (!ReadRecord(i, uiSize, r))
-            return false;
-        if (r.m_uiEnd == 0)
-            return true;
-        if (r.m_strName == "Connections")
-        {
-            size_t j = r.m_uiListStart + r.m_uiListBytes;
-            while (j < r.m_uiEnd)
-            {
-                SRecord c;
-                if (!ReadRecord(j, r.m_uiEnd, c))
-                    return false;
-                if (c.m_uiEnd == 0)
-                    break;
-                TFbxConnection sConnection;
-                if (c.m_strName == "C" && !ReadConnection(c, sConnection))
-                    return false;
-                if (!sConnection.first.empty())
-                    rvOut.push_back(sConnection);
-                j = c.m_uiEnd;
-            }
-        }
-        i = r.m_uiEnd;
-    }
+    const int nUp = Setting("UpAxis", 1), nUpSign = Setting("UpAxisSign", 1);
+    const int nFront = Setting("FrontAxis", 2), nFrontSign = Setting("FrontAxisSign", 1);
+    const int nCoord = Setting("CoordAxis", 0), nCoordSign = Setting("CoordAxisSign", 1);
+    FbxMatrix M;
+    if (!(nUp >= 0 && nUp < 3 && nFront >= 0 && nFront < 3 && nCoord >= 0 && nCoord < 3 && nUp != nFront &&
+          nUp != nCoord && nFront != nCoord))
+        return M;
+    auto Sign = [](int n) { return n < 0 ? -1.0 : 1.0; };
+    // Column i is where the file's axis i goes.
+    for (int r = 0; r < 3; ++r)
+        M.m[r][nCoord] = M.m[r][nUp] = M.m[r][nFront] = 0.0;
+    M.m[0][nCoord] = Sign(nCoordSign);
+    M.m[2][nUp] = Sign(nUpSign);
+    M.m[1][nFront] = -Sign(nFrontSign);
+    return M;
 }
 
-void ReadTextFbxConnections(const std::string& strText, std::vector<TFbxConnection>& rvOut)
+void TransformPoint(const FbxMatrix& M, const double p[3], float out[3])
 {
-    // Tokens as Assimp's text reader takes them, whatever the line layout: keys end with ':', strings
-    // are quoted, ';' starts a comment to the end of its line, values are separated by commas. The
-    // connections are C: "OO",child,parent (7.x) and Connect: "OO", "child", "parent" (6.x).
-    std::vector<std::string> vValues;
-    bool bInConnection = false;
-    auto Finish = [&]()
+    for (int r = 0; r < 3; ++r)
+        out[r] = float(M.m[r][0] * p[0] + M.m[r][1] * p[1] + M.m[r][2] * p[2] + M.m[r][3]);
+}
+
+void TransformDirection(const FbxMatrix& M, const double v[3], float out[3])
+{
+    for (int r = 0; r < 3; ++r)
+        out[r] = float(M.m[r][0] * v[0] + M.m[r][1] * v[1] + M.m[r][2] * v[2]);
+}
+
+// The object-to-object connections of an FBX file ("OO": child, then parent, as text), from the
+// record layout of the binary file or the text, without Assimp: "C" records (7.x) and "Connect"
+// records (6.x, objects by name) of the Connections section. Object-to-property links ("OP") are left
+// out: Assimp does not follow them when it builds the node tree. False when the binary records
+// cannot be followed.
+using TFbxConnection = std::pair<std::string, std::string>;
+
+bool ReadFbxConnections(const std::string& strBytes, std::vector<TFbxConnection>& rvOut)
+{
+    std::vector<FbxRecord> vRecords;
+    std::string strError;
+    if (!ReadFbxRecordLayout(strBytes, vRecords, strError))
+        return false;
+    auto Text = [](const FbxValue& v)
     {
-        if (bInConnection && vValues.size() >= 3 && vValues[0] == "OO")
-            rvOut.emplace_back(vValues[1], vValues[2]);
-        bInConnection = false;
-        vValues.clear();
+        switch (v.m_cType)
+        {
+        case 'S':
+        case 'R':
+            return v.m_strBytes;
+        case 'D':
+        case 'F':
+            return std::to_string(v.m_dReal);
+        default:
+            return std::to_string(v.m_nInteger);
+        }
     };
-    const size_t uiSize = strText.size();
-    for (size_t i = 0; i < uiSize;)
-    {
-        const char c = strText[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',')
-            ++i;
-        else if (c == ';')
-        {
-            const size_t uiEnd = strText.find('\n', i);
-            i = uiEnd == std::string::npos ? uiSize : uiEnd;
-        }
-        else if (c == '{' || c == '}')
-        {
-            Finish();
-            ++i;
-        }
-        else if (c == '"')
-        {
-            const size_t uiEnd = strText.find('"', i + 1);
-            const size_t uiStop = uiEnd == std::string::npos ? uiSize : uiEnd;
-            if (bInConnection)
-                vValues.push_back(strText.substr(i + 1, uiStop - i - 1));
-            i = uiStop + 1;
-        }
-        else
-        {
-            size_t j = i;
-            while (j < uiSize && std::string_view(" \t\r\n,;{}\"").find(strText[j]) == std::string_view::npos)
-                ++j;
-            std::string strToken = strText.substr(i, j - i);
-            i = j;
-            if (!strToken.empty() && strToken.back() == ':')
-            {
-                Finish();
-                strToken.pop_back();
-                bInConnection = strToken == "C" || strToken == "Connect";
-            }
-            else if (bInConnection)
-                vValues.push_back(std::move(strToken));
-        }
-    }
-    Finish();
+    for (const FbxRecord& rTop : vRecords)
+        if (rTop.m_strName == "Connections")
+            for (const FbxRecord& r : rTop.m_vChildren)
+                if ((r.m_strName == "C" || r.m_strName == "Connect") && r.m_vValues.size() >= 3 &&
+                    r.m_vValues[0].m_strBytes == "OO")
+                    rvOut.emplace_back(Text(r.m_vValues[1]), Text(r.m_vValues[2]));
+    return true;
 }
 
 // Why the file must not reach Assimp, or nothing: its object connections run in a circle (an object
@@ -375,13 +275,8 @@ std::string FbxConnectionsProblem(const std::string& strFileName)
     std::ifstream cFile(strFileName, std::ios::binary);
     const std::string strBytes((std::istreambuf_iterator<char>(cFile)), std::istreambuf_iterator<char>());
     std::vector<TFbxConnection> vConnections;
-    if (strBytes.compare(0, 18, "Kaydara FBX Binary") == 0)
-    {
-        if (!ReadBinaryFbxConnections(strBytes, vConnections))
-            return "its node records are damaged";
-    }
-    else
-        ReadTextFbxConnections(strBytes, vConnections);
+    if (!ReadFbxConnections(strBytes, vConnections))
+        return "its node records are damaged";
     std::unordered_map<std::string, std::vector<std::string>> mapParents;
     for (const TFbxConnection& rConnection : vConnections)
         mapParents[rConnection.first].push_back(rConnection.second);
@@ -532,6 +427,24 @@ bool CFbxSceneLoader::ImportScene()
         m_pFile = std::move(pFile);
         m_pFile->PointCacheSpan(m_dCacheStart, m_dCacheStop);
         m_strFileReadError.clear();
+        // A film of no size (a zero aperture) gives no lens: the view keeps the stored angle.
+        m_vCameraProblems.clear();
+        for (const FbxFileObject* pModel : m_pFile->ObjectsOf("Model"))
+            for (const FbxFileObject* pAttribute : m_pFile->Sources(pModel->m_nId, "NodeAttribute"))
+            {
+                if (pAttribute->m_strType != "Camera")
+                    continue;
+                for (const char* szFilm : {"FilmWidth", "FilmHeight"})
+                    if (FbxFileScene::Property(*pAttribute, szFilm) != nullptr &&
+                        !(FbxFileScene::PropertyNumber(*pAttribute, szFilm, 0.0) > 0.0))
+                    {
+                        m_vCameraProblems.push_back("the camera " + pModel->m_strName +
+                                                    " has a film aperture of zero size; its view takes "
+                                                    "the stored field of view and the picture's aspect");
+                        break;
+                    }
+                break;
+            }
     }
     else
         m_strFileReadError =
@@ -577,14 +490,27 @@ void CFbxSceneLoader::ReadMeshData(SMeshData& rData)
                 continue;
             std::vector<std::array<double, 3>> vPoints;
             std::vector<std::string> vProblems;
-            const bool bDeformed =
-                m_pFile->DeformControlPoints(*pModel, dStart + m_dCurrentTime, vPoints, vProblems);
+            const double dFileTime = dStart + m_dCurrentTime;
+            const bool bDeformed = m_pFile->DeformControlPoints(*pModel, dFileTime, vPoints, vProblems);
             for (const std::string& strProblem : vProblems)
                 m_vReadProblems.push_back("the mesh " + pModel->m_strName + ": " + strProblem);
-            if (!bDeformed)
+            // The node where its animation has it at this time, over where its stored values put it:
+            // the skins above deformed the mesh against the same place.
+            const FbxMatrix mMotion = m_pFile->WorldTransform(*pModel, dFileTime) *
+                                      m_pFile->WorldTransform(*pModel, dFileTime, false).AffineInverse();
+            bool bMoved = false;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    bMoved = bMoved || !(std::fabs(mMotion.m[r][c] - (r == c ? 1.0 : 0.0)) <= 1e-9);
+            if (!bDeformed && !bMoved)
                 continue;
             const std::vector<std::array<double, 3>> vRest = m_pFile->ControlPoints(*pGeometry);
+            if (!bDeformed)
+                vPoints = vRest;
             SFbxDeformedMesh sMesh;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    sMesh.m_afNodeMotion[size_t(4 * r + c)] = float(mMotion.m[r][c]);
             sMesh.m_strNode = pModel->m_strName;
             sMesh.m_vCornerGroups = m_pFile->CornersByMaterial(*pGeometry);
             for (size_t i = 0; i < vRest.size() && i < vPoints.size(); ++i)
@@ -630,34 +556,63 @@ const std::vector<std::string>& CFbxSceneLoader::GetReadProblems() const
     return m_vReadProblems;
 }
 
+const std::vector<std::string>& CFbxSceneLoader::GetCameraProblems() const
+{
+    return m_vCameraProblems;
+}
+
 int32_t CFbxSceneLoader::GetAnimStackCount() const
 {
+    if (m_pFile != nullptr)
+        return m_pFile->GetStackCount();
     return m_pScene != nullptr ? m_pScene->GetAnimStackCount() : 0;
 }
 
 std::string CFbxSceneLoader::GetAnimStackName(int32_t nIndex) const
 {
+    if (m_pFile != nullptr)
+        return m_pFile->GetStackName(nIndex);
     return m_pScene != nullptr ? m_pScene->GetAnimStackName(nIndex) : std::string();
 }
 
 bool CFbxSceneLoader::SelectAnimStack(int32_t nIndex)
 {
-    double dDuration = 0.0;
-    if (m_pScene == nullptr || !m_pScene->SelectAnimStack(nIndex, dDuration))
+    if (m_pScene == nullptr)
         return false;
-    m_nCurrentStack = nIndex;
-    if (m_pFile != nullptr)
-        m_pFile->SelectStack(nIndex);
-    m_dStartTime = 0.0;
-    m_dStopTime = dDuration;
-    // Point caches that run before or past the stack widen its span (times count from the stack's
-    // start).
-    m_dStackStart = 0.0;
+    // Our own reading lists every stack of the file (Assimp leaves out those that move no node, so its
+    // numbers can name other stacks): the stack and its span come from it, and Assimp's animation of
+    // the same name, when it has one, drives what still goes through Assimp.
+    double dDuration = 0.0;
     if (m_pFile != nullptr)
     {
+        if (!m_pFile->SelectStack(nIndex))
+            return false;
+        const std::string strName = m_pFile->GetStackName(nIndex);
+        int32_t nAssimp = -1;
+        for (int32_t i = 0; i < m_pScene->GetAnimStackCount() && nAssimp < 0; ++i)
+            if (m_pScene->GetAnimStackName(i) == strName)
+                nAssimp = i;
+        double dAssimpDuration = 0.0;
+        if (!m_pScene->SelectAnimStack(nAssimp, dAssimpDuration))
+            m_pScene->SelectAnimStack(-1, dAssimpDuration);
         double dStackStop = 0.0;
         m_pFile->StackSpan(m_dStackStart, dStackStop);
+        dDuration = dStackStop - m_dStackStart;
+        // A stack that states no span runs as long as Assimp's keys of it.
+        if (!(dDuration > 0.0) || !std::isfinite(dDuration))
+            dDuration = nAssimp >= 0 ? dAssimpDuration : 0.0;
     }
+    else
+    {
+        if (!m_pScene->SelectAnimStack(nIndex, dDuration))
+            return false;
+        m_dStackStart = 0.0;
+    }
+    m_nCurrentStack = nIndex;
+    m_dStartTime = 0.0;
+    m_dStopTime = std::max(0.0, dDuration);
+    // Point caches that run before or past the stack widen its span (times count from the stack's
+    // start).
     if (m_pFile != nullptr && m_dCacheStart <= m_dCacheStop)
     {
         m_dStartTime = std::min(m_dStartTime, m_dCacheStart - m_dStackStart);
@@ -722,6 +677,76 @@ double CFbxSceneLoader::GetStopTime() const
     return m_dStopTime;
 }
 
+const FbxFileObject* CFbxSceneLoader::FileCameraModel(const std::string& strName) const
+{
+    if (m_pFile == nullptr)
+        return nullptr;
+    for (const FbxFileObject* pModel : m_pFile->ObjectsOf("Model"))
+        if (pModel->m_strName == strName)
+            for (const FbxFileObject* pAttribute : m_pFile->Sources(pModel->m_nId, "NodeAttribute"))
+                if (pAttribute->m_strType == "Camera")
+                    return pModel;
+    return nullptr;
+}
+
+void CFbxSceneLoader::FileCameraPlace(const FbxFileObject& rModel, double dFileTime,
+                                      SFbxCameraView& rView) const
+{
+    // A camera node looks along its local +X with +Y up.
+    const FbxMatrix mFile = m_pFile->WorldTransform(rModel, dFileTime);
+    const FbxMatrix mWorld = FileAxisConversion(*m_pFile) * mFile;
+    const double adOrigin[3] = {0.0, 0.0, 0.0}, adView[3] = {1.0, 0.0, 0.0}, adUp[3] = {0.0, 1.0, 0.0};
+    float afEye[3], afForward[3], afUp[3], afRight[3];
+    TransformPoint(mWorld, adOrigin, afEye);
+    TransformDirection(mWorld, adView, afForward);
+    TransformDirection(mWorld, adUp, afUp);
+    if (!Normalise(afForward))
+    {
+        afForward[0] = 1.0f;
+        afForward[1] = afForward[2] = 0.0f;
+    }
+    Cross(afForward, afUp, afRight);
+    if (!Normalise(afRight))
+    {
+        // An up vector along the view: any square one will do.
+        const float afZ[3] = {0.0f, 0.0f, 1.0f}, afY[3] = {0.0f, 1.0f, 0.0f};
+        Cross(afForward, afZ, afRight);
+        if (!Normalise(afRight))
+        {
+            Cross(afForward, afY, afRight);
+            Normalise(afRight);
+        }
+    }
+    Cross(afRight, afForward, afUp);
+    Normalise(afUp);
+    for (int k = 0; k < 3; ++k)
+    {
+        rView.m_afEye[k] = afEye[k];
+        rView.m_afCentre[k] = afEye[k] + afForward[k];
+        rView.m_afUp[k] = afUp[k];
+    }
+    // The clip planes scale with the node's own z scale; the field of view starts as the stored
+    // horizontal angle over the stored aspect (the lens values refine both).
+    const double dScale = std::sqrt(mFile.m[0][2] * mFile.m[0][2] + mFile.m[1][2] * mFile.m[1][2] +
+                                    mFile.m[2][2] * mFile.m[2][2]);
+    FbxFileCamera sCamera;
+    if (!m_pFile->CameraValues(rModel, dFileTime, sCamera))
+        return;
+    double dAspect = sCamera.m_dAspectHeight != 0.0 ? sCamera.m_dAspectWidth / sCamera.m_dAspectHeight : 0.0;
+    if (!(dAspect > 0.0) || !std::isfinite(dAspect))
+        dAspect = 1.333333;
+    const double dHorizontal = sCamera.m_dFieldOfView * c_dRadiansPerDegree;
+    rView.m_fAspect = float(dAspect);
+    if (dHorizontal > 0.0 && dHorizontal < M_PI)
+        rView.m_fFieldOfView =
+            float(2.0 * std::atan(std::tan(dHorizontal * 0.5) / dAspect) * c_dDegreesPerRadian);
+    if (std::isfinite(sCamera.m_dNear * dScale) && std::isfinite(sCamera.m_dFar * dScale))
+    {
+        rView.m_fNear = float(sCamera.m_dNear * dScale);
+        rView.m_fFar = float(sCamera.m_dFar * dScale);
+    }
+}
+
 bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
 {
     if (m_pScene == nullptr)
@@ -766,62 +791,62 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
         strName = GetCameraName(nIndex);
     }
     SFbxCameraView sView = rView;
-    // A name no camera has, or a file without cameras, gives the producer perspective view.
-    if (!m_pScene->EvaluateCamera(strName, m_dCurrentTime, sView))
+    // Our own reading places the camera when it has it: its curves keep their tangents and its turns
+    // their Euler angles (Assimp's keys blend straight and take the short way round). Assimp places it
+    // otherwise; a name no camera has, or a file without cameras, gives the producer perspective view.
+    const FbxFileObject* pModel = FileCameraModel(strName);
+    if (pModel != nullptr)
+        FileCameraPlace(*pModel, dFileTime, sView);
+    else if (!m_pScene->EvaluateCamera(strName, m_dCurrentTime, sView))
     {
         ProducerCameraView(0, rView);
         return true;
     }
     // The lens values Assimp does not hand over, from the file's camera attribute.
-    if (m_pFile != nullptr)
-        for (const FbxFileObject* p : m_pFile->ObjectsOf("Model"))
-            if (p->m_strName == strName)
+    FbxFileCamera sCamera;
+    if (pModel != nullptr && m_pFile->CameraValues(*pModel, dFileTime, sCamera))
+    {
+        sView.m_bOrthographic = sCamera.m_nProjection != 0;
+        if (!sView.m_bOrthographic)
+            PerspectiveFromLens(sCamera, bOverscan, sView);
+        else
+            OrthographicExtent(sCamera.m_dPixelRatio, m_nViewportWidth, m_nViewportHeight, sView);
+        // A camera aimed at a target node looks at where the target stands; up starts as the world's Z
+        // (the node's own turn is not read) and is made square to the view direction.
+        if (const FbxFileObject* pTarget = m_pFile->Find(sCamera.m_nTarget))
+        {
+            float afTarget[3];
+            const double adOrigin[3] = {0.0, 0.0, 0.0};
+            TransformPoint(FileAxisConversion(*m_pFile) * m_pFile->WorldTransform(*pTarget, dFileTime),
+                           adOrigin, afTarget);
+            float afForward[3], afRight[3], afUp[3];
+            for (int k = 0; k < 3; ++k)
+                afForward[k] = afTarget[k] - sView.m_afEye[k];
+            const float afWorldUp[3] = {0.0f, 0.0f, 1.0f};
+            Cross(afForward, afWorldUp, afRight);
+            Cross(afRight, afForward, afUp);
+            if (Normalise(afForward) && Normalise(afRight) && Normalise(afUp))
+                for (int k = 0; k < 3; ++k)
+                {
+                    sView.m_afCentre[k] = afTarget[k];
+                    sView.m_afUp[k] = afUp[k];
+                }
+        }
+        // Roll turns the up vector about the view direction.
+        if (sCamera.m_dRoll != 0.0 && std::isfinite(sCamera.m_dRoll))
+        {
+            float afForward[3], afRight[3];
+            for (int k = 0; k < 3; ++k)
+                afForward[k] = sView.m_afCentre[k] - sView.m_afEye[k];
+            Cross(afForward, sView.m_afUp, afRight);
+            if (Normalise(afForward) && Normalise(afRight))
             {
-                FbxFileCamera sCamera;
-                if (!m_pFile->CameraValues(*p, dFileTime, sCamera))
-                    continue;
-                sView.m_bOrthographic = sCamera.m_nProjection != 0;
-                if (!sView.m_bOrthographic)
-                    PerspectiveFromLens(sCamera, bOverscan, sView);
-                else
-                    OrthographicExtent(sCamera.m_dPixelRatio, m_nViewportWidth, m_nViewportHeight, sView);
-                // A camera aimed at a target node looks at where the target stands; up starts as the
-                // world's Z (the node's own turn is not read) and is made square to the view direction.
-                if (const FbxFileObject* pTarget = m_pFile->Find(sCamera.m_nTarget))
-                {
-                    float afTarget[3];
-                    if (m_pScene->EvaluateNodePosition(pTarget->m_strName, m_dCurrentTime, afTarget))
-                    {
-                        float afForward[3], afRight[3], afUp[3];
-                        for (int k = 0; k < 3; ++k)
-                            afForward[k] = afTarget[k] - sView.m_afEye[k];
-                        const float afWorldUp[3] = {0.0f, 0.0f, 1.0f};
-                        Cross(afForward, afWorldUp, afRight);
-                        Cross(afRight, afForward, afUp);
-                        if (Normalise(afForward) && Normalise(afRight) && Normalise(afUp))
-                            for (int k = 0; k < 3; ++k)
-                            {
-                                sView.m_afCentre[k] = afTarget[k];
-                                sView.m_afUp[k] = afUp[k];
-                            }
-                    }
-                }
-                // Roll turns the up vector about the view direction.
-                if (sCamera.m_dRoll != 0.0 && std::isfinite(sCamera.m_dRoll))
-                {
-                    float afForward[3], afRight[3];
-                    for (int k = 0; k < 3; ++k)
-                        afForward[k] = sView.m_afCentre[k] - sView.m_afEye[k];
-                    Cross(afForward, sView.m_afUp, afRight);
-                    if (Normalise(afForward) && Normalise(afRight))
-                    {
-                        const float r = float(sCamera.m_dRoll * c_dRadiansPerDegree);
-                        for (int k = 0; k < 3; ++k)
-                            sView.m_afUp[k] = sView.m_afUp[k] * std::cos(r) + afRight[k] * std::sin(r);
-                    }
-                }
-                break;
+                const float r = float(sCamera.m_dRoll * c_dRadiansPerDegree);
+                for (int k = 0; k < 3; ++k)
+                    sView.m_afUp[k] = sView.m_afUp[k] * std::cos(r) + afRight[k] * std::sin(r);
             }
+        }
+    }
     rView = sView;
     return true;
 }

@@ -3,8 +3,11 @@
 // scene converted to the program's axes (Z up, right-handed; units as in the file) and offers what the
 // tree window's camera views need: the file's cameras by name, its animation stacks, a current time
 // and the evaluation of the current camera at that time, loaded into the GL matrices; mesh assets read
-// the scene's mesh geometry from it. Assimp stays
-// inside the FBX import module (assets/fbx_import), which the first import loads.
+// the scene's mesh geometry from it. Assimp stays inside the FBX import module (assets/fbx_import),
+// which the first import loads. Beside it the loader reads the file's object graph itself (FbxFileScene):
+// when that can be followed, the animation stacks, the cameras' places and lenses, the nodes' motion and
+// the meshes' deformers come from it, keeping what Assimp drops (stacks that move no node, curve
+// slopes, Euler turns).
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,7 @@
 
 class CFbxImportedScene;
 class FbxFileScene;
+struct FbxFileObject;
 struct SMeshData;
 
 // What a camera shows at one time, in the program's world: where it stands, where it looks (the view
@@ -75,6 +79,9 @@ class CFbxSceneLoader
     // listed by GetReadProblems and leaves what it touches in its stored shape.
     void ReadMeshData(SMeshData& rData);
     const std::vector<std::string>& GetReadProblems() const;
+    // What the import found wrong with the file's cameras (a film aperture of zero size), one line per
+    // camera; empty when nothing was.
+    const std::vector<std::string>& GetCameraProblems() const;
 
     // Animation stacks: their names in file order; selecting one makes it drive the cameras, from its
     // start. False for an index outside the list.
@@ -116,15 +123,21 @@ class CFbxSceneLoader
     // The camera (file camera, producer camera or the camera switcher's choice) that the current
     // name gives at the current time; false without one.
     bool FindCurrentCamera(SFbxCameraView& rView, bool bOverscan);
+    // The first camera node of the name in our own reading of the file; null without one.
+    const FbxFileObject* FileCameraModel(const std::string& strName) const;
+    // Where a camera node of our own reading stands and looks at a time of the file (seconds), in the
+    // program's axes, with its clip planes.
+    void FileCameraPlace(const FbxFileObject& rModel, double dFileTime, SFbxCameraView& rView) const;
 
     // The imported scene; none before a successful import.
     std::unique_ptr<CFbxImportedScene> m_pScene;
-    // The same file's object graph, for what Assimp does not hand over (deformers, lens values); none
-    // when it cannot be followed.
+    // The same file's object graph, for what Assimp does not hand over (stacks, camera places and
+    // lenses, deformers); none when it cannot be followed.
     std::unique_ptr<FbxFileScene> m_pFile;
     // Why our own reading of the file failed; its skins, blend shapes and caches are then not used.
     std::string m_strFileReadError;
     std::vector<std::string> m_vReadProblems;
+    std::vector<std::string> m_vCameraProblems;
     // The span the file's point caches cover, in the file's seconds (none found: start after stop).
     double m_dCacheStart = 1.0, m_dCacheStop = -1.0;
     bool m_bLastOrthographic = false;

@@ -28,9 +28,9 @@
 #include "scene/Axis.h"
 #include "scene/NodeManipulators.h"
 
-#include "render/EditTools.h"
 #include "eye/Eye3dCamera.h"
 #include "render/EditHelper.h"
+#include "render/EditTools.h"
 #include "scene/CollisionObject.h"
 #include "scene/Fan.h"
 
@@ -550,11 +550,14 @@ void CTreeWindow::LoadCameraFile()
         else
         {
             CFbxSceneLoader& rScene = *m_pFbxCameraScene;
+            for (const std::string& strProblem : rScene.GetCameraProblems())
+                EyePrintf(g_pSysApp, "<warning>Camera file [%s]: %s.\n", strFile.c_str(), strProblem.c_str());
             if (rScene.GetCameraCount() > 0)
             {
                 const std::string strCamera = rScene.GetCameraName(0);
                 rScene.SetCurrentCamera(strCamera.c_str());
-                m_p3dDisplaySystem->SetProjectionType(eProjectionFbxCamera, m_pDemoCamera.get(), strCamera.c_str());
+                m_p3dDisplaySystem->SetProjectionType(eProjectionFbxCamera, m_pDemoCamera.get(),
+                                                      strCamera.c_str());
             }
             else
                 EyePrintf(g_pSysApp, "<warning>Camera file [%s] holds no camera.\n", strFile.c_str());
@@ -571,7 +574,8 @@ void CTreeWindow::LoadCameraFile()
         const int32_t nActive = rSystem.m_nActiveView;
         for (int32_t v = 0; v < 4; ++v)
         {
-            if (rSystem.GetProjection(v) == nullptr || rSystem.GetProjection(v)->GetKind() != eProjectionFbxCamera)
+            if (rSystem.GetProjection(v) == nullptr ||
+                rSystem.GetProjection(v)->GetKind() != eProjectionFbxCamera)
                 continue;
             rSystem.m_nActiveView = v;
             rSystem.SetProjectionType(eProjectionPerspective, nullptr, nullptr);
@@ -660,10 +664,10 @@ void CTreeWindow::AdvanceCaptureCamera(float fSeconds)
     // A sequence moves the view and turns the light by the capture rates over one frame's time, the
     // way the interactive style does over the time between two idle steps.
     const float k = fSeconds * 10.0f;
-    m_p3dDisplaySystem->ForwardCaptureCameraMotion(
-        k * float(m_vProperties[ePropCaptureLeftX]->GetReal()), k * float(m_vProperties[ePropCaptureLeftY]->GetReal()),
-        k * float(m_vProperties[ePropCaptureMiddleX]->GetReal()),
-        k * float(m_vProperties[ePropCaptureMiddleY]->GetReal()));
+    m_p3dDisplaySystem->ForwardCaptureCameraMotion(k * float(m_vProperties[ePropCaptureLeftX]->GetReal()),
+                                                   k * float(m_vProperties[ePropCaptureLeftY]->GetReal()),
+                                                   k * float(m_vProperties[ePropCaptureMiddleX]->GetReal()),
+                                                   k * float(m_vProperties[ePropCaptureMiddleY]->GetReal()));
     TurnCaptureLight(fSeconds);
     RequestRedraw();
 }
@@ -1559,7 +1563,8 @@ void CTreeWindow::SlotAddGeometry()
         QPushButton* pButton = GetToolbarButton(eButtonAdd);
         const QPoint cCorner =
             pButton != nullptr ? pButton->mapToGlobal(pButton->rect().bottomLeft()) : QCursor::pos();
-        QMetaObject::invokeMethod(pMain, "ShowAddTemplateDialog", Qt::DirectConnection, Q_ARG(QPoint, cCorner));
+        QMetaObject::invokeMethod(pMain, "ShowAddTemplateDialog", Qt::DirectConnection,
+                                  Q_ARG(QPoint, cCorner));
     }
 }
 

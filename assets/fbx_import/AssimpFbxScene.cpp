@@ -198,13 +198,25 @@ class CAssimpFbxScene final : public CFbxImportedScene
         return aiMatrix4x4(vScale, qRotation, vPosition);
     }
 
-    // The node's world transform in the file's axes.
-    aiMatrix4x4 GlobalTransform(const aiNode* pNode, double dSeconds) const
+    // The node's world transform in the file's axes; bStored: by the nodes' own transforms, whatever
+    // stack is selected.
+    aiMatrix4x4 GlobalTransform(const aiNode* pNode, double dSeconds, bool bStored = false) const
     {
         aiMatrix4x4 M;
         for (const aiNode* p = pNode; p != nullptr; p = p->mParent)
-            M = LocalTransform(p, dSeconds) * M;
+            M = (bStored ? p->mTransformation : LocalTransform(p, dSeconds)) * M;
         return M;
+    }
+
+    // The stored world transform of a node moved by the motion our reader found for it.
+    static aiMatrix4x4 Moved(const aiMatrix4x4& mStored, const SFbxDeformedMesh* pDeformed)
+    {
+        if (pDeformed == nullptr)
+            return mStored;
+        const std::array<float, 16>& a = pDeformed->m_afNodeMotion;
+        const aiMatrix4x4 mMotion(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11],
+                                  a[12], a[13], a[14], a[15]);
+        return mMotion * mStored;
     }
 
     const SCamera* FindCamera(const std::string& strName) const
@@ -374,7 +386,7 @@ class CAssimpFbxScene final : public CFbxImportedScene
                         rPlace = aiVector3D(it->second[0], it->second[1], it->second[2]);
             }
         }
-        const aiMatrix4x4 mFile = GlobalTransform(pNode, 0.0);
+        const aiMatrix4x4 mFile = Moved(GlobalTransform(pNode, 0.0, true), pDeformed);
         const aiMatrix4x4 mWorld = m_mAxes * mFile;
         aiVector3D vScale, vPosition;
         aiQuaternion qRotation;
@@ -443,12 +455,20 @@ class CAssimpFbxScene final : public CFbxImportedScene
 
     // Leaf mesh nodes named as instances or anchors, from the whole scene; material numbers count
     // from 1 in the order their names first appear.
-    void CollectLeafPlacements(const aiNode* pNode, std::map<std::string, int32_t>& rmapMaterials,
+    void CollectLeafPlacements(const aiNode* pNode, const std::vector<SFbxDeformedMesh>& vDeformed,
+                               std::map<std::string, int32_t>& rmapMaterials,
                                SFbxMeshGeometry& rGeometry) const
     {
         if (pNode->mNumMeshes > 0 && pNode->mNumChildren == 0 && IsLeafPlacementName(pNode))
         {
-            const aiMatrix4x4 mWorld = m_mAxes * GlobalTransform(pNode, 0.0);
+            const SFbxDeformedMesh* pMoved = nullptr;
+            for (const SFbxDeformedMesh& rDeformed : vDeformed)
+                if (rDeformed.m_strNode == pNode->mName.C_Str())
+                {
+                    pMoved = &rDeformed;
+                    break;
+                }
+            const aiMatrix4x4 mWorld = m_mAxes * Moved(GlobalTransform(pNode, 0.0, true), pMoved);
             SFbxLeafPlacement sPlacement;
             sPlacement.m_afPosition[0] = mWorld.a4;
             sPlacement.m_afPosition[1] = mWorld.b4;
@@ -476,7 +496,7 @@ class CAssimpFbxScene final : public CFbxImportedScene
         }
         for (uint32_t i = 0; i < pNode->mNumChildren; ++i)
             if (pNode->mChildren[i] != nullptr)
-                CollectLeafPlacements(pNode->mChildren[i], rmapMaterials, rGeometry);
+                CollectLeafPlacements(pNode->mChildren[i], vDeformed, rmapMaterials, rGeometry);
     }
 
     void ReadMeshData(const std::string& strSelector, const std::vector<SFbxDeformedMesh>& vDeformed,
@@ -487,7 +507,7 @@ class CAssimpFbxScene final : public CFbxImportedScene
         std::vector<char> vUsed(vDeformed.size(), 0);
         CollectMeshGeometry(m_pScene->mRootNode, strSelector, vDeformed, vUsed, rGeometry);
         std::map<std::string, int32_t> mapMaterials;
-        CollectLeafPlacements(m_pScene->mRootNode, mapMaterials, rGeometry);
+        CollectLeafPlacements(m_pScene->mRootNode, vDeformed, mapMaterials, rGeometry);
     }
 
     int32_t GetAnimStackCount() const override { return int32_t(m_vStackNames.size()); }
@@ -501,6 +521,13 @@ class CAssimpFbxScene final : public CFbxImportedScene
 
     bool SelectAnimStack(int32_t nIndex, double& rdDuration) override
     {
+        if (m_pScene != nullptr && nIndex == -1)
+        {
+            m_pAnimation = nullptr;
+            m_mapChannels.clear();
+            rdDuration = 0.0;
+            return true;
+        }
         if (m_pScene == nullptr || nIndex < 0 || nIndex >= GetAnimStackCount() ||
             uint32_t(nIndex) >= m_pScene->mNumAnimations)
             return false;
@@ -570,18 +597,6 @@ class CAssimpFbxScene final : public CFbxImportedScene
         rView.m_fAspect = fAspect;
         rView.m_fNear = rCamera.mClipPlaneNear * fScale;
         rView.m_fFar = rCamera.mClipPlaneFar * fScale;
-        return true;
-    }
-
-    bool EvaluateNodePosition(const std::string& strName, double dSeconds, float afPosition[3]) const override
-    {
-        if (m_pScene == nullptr || m_pScene->mRootNode == nullptr)
-            return false;
-        const aiNode* pNode = m_pScene->mRootNode->FindNode(strName.c_str());
-        if (pNode == nullptr)
-            return false;
-        const aiMatrix4x4 mWorld = m_mAxes * GlobalTransform(pNode, dSeconds);
-        Store(afPosition, aiVector3D(mWorld.a4, mWorld.b4, mWorld.c4));
         return true;
     }
 

@@ -562,7 +562,7 @@ double FbxFileScene::AnimatedNumber(const FbxFileObject& rObject, const std::str
     return CurveValue(*vCurves.front(), dSeconds);
 }
 
-FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeconds) const
+FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated) const
 {
     auto Vector = [&](const char* szName, double dDefault, bool bAnimated, double v[3])
     {
@@ -577,9 +577,9 @@ FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeco
             }();
     };
     double t[3], r[3], s[3], roff[3], rp[3], pre[3], post[3], soff[3], sp[3];
-    Vector("Lcl Translation", 0.0, true, t);
-    Vector("Lcl Rotation", 0.0, true, r);
-    Vector("Lcl Scaling", 1.0, true, s);
+    Vector("Lcl Translation", 0.0, bAnimated, t);
+    Vector("Lcl Rotation", 0.0, bAnimated, r);
+    Vector("Lcl Scaling", 1.0, bAnimated, s);
     Vector("RotationOffset", 0.0, false, roff);
     Vector("RotationPivot", 0.0, false, rp);
     Vector("PreRotation", 0.0, false, pre);
@@ -593,9 +593,9 @@ FbxMatrix FbxFileScene::LocalTransform(const FbxFileObject& rModel, double dSeco
            Translation(soff) * Translation(sp) * Scaling(s) * Translation(asp);
 }
 
-FbxMatrix FbxFileScene::WorldTransform(const FbxFileObject& rModel, double dSeconds) const
+FbxMatrix FbxFileScene::WorldTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated) const
 {
-    FbxMatrix M = LocalTransform(rModel, dSeconds);
+    FbxMatrix M = LocalTransform(rModel, dSeconds, bAnimated);
     const FbxFileObject* p = &rModel;
     for (int nDepth = 0; nDepth < 256; ++nDepth)
     {
@@ -603,7 +603,7 @@ FbxMatrix FbxFileScene::WorldTransform(const FbxFileObject& rModel, double dSeco
         if (vParents.empty())
             break;
         p = vParents.front();
-        M = LocalTransform(*p, dSeconds) * M;
+        M = LocalTransform(*p, dSeconds, bAnimated) * M;
     }
     return M;
 }
@@ -706,7 +706,14 @@ bool FbxFileScene::DeformControlPoints(const FbxFileObject& rModel, double dSeco
     if (ApplyVertexCache(*pGeometry, dSeconds, rvPoints, rvProblems))
         return true;
     const bool bShapes = ApplyBlendShapes(*pGeometry, dSeconds, rvPoints, rvProblems);
-    const bool bSkins = ApplySkins(rModel, *pGeometry, dSeconds, rvPoints, rvProblems);
+    bool bRefused = false;
+    const bool bSkins = ApplySkins(rModel, *pGeometry, dSeconds, rvPoints, rvProblems, bRefused);
+    if (bRefused)
+    {
+        // A skin that cannot be used leaves the whole mesh in its bind shape, not partly posed.
+        rvPoints = ControlPoints(*pGeometry);
+        return false;
+    }
     return bShapes || bSkins;
 }
 
@@ -909,8 +916,10 @@ bool FbxFileScene::ApplyBlendShapes(const FbxFileObject& rGeometry, double dSeco
 }
 
 bool FbxFileScene::ApplySkins(const FbxFileObject& rModel, const FbxFileObject& rGeometry, double dSeconds,
-                              std::vector<TPoint>& rvPoints, std::vector<std::string>& rvProblems) const
+                              std::vector<TPoint>& rvPoints, std::vector<std::string>& rvProblems,
+                              bool& rbRefused) const
 {
+    rbRefused = false;
     std::vector<const FbxFileObject*> vSkins;
     for (const FbxFileObject* p : Sources(rGeometry.m_nId, "Deformer"))
         if (p->m_strType == "Skin")
@@ -967,6 +976,49 @@ bool FbxFileScene::ApplySkins(const FbxFileObject& rModel, const FbxFileObject& 
     }
     if (vClusters.empty())
         return false;
+    // Indices outside the mesh or weights that are not numbers say the skin does not belong to this
+    // mesh as it stands: posing the rest would tear it, so the mesh keeps its bind shape. A cluster
+    // with a joint but without its lists moves nothing.
+    {
+        size_t uiBadIndexes = 0, uiBadWeights = 0, uiEmpty = 0;
+        for (const SCluster& rCluster : vClusters)
+        {
+            const FbxRecord* pIndexes = FbxChild(*rCluster.m_pCluster->m_pRecord, "Indexes");
+            const FbxRecord* pWeights = FbxChild(*rCluster.m_pCluster->m_pRecord, "Weights");
+            if (pIndexes == nullptr || pWeights == nullptr || pIndexes->m_vValues.empty() ||
+                pWeights->m_vValues.empty())
+            {
+                ++uiEmpty;
+                continue;
+            }
+            const std::vector<double> vIndexes = FbxNumbers(pIndexes->m_vValues[0]);
+            const std::vector<double> vWeights = FbxNumbers(pWeights->m_vValues[0]);
+            for (size_t i = 0; i < vIndexes.size() && i < vWeights.size(); ++i)
+            {
+                if (!(vIndexes[i] >= 0.0) || vIndexes[i] >= double(rvPoints.size()) ||
+                    vIndexes[i] != std::floor(vIndexes[i]))
+                    ++uiBadIndexes;
+                if (!std::isfinite(vWeights[i]))
+                    ++uiBadWeights;
+            }
+        }
+        if (uiEmpty > 0)
+            rvProblems.push_back("its skin has " + std::to_string(uiEmpty) +
+                                 " clusters without control point indices or weights; they move nothing");
+        if (uiBadIndexes > 0 || uiBadWeights > 0)
+        {
+            std::string strProblem = "its skin";
+            if (uiBadIndexes > 0)
+                strProblem +=
+                    " names " + std::to_string(uiBadIndexes) + " control points the mesh does not have";
+            if (uiBadWeights > 0)
+                strProblem += std::string(uiBadIndexes > 0 ? " and" : "") + " has " +
+                              std::to_string(uiBadWeights) + " weights that are not numbers";
+            rvProblems.push_back(strProblem + "; the mesh keeps its bind shape");
+            rbRefused = true;
+            return false;
+        }
+    }
     std::string strType = "Linear";
     if (const FbxRecord* p = FbxChild(*vSkins.front()->m_pRecord, "SkinningType");
         p != nullptr && !p->m_vValues.empty())
@@ -1207,9 +1259,6 @@ bool FbxFileScene::CameraValues(const FbxFileObject& rModel, double dSeconds, Fb
     rCamera.m_dNear = Number("NearPlane", rCamera.m_dNear);
     rCamera.m_dFar = Number("FarPlane", rCamera.m_dFar);
     rCamera.m_dRoll = AnimatedNumber(c, "Roll", 0, dSeconds, 0.0);
-    if (const FbxRecord* p = Property(c, "InterestPosition"); p != nullptr && p->m_vValues.size() > 6)
-        for (int k = 0; k < 3; ++k)
-            rCamera.m_adInterest[k] = FbxNumber(p->m_vValues[size_t(4 + k)]);
     // A target is a model connected to the camera's node's "LookAtProperty".
     const std::vector<const FbxFileObject*> vTargets = Sources(rModel.m_nId, "Model", "LookAtProperty");
     rCamera.m_nTarget = vTargets.empty() ? 0 : vTargets.front()->m_nId;

@@ -39,7 +39,6 @@ struct FbxFileCamera
     double m_dFocalLength = 34.89327;
     double m_dNear = 10.0, m_dFar = 4000.0;
     double m_dRoll = 0.0;
-    double m_adInterest[3] = {0.0, 0.0, 0.0};
     // The node the camera aims at (0 none).
     int64_t m_nTarget = 0;
 };
@@ -85,8 +84,10 @@ class FbxFileScene
     double AnimatedNumber(const FbxFileObject& rObject, const std::string& strProperty, int nComponent,
                           double dSeconds, double dDefault, bool* pbHasCurve = nullptr) const;
 
-    FbxMatrix LocalTransform(const FbxFileObject& rModel, double dSeconds) const;
-    FbxMatrix WorldTransform(const FbxFileObject& rModel, double dSeconds) const;
+    // A node's transform at a time on the current layer; bAnimated false: its stored values, whatever
+    // curves drive them.
+    FbxMatrix LocalTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated = true) const;
+    FbxMatrix WorldTransform(const FbxFileObject& rModel, double dSeconds, bool bAnimated = true) const;
     FbxMatrix GeometricOffset(const FbxFileObject& rModel) const;
 
     // The mesh geometry of a model; null when it has none.
@@ -99,7 +100,9 @@ class FbxFileScene
     // The control points of the model's mesh deformed at a time, in the mesh's own space: an active
     // vertex cache gives them whole; else blend shapes, then skins. False when nothing deforms them.
     // Problems found on the way (a cache that cannot be read, indices out of range, weights that
-    // cannot be used) are added to rvProblems; what they touch is left undeformed.
+    // cannot be used) are added to rvProblems; what they touch is left undeformed, and a skin with
+    // indices outside the mesh or weights that are not numbers leaves the whole mesh in its stored
+    // shape (false).
     bool DeformControlPoints(const FbxFileObject& rModel, double dSeconds,
                              std::vector<std::array<double, 3>>& rvPoints,
                              std::vector<std::string>& rvProblems) const;
@@ -132,8 +135,11 @@ class FbxFileScene
     bool ApplyBlendShapes(const FbxFileObject& rGeometry, double dSeconds,
                           std::vector<std::array<double, 3>>& rvPoints,
                           std::vector<std::string>& rvProblems) const;
+    // rbRefused: the skin names control points the mesh lacks or weights that are not numbers, and
+    // nothing was deformed.
     bool ApplySkins(const FbxFileObject& rModel, const FbxFileObject& rGeometry, double dSeconds,
-                    std::vector<std::array<double, 3>>& rvPoints, std::vector<std::string>& rvProblems) const;
+                    std::vector<std::array<double, 3>>& rvPoints, std::vector<std::string>& rvProblems,
+                    bool& rbRefused) const;
 
     std::vector<FbxRecord> m_vRecords;
     std::vector<FbxFileObject> m_vObjects;

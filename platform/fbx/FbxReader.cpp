@@ -14,7 +14,11 @@ constexpr uint64_t c_uiLargestArray = uint64_t(1) << 28;
 class CBinaryReader
 {
   public:
-    explicit CBinaryReader(const std::string& strBytes) : m_strBytes(strBytes) {}
+    // bLayoutOnly: arrays are checked to lie inside their record but not unpacked (they come empty).
+    CBinaryReader(const std::string& strBytes, bool bLayoutOnly)
+        : m_strBytes(strBytes), m_bLayoutOnly(bLayoutOnly)
+    {
+    }
 
     bool Read(std::vector<FbxRecord>& rvOut, std::string& rstrError)
     {
@@ -68,6 +72,11 @@ class CBinaryReader
         if (!Get(i, uiLimit, uiCount) || !Get(i + 4, uiLimit, uiEncoding) || !Get(i + 8, uiLimit, uiBytes))
             return false;
         i += 12;
+        if (m_bLayoutOnly && uiBytes <= uiLimit - i)
+        {
+            i += uiBytes;
+            return true;
+        }
         if (uiBytes > uiLimit - i || uint64_t(uiCount) * sizeof(T) > c_uiLargestArray)
             return false;
         // zlib packs at most about 1032 to 1: a larger count cannot be in the bytes given.
@@ -238,6 +247,7 @@ class CBinaryReader
     }
 
     const std::string& m_strBytes;
+    bool m_bLayoutOnly = false;
     bool m_bWide = false;
     std::string m_strError;
 };
@@ -247,7 +257,9 @@ class CBinaryReader
 class CTextReader
 {
   public:
-    explicit CTextReader(const std::string& strText) : m_strText(strText) {}
+    // bTolerant: braces that open or close no record are passed over, records too deep are read into
+    // the record they nest in, and records still open at the end count as closed.
+    CTextReader(const std::string& strText, bool bTolerant) : m_strText(strText), m_bTolerant(bTolerant) {}
 
     bool Read(std::vector<FbxRecord>& rvOut, std::string& rstrError)
     {
@@ -275,9 +287,22 @@ class CTextReader
                 if (bArrayPending)
                     continue;
                 if (pCurrent == nullptr)
+                {
+                    if (m_bTolerant)
+                    {
+                        ++m_nUnopened;
+                        continue;
+                    }
                     return Fail("a '{' opens no record", rstrError);
+                }
                 if (vOpen.size() > 64)
-                    return Fail("its records nest too deep", rstrError);
+                {
+                    if (!m_bTolerant)
+                        return Fail("its records nest too deep", rstrError);
+                    ++m_nUnopened;
+                    pCurrent = nullptr;
+                    continue;
+                }
                 vOpen.push_back(pCurrent);
                 pCurrent = nullptr;
             }
@@ -288,8 +313,18 @@ class CTextReader
                     bArrayPending = false;
                     continue;
                 }
+                if (m_bTolerant && m_nUnopened > 0)
+                {
+                    --m_nUnopened;
+                    pCurrent = nullptr;
+                    continue;
+                }
                 if (vOpen.empty())
+                {
+                    if (m_bTolerant)
+                        continue;
                     return Fail("a '}' closes no record", rstrError);
+                }
                 pCurrent = nullptr;
                 vOpen.pop_back();
                 // The closed record's siblings are appended after it: pointers into the owner stay valid
@@ -325,7 +360,7 @@ class CTextReader
                     pCurrent->m_vValues.push_back(FbxValue::String(strToken));
             }
         }
-        if (!vOpen.empty())
+        if (!vOpen.empty() && !m_bTolerant)
             return Fail("a record is not closed", rstrError);
         rvOut = std::move(vTop);
         return true;
@@ -393,6 +428,9 @@ class CTextReader
     }
 
     const std::string& m_strText;
+    bool m_bTolerant = false;
+    // Braces passed over that the closing braces to come answer first.
+    int m_nUnopened = 0;
     size_t m_uiAt = 0;
 };
 } // namespace
@@ -402,10 +440,10 @@ bool ReadFbxRecords(const std::string& strBytes, std::vector<FbxRecord>& rvTopLe
     rvTopLevel.clear();
     if (strBytes.compare(0, 18, "Kaydara FBX Binary") == 0)
     {
-        CBinaryReader cReader(strBytes);
+        CBinaryReader cReader(strBytes, false);
         return cReader.Read(rvTopLevel, rstrError);
     }
-    CTextReader cReader(strBytes);
+    CTextReader cReader(strBytes, false);
     if (!cReader.Read(rvTopLevel, rstrError))
         return false;
     if (rvTopLevel.empty())
@@ -414,6 +452,19 @@ bool ReadFbxRecords(const std::string& strBytes, std::vector<FbxRecord>& rvTopLe
         return false;
     }
     return true;
+}
+
+bool ReadFbxRecordLayout(const std::string& strBytes, std::vector<FbxRecord>& rvTopLevel,
+                         std::string& rstrError)
+{
+    rvTopLevel.clear();
+    if (strBytes.compare(0, 18, "Kaydara FBX Binary") == 0)
+    {
+        CBinaryReader cReader(strBytes, true);
+        return cReader.Read(rvTopLevel, rstrError);
+    }
+    CTextReader cReader(strBytes, true);
+    return cReader.Read(rvTopLevel, rstrError);
 }
 
 double FbxNumber(const FbxValue& rValue)

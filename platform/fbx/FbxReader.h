@@ -11,6 +11,13 @@
 // False, with the reason, when the bytes are neither a well-formed binary FBX file nor FBX text.
 bool ReadFbxRecords(const std::string& strBytes, std::vector<FbxRecord>& rvTopLevel, std::string& rstrError);
 
+// The record tree as far as it can be followed, for a first look at a file another reader reads in
+// full: binary arrays are checked to lie inside their records but not unpacked (they come empty), and
+// text is taken however its braces match (the records still open at the end count as closed). False,
+// with the reason, only for binary records that cannot be followed.
+bool ReadFbxRecordLayout(const std::string& strBytes, std::vector<FbxRecord>& rvTopLevel,
+                         std::string& rstrError);
+
 // A value as a number (integers, reals and bools); 0 for strings and arrays.
 double FbxNumber(const FbxValue& rValue);
 // An array value (or a single number) as doubles.

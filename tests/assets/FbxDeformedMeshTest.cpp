@@ -23,6 +23,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,23 @@ TEST(FbxDeformedMeshTest, SkinnedMeshesComeInThePoseOfTheirJoints)
     }
 }
 
+// Bind places away from the origin: the mesh node at (2, 0, 0) with a geometric offset of (0, 0, 1),
+// its joint bound at (1, 0, 0) and posed at (1, 0, 3) turned a quarter about Z. Worked by hand: the
+// bound points (2,0,1), (3,0,1), (2,1,1) lie at (1,0,1), (2,0,1), (1,1,1) from the joint's bind place;
+// turned they are (0,1,1), (0,2,1), (-1,1,1); moved with the joint (1,1,4), (1,2,4), (0,1,4).
+TEST(FbxDeformedMeshTest, BindPlacesAwayFromTheOriginAndAGeometricOffsetPoseByHand)
+{
+    QTemporaryDir cFolder;
+    std::string strBytes;
+    ASSERT_TRUE(EncodeFbxFile(OffsetBoundTriangleRecords(), 7400, strBytes));
+    const std::string strPath = cFolder.filePath("offset.fbx").toStdString();
+    std::ofstream(strPath, std::ios::binary) << strBytes;
+    std::string strOutput;
+    const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+    ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
+    EXPECT_EQ(Positions(sLevel), Sorted({{1, 1, 4}, {1, 2, 4}, {0, 1, 4}})) << strOutput;
+}
+
 namespace
 {
 // A mesh node under the root with the given control points and triangles, bound to one joint at the
@@ -197,34 +215,73 @@ TEST(FbxDeformedMeshTest, CoincidentPointsAndNamesakeNodesKeepTheirOwnDeformatio
 }
 
 // Deformers that cannot be used are named with the file and what was wrong, and the mesh comes in its
-// stored shape: a file our reader refuses (a packed array in a record Assimp never reads counts more
-// values than its bytes hold) and a skin whose weights are all 0.
+// stored shape, not partly posed: a file our reader refuses (a packed array in a record Assimp never
+// reads counts more values than its bytes hold), a skin whose weights are all 0, one that names a
+// control point the mesh lacks and one with a weight that is not a number. A cluster without its
+// lists is named and moves nothing while the other joints still pose the mesh.
 TEST(FbxDeformedMeshTest, UnusableDeformersAreNamedWithTheFile)
 {
     QTemporaryDir cFolder;
+    const double dNan = std::numeric_limits<double>::quiet_NaN();
     const SFbxFixtureJoint sRaised{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}};
     const SFbxFixtureJoint sUnweighted{{0, 0, 5}, {0, 0, 0}, {{0, 0.0}, {1, 0.0}, {2, 0.0}}};
+    const SFbxFixtureJoint sOutside{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {-1, 1.0}}};
+    const SFbxFixtureJoint sNotANumber{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, dNan}, {2, 1.0}}};
+    const SFbxFixtureJoint sListless{{0, 0, 9}, {0, 0, 0}, {{0, 1.0}}};
+    const std::vector<TPoint> vStored = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
     const struct
     {
         const char* m_szName;
-        SFbxFixtureJoint m_sJoint;
+        std::vector<SFbxFixtureJoint> m_vJoints;
         bool m_bDamaged;
+        // The second cluster loses its Indexes and Weights records.
+        bool m_bListless;
         const char* m_szProblem;
+        std::vector<TPoint> m_vExpected;
     } c_aCases[] = {
-        {"unreadable file", sRaised, true, "cannot be read"},
-        {"weights all 0", sUnweighted, false, "3 control points weights that sum to 0"},
+        {"unreadable file", {sRaised}, true, false, "cannot be read", vStored},
+        {"weights all 0", {sUnweighted}, false, false, "3 control points weights that sum to 0", vStored},
+        {"index outside the mesh",
+         {sOutside},
+         false,
+         false,
+         "names 1 control points the mesh does not have; the mesh keeps its bind shape",
+         vStored},
+        {"weight not a number",
+         {sNotANumber},
+         false,
+         false,
+         "has 1 weights that are not numbers; the mesh keeps its bind shape",
+         vStored},
+        {"cluster without lists",
+         {sRaised, sListless},
+         false,
+         true,
+         "1 clusters without control point indices or weights",
+         {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}}},
     };
     for (const auto& c : c_aCases)
     {
         SCOPED_TRACE(c.m_szName);
         FbxManager* pManager = FbxManager::Create();
-        std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, {c.m_sJoint}, 0)->BuildRecords(7400);
+        std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, c.m_vJoints, 0)->BuildRecords(7400);
         pManager->Destroy();
         if (c.m_bDamaged)
         {
             FbxRecord& rTop = vRecords.emplace_back();
             rTop.m_strName = "References";
             rTop.Child("Payload").Add(FbxValue::DoubleArray(std::vector<double>(100, 0.5)));
+        }
+        if (c.m_bListless)
+        {
+            int nClusters = 0;
+            for (FbxRecord& rTop : vRecords)
+                for (FbxRecord& rObject : rTop.m_vChildren)
+                    if (rObject.m_strName == "Deformer" && rObject.m_vValues.size() > 2 &&
+                        rObject.m_vValues[2].m_strBytes == "Cluster" && nClusters++ == 1)
+                        std::erase_if(rObject.m_vChildren, [](const FbxRecord& r)
+                                      { return r.m_strName == "Indexes" || r.m_strName == "Weights"; });
+            ASSERT_EQ(nClusters, 2);
         }
         std::string strBytes;
         ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
@@ -242,7 +299,7 @@ TEST(FbxDeformedMeshTest, UnusableDeformersAreNamedWithTheFile)
         std::string strOutput;
         const SMeshData sLevel = LoadLevel(strPath, &strOutput);
         ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
-        EXPECT_EQ(Positions(sLevel), Sorted({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}));
+        EXPECT_EQ(Positions(sLevel), Sorted(c.m_vExpected)) << strOutput;
         EXPECT_NE(strOutput.find(strPath), std::string::npos) << strOutput;
         EXPECT_NE(strOutput.find(c.m_szProblem), std::string::npos) << strOutput;
     }
@@ -566,87 +623,111 @@ TEST(FbxDeformedMeshTest, LinkModesAndSkinningTypesCombineTheJointsAsTheyDefine)
     }
 }
 
-// The joints stand where the file's first animation stack puts them at time 0, not at their stored
-// places: a joint stored at rest whose Z translation curve is 3 at time 0 (and 9 a second later)
-// carries the triangle 3 up.
-TEST(FbxDeformedMeshTest, JointsTakeThePoseOfTheFirstStackAtTimeZero)
+// Nodes take the pose of the first stack at time 0, the mesh node as well as its joints: a joint whose
+// curve raises it from 3 to 9; a mesh node animated 5 along X away from its stored place, alone (it
+// moves with its curve) and skinned to a joint raised by 2 (the skin alone places it: no offset).
+TEST(FbxDeformedMeshTest, NodesTakeThePoseOfTheFirstStackAtTimeZero)
 {
-    FbxManager* pManager = FbxManager::Create();
-    std::vector<FbxRecord> vRecords =
-        SkinnedTriangle(pManager, {SFbxFixtureJoint{{0, 0, 0}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}}}, 0)
-            ->BuildRecords(7400);
-    pManager->Destroy();
-    int64_t nJoint = 0;
-    for (FbxRecord& rTop : vRecords)
-        if (rTop.m_strName == "Objects")
-        {
-            for (const FbxRecord& r : rTop.m_vChildren)
-                if (r.m_strName == "Model" && r.m_vValues.size() > 1 &&
-                    r.m_vValues[1].m_strBytes == FbxObjectName("Joint0", "Model"))
-                    nJoint = r.m_vValues[0].m_nInteger;
-            FbxRecord& rStack = rTop.Child("AnimationStack");
-            rStack.Add(FbxValue::Long(8001))
-                .Add(FbxValue::String(FbxObjectName("Take", "AnimStack")))
-                .Add(FbxValue::String(""));
-            rTop.Child("AnimationLayer")
-                .Add(FbxValue::Long(8002))
-                .Add(FbxValue::String(FbxObjectName("Base", "AnimLayer")))
-                .Add(FbxValue::String(""));
-            rTop.Child("AnimationCurveNode")
-                .Add(FbxValue::Long(8003))
-                .Add(FbxValue::String(FbxObjectName("T", "AnimCurveNode")))
-                .Add(FbxValue::String(""));
-            FbxRecord& rCurve = rTop.Child("AnimationCurve");
-            rCurve.Add(FbxValue::Long(8004))
-                .Add(FbxValue::String(FbxObjectName("", "AnimCurve")))
-                .Add(FbxValue::String(""));
-            FbxValue sTimes;
-            sTimes.m_cType = 'l';
-            sTimes.m_vLongs = {0, 46186158000LL};
-            rCurve.Child("KeyTime").Add(sTimes);
-            FbxValue sValues;
-            sValues.m_cType = 'f';
-            sValues.m_vFloats = {3.0f, 9.0f};
-            rCurve.Child("KeyValueFloat").Add(sValues);
-        }
-    ASSERT_NE(nJoint, 0);
-    for (FbxRecord& rTop : vRecords)
-        if (rTop.m_strName == "Connections")
-        {
-            auto Connect = [&rTop](int64_t nChild, int64_t nParent, const char* szProperty)
-            {
-                FbxRecord& r = rTop.Child("C");
-                r.Add(FbxValue::String(szProperty != nullptr ? "OP" : "OO"))
-                    .Add(FbxValue::Long(nChild))
-                    .Add(FbxValue::Long(nParent));
-                if (szProperty != nullptr)
-                    r.Add(FbxValue::String(szProperty));
-            };
-            Connect(8002, 8001, nullptr);
-            Connect(8003, 8002, nullptr);
-            Connect(8003, nJoint, "Lcl Translation");
-            Connect(8004, 8003, "d|Z");
-        }
-    std::string strBytes;
-    ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
+    const SFbxFixtureJoint sAtRest{{0, 0, 0}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}};
+    const SFbxFixtureJoint sRaised{{0, 0, 2}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}};
+    const struct
+    {
+        const char* m_szName;
+        std::vector<SFbxFixtureJoint> m_vJoints;
+        const char* m_szAnimated; // the node the curve drives
+        const char* m_szComponent;
+        std::vector<float> m_vValues; // at 0 and 1 s
+        std::vector<TPoint> m_vExpected;
+    } c_aCases[] = {
+        {"joint animated", {sAtRest}, "Joint0", "d|Z", {3.0f, 9.0f}, {{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}},
+        {"mesh node animated", {}, "Leaf", "d|X", {5.0f, 5.0f}, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}},
+        {"skinned mesh node animated",
+         {sRaised},
+         "Leaf",
+         "d|X",
+         {5.0f, 5.0f},
+         {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}},
+    };
     QTemporaryDir cFolder;
-    const std::string strPath = cFolder.filePath("animated.fbx").toStdString();
-    std::ofstream(strPath, std::ios::binary) << strBytes;
-    std::string strOutput;
-    const SMeshData sLevel = LoadLevel(strPath, &strOutput);
-    ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
-    EXPECT_EQ(Positions(sLevel), Sorted({{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}));
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        FbxManager* pManager = FbxManager::Create();
+        std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, c.m_vJoints, 0)->BuildRecords(7400);
+        pManager->Destroy();
+        int64_t nAnimated = 0;
+        for (FbxRecord& rTop : vRecords)
+            if (rTop.m_strName == "Objects")
+            {
+                for (const FbxRecord& r : rTop.m_vChildren)
+                    if (r.m_strName == "Model" && r.m_vValues.size() > 1 &&
+                        r.m_vValues[1].m_strBytes == FbxObjectName(c.m_szAnimated, "Model"))
+                        nAnimated = r.m_vValues[0].m_nInteger;
+                FbxRecord& rStack = rTop.Child("AnimationStack");
+                rStack.Add(FbxValue::Long(8001))
+                    .Add(FbxValue::String(FbxObjectName("Take", "AnimStack")))
+                    .Add(FbxValue::String(""));
+                rTop.Child("AnimationLayer")
+                    .Add(FbxValue::Long(8002))
+                    .Add(FbxValue::String(FbxObjectName("Base", "AnimLayer")))
+                    .Add(FbxValue::String(""));
+                rTop.Child("AnimationCurveNode")
+                    .Add(FbxValue::Long(8003))
+                    .Add(FbxValue::String(FbxObjectName("T", "AnimCurveNode")))
+                    .Add(FbxValue::String(""));
+                FbxRecord& rCurve = rTop.Child("AnimationCurve");
+                rCurve.Add(FbxValue::Long(8004))
+                    .Add(FbxValue::String(FbxObjectName("", "AnimCurve")))
+                    .Add(FbxValue::String(""));
+                FbxValue sTimes;
+                sTimes.m_cType = 'l';
+                sTimes.m_vLongs = {0, 46186158000LL};
+                rCurve.Child("KeyTime").Add(sTimes);
+                FbxValue sValues;
+                sValues.m_cType = 'f';
+                sValues.m_vFloats = c.m_vValues;
+                rCurve.Child("KeyValueFloat").Add(sValues);
+            }
+        ASSERT_NE(nAnimated, 0);
+        for (FbxRecord& rTop : vRecords)
+            if (rTop.m_strName == "Connections")
+            {
+                auto Connect = [&rTop](int64_t nChild, int64_t nParent, const char* szProperty)
+                {
+                    FbxRecord& r = rTop.Child("C");
+                    r.Add(FbxValue::String(szProperty != nullptr ? "OP" : "OO"))
+                        .Add(FbxValue::Long(nChild))
+                        .Add(FbxValue::Long(nParent));
+                    if (szProperty != nullptr)
+                        r.Add(FbxValue::String(szProperty));
+                };
+                Connect(8002, 8001, nullptr);
+                Connect(8003, 8002, nullptr);
+                Connect(8003, nAnimated, "Lcl Translation");
+                Connect(8004, 8003, c.m_szComponent);
+            }
+        std::string strBytes;
+        ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
+        const std::string strPath = cFolder.filePath("animated.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << strBytes;
+        std::string strOutput;
+        const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+        ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
+        EXPECT_EQ(Positions(sLevel), Sorted(c.m_vExpected)) << strOutput;
 
-    // Half a second in, the curve runs half way to 9.
-    FbxFileScene cFile;
-    std::string strError;
-    ASSERT_TRUE(cFile.Read(strPath, strError)) << strError;
-    for (const FbxFileObject* p : cFile.ObjectsOf("Model"))
-        if (p->m_strName == "Leaf")
-        {
-            std::vector<std::array<double, 3>> vPoints;
-            std::vector<std::string> vProblems;
-            ASSERT_TRUE(cFile.DeformControlPoints(*p, 0.5, vPoints, vProblems));
-            EXPECT_NEAR(vPoints[0][2], 6.0, 1e-5);
-        }
+        if (std::string(c.m_szAnimated) != "Joint0")
+            continue;
+        // Half a second in, the curve runs half way to 9.
+        FbxFileScene cFile;
+        std::string strError;
+        ASSERT_TRUE(cFile.Read(strPath, strError)) << strError;
+        for (const FbxFileObject* p : cFile.ObjectsOf("Model"))
+            if (p->m_strName == "Leaf")
+            {
+                std::vector<std::array<double, 3>> vPoints;
+                std::vector<std::string> vProblems;
+                ASSERT_TRUE(cFile.DeformControlPoints(*p, 0.5, vPoints, vProblems));
+                EXPECT_NEAR(vPoints[0][2], 6.0, 1e-5);
+            }
+    }
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -915,5 +916,193 @@ TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
             ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFieldOfView, fAspect, fNear, fFar));
             EXPECT_NEAR(fFieldOfView, fFov, 1e-3f) << nFrame;
         }
+    }
+}
+
+namespace
+{
+// The id of the first object whose record starts with szRecord ("AnimationLayer: ") in a fixture text.
+std::string FirstId(const std::string& strText, const char* szRecord)
+{
+    const size_t uiStart = strText.find(szRecord) + std::strlen(szRecord);
+    return strText.substr(uiStart, strText.find(',', uiStart) - uiStart);
+}
+
+// The fixture text with more objects (first in the file) and more connections.
+std::string WithRecords(std::string strText, const std::string& strObjects, const std::string& strConnections)
+{
+    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+    return strText;
+}
+} // namespace
+
+TEST_F(FbxSceneLoaderTest, TheCameraKeepsItsCurvesSlopesAndTurnsTheLongWay)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        SFbxFixtureKey m_sStart, m_sEnd;
+        std::string m_strKeyAttributes;
+        std::vector<SFrameCase> m_vFrames;
+    };
+    const std::string strEaseInOut = "\t\tKeyAttrFlags: *1 {\n\t\t\ta: 1032\n\t\t}\n"
+                                     "\t\tKeyAttrDataFloat: *4 {\n\t\t\ta: 0,0,218434821,0\n\t\t}\n"
+                                     "\t\tKeyAttrRefCount: *1 {\n\t\t\ta: 2\n\t\t}\n";
+    const SCase aCases[] = {
+        // Cubic keys leaving and arriving flat: x = 10 (3 f^2 - 2 f^3), a third of the way 70 / 27, two
+        // thirds 200 / 27 (straight keys would give 3.333 and 6.667).
+        {"ease in and out",
+         {0.0, {0, -10, 2}, {90, 0, 90}},
+         {30.0, {10, -10, 2}, {90, 0, 90}},
+         strEaseInOut,
+         {{10, {70.0f / 27.0f, -10, 2}, {0, 1, 0}}, {20, {200.0f / 27.0f, -10, 2}, {0, 1, 0}}}},
+        // A turn of 270 degrees about Z between two keys runs through 90 and 135 degrees; the short way
+        // round would pass -45.
+        {"turn of 270 degrees",
+         {0.0, {0, -10, 2}, {90, 0, 0}},
+         {30.0, {0, -10, 2}, {90, 0, 270}},
+         "",
+         {{10, {0, -10, 2}, {0, 1, 0}},
+          {15, {0, -10, 2}, {-c_fHalf, c_fHalf, 0}},
+          {20, {0, -10, 2}, {-1, 0, 0}}}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SFbxFixtureScene sScene = MovingCameraScene();
+        SFbxFixtureCamera& rCamera = sScene.m_vCameras[0];
+        std::copy(c.m_sStart.m_afTranslation, c.m_sStart.m_afTranslation + 3, rCamera.m_afTranslation);
+        std::copy(c.m_sStart.m_afRotation, c.m_sStart.m_afRotation + 3, rCamera.m_afRotation);
+        rCamera.m_vKeys = {c.m_sStart, c.m_sEnd};
+        rCamera.m_strKeyAttributes = c.m_strKeyAttributes;
+        Load(Write("curved.fbx", sScene));
+        ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+        m_pScene->SetCurrentCamera("ShotCam");
+        for (const SFrameCase& rFrame : c.m_vFrames)
+        {
+            SCOPED_TRACE(rFrame.nFrame);
+            m_pScene->SetFrame(rFrame.nFrame);
+            SFbxCameraView sView;
+            ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+            ExpectVec(sView.m_afEye, rFrame.vEye, 1e-3f, "eye");
+            const float afForward[3] = {sView.m_afCentre[0] - sView.m_afEye[0],
+                                        sView.m_afCentre[1] - sView.m_afEye[1],
+                                        sView.m_afCentre[2] - sView.m_afEye[2]};
+            ExpectVec(afForward, rFrame.vForward, 1e-4f, "direction");
+            ExpectVec(sView.m_afUp, {0, 0, 1}, 1e-4f, "up");
+        }
+    }
+}
+
+TEST_F(FbxSceneLoaderTest, EveryStackIsListedAndSelectedByItsOwnNumber)
+{
+    // A stack that only zooms the lens moves no node.
+    {
+        SCOPED_TRACE("lens only");
+        SFbxFixtureScene sScene = MovingCameraScene();
+        sScene.m_vCameras[0].m_vKeys.clear();
+        sScene.m_vCameras[0].m_fFieldOfView = 30.0f;
+        sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"ApertureMode\", \"enum\", \"\", \"\",2\n";
+        const std::string strText = FbxFixtureText(sScene);
+        const std::string strLayer = FirstId(strText, "AnimationLayer: ");
+        const std::string strAttribute = FirstId(strText, "NodeAttribute: ");
+        const std::string strPath = m_cDir.filePath("zoom.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary)
+            << WithRecords(strText,
+                           "\tAnimationCurveNode: 951, \"AnimCurveNode::FieldOfView\", \"\" {\n\t}\n"
+                           "\tAnimationCurve: 952, \"AnimCurve::\", \"\" {\n"
+                           "\t\tKeyTime: *2 {\n\t\t\ta: 0,46186158000\n\t\t}\n"
+                           "\t\tKeyValueFloat: *2 {\n\t\t\ta: 30,60\n\t\t}\n\t}\n",
+                           "\tC: \"OO\",951," + strLayer + "\n\tC: \"OP\",951," + strAttribute +
+                               ", \"FieldOfView\"\n\tC: \"OP\",952,951, \"d|FieldOfView\"\n");
+        Load(strPath);
+        ASSERT_EQ(m_pScene->GetAnimStackCount(), 1);
+        EXPECT_EQ(m_pScene->GetAnimStackName(0), "Take 001");
+        ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+        EXPECT_NEAR(m_pScene->GetStopTime(), 1.0, 1e-9);
+        for (auto [nFrame, fExpected] : {std::pair{0, 30.0f}, {15, 45.0f}, {30, 60.0f}})
+        {
+            m_pScene->SetFrame(nFrame);
+            float fFieldOfView = 0, fAspect = 0, fNear = 0, fFar = 0;
+            ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFieldOfView, fAspect, fNear, fFar));
+            EXPECT_NEAR(fFieldOfView, fExpected, 1e-3f) << nFrame;
+        }
+    }
+    // A first stack that moves nothing, then the one that moves the camera.
+    {
+        SCOPED_TRACE("idle stack first");
+        const std::string strText = FbxFixtureText(MovingCameraScene());
+        const std::string strPath = m_cDir.filePath("two-stacks.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary)
+            << WithRecords(strText,
+                           "\tAnimationStack: 961, \"AnimStack::Idle\", \"\" {\n\t\tProperties70:  {\n"
+                           "\t\t\tP: \"LocalStart\", \"KTime\", \"Time\", \"\",0\n"
+                           "\t\t\tP: \"LocalStop\", \"KTime\", \"Time\", \"\",92372316000\n\t\t}\n\t}\n"
+                           "\tAnimationLayer: 962, \"AnimLayer::BaseLayer\", \"\" {\n\t}\n",
+                           "\tC: \"OO\",962,961\n");
+        Load(strPath);
+        ASSERT_EQ(m_pScene->GetAnimStackCount(), 2);
+        EXPECT_EQ(m_pScene->GetAnimStackName(0), "Idle");
+        EXPECT_EQ(m_pScene->GetAnimStackName(1), "Take 001");
+        m_pScene->SetCurrentCamera("ShotCam");
+        struct SStackCase
+        {
+            int32_t nStack;
+            double dStop;
+            SVec vEye;
+        };
+        for (const SStackCase& s : {SStackCase{1, 1.0, {5, -10, 2}}, SStackCase{0, 2.0, {0, -10, 2}},
+                                    SStackCase{1, 1.0, {5, -10, 2}}})
+        {
+            SCOPED_TRACE(s.nStack);
+            ASSERT_TRUE(m_pScene->SelectAnimStack(s.nStack));
+            EXPECT_NEAR(m_pScene->GetStopTime(), s.dStop, 1e-9);
+            m_pScene->SetFrame(15);
+            SFbxCameraView sView;
+            ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+            ExpectVec(sView.m_afEye, s.vEye, 1e-4f, "eye");
+        }
+        EXPECT_FALSE(m_pScene->SelectAnimStack(2));
+    }
+}
+
+// Connections in a circle are found however badly the text's braces match, so that such a file never
+// reaches Assimp: a stray closing brace, a stray opening one, and the file's last brace missing.
+TEST_F(FbxSceneLoaderTest, CirclesAreFoundInTextWhoseBracesDoNotMatch)
+{
+    const std::string strText = CyclicFbxFixtureText(true);
+    const size_t uiConnections = strText.find("Connections:");
+    ASSERT_NE(uiConnections, std::string::npos);
+    struct SCase
+    {
+        const char* m_szName;
+        std::string m_strText;
+    };
+    const SCase aCases[] = {
+        {"stray closing brace", strText.substr(0, uiConnections) + "}\n}\n" + strText.substr(uiConnections)},
+        {"stray opening brace", strText.substr(0, uiConnections) + "{\n" + strText.substr(uiConnections)},
+        {"last brace missing", strText.substr(0, strText.rfind('}'))},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        const std::string strPath = m_cDir.filePath("braces.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << c.m_strText;
+        EXPECT_TRUE(RunsWithinAddressSpace(size_t(1) << 30,
+                                           [&]()
+                                           {
+                                               alarm(120);
+                                               TFbxSceneHolder pScene;
+                                               CreateFbxScene(pScene, strPath);
+                                               if (!pScene || pScene->ImportScene())
+                                                   _exit(4);
+                                           }));
+        if (HasFailure())
+            continue;
+        CreateFbxScene(m_pScene, strPath);
+        ASSERT_TRUE(m_pScene);
+        EXPECT_FALSE(m_pScene->ImportScene());
+        EXPECT_NE(m_pScene->GetImportError().find("circle"), std::string::npos) << m_pScene->GetImportError();
     }
 }

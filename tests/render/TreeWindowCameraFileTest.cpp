@@ -231,6 +231,47 @@ TEST_F(TreeWindowCameraFileTest, FilesThatCannotBeReadLeaveNoSceneAndSaySo)
     }
 }
 
+// A camera whose film aperture has no size is named with the file; the camera is still imported and
+// the view looks through it. A camera with a film says nothing.
+TEST_F(TreeWindowCameraFileTest, ACameraWithAZeroApertureIsNamedWithTheFile)
+{
+    struct SCase
+    {
+        const char* szWhat;
+        const char* szFilm;
+        bool bWarning;
+    };
+    const SCase aCases[] = {
+        {"zero width", "\t\t\tP: \"FilmWidth\", \"double\", \"Number\", \"\",0\n", true},
+        {"zero height",
+         "\t\t\tP: \"FilmWidth\", \"double\", \"Number\", \"\",1.4\n"
+         "\t\t\tP: \"FilmHeight\", \"double\", \"Number\", \"\",0\n",
+         true},
+        {"a film",
+         "\t\t\tP: \"FilmWidth\", \"double\", \"Number\", \"\",1.4\n"
+         "\t\t\tP: \"FilmHeight\", \"double\", \"Number\", \"\",0.8\n",
+         false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        SFbxFixtureScene sScene = MovingCameraScene();
+        sScene.m_vCameras[0].m_strExtraProperties = c.szFilm;
+        const std::string strFile = Path("aperture.fbx");
+        ASSERT_TRUE(WriteFbxFixture(strFile, sScene));
+        SetCameraFile(std::string());
+        const std::string strOutput = SetCameraFile(strFile);
+        ASSERT_TRUE(Scene());
+        EXPECT_EQ(ActiveProjection()->GetKind(), eProjectionFbxCamera);
+        const bool bNamed = strOutput.find("<warning>Camera file [" + strFile +
+                                           "]: the camera ShotCam has a film "
+                                           "aperture of zero size") != std::string::npos;
+        EXPECT_EQ(bNamed, c.bWarning) << strOutput;
+        SViewState* pView = ApplyActiveView();
+        ExpectPoint(pView->m_afEye, 0.0f, -10.0f, 2.0f, "camera eye");
+    }
+}
+
 TEST_F(TreeWindowCameraFileTest, TheWheelStepsTheTimelineOneFramePerNotchAndFiveWithShift)
 {
     std::vector<int32_t> vSteps;

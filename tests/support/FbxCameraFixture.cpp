@@ -129,7 +129,7 @@ std::string FbxFixtureText(const SFbxFixtureScene& rScene)
                     const SFbxFixtureKey& rKey = rCamera.m_vKeys[k];
                     s << (k > 0 ? "," : "") << (nPart == 0 ? rKey.m_afTranslation[a] : rKey.m_afRotation[a]);
                 }
-                s << "\n\t\t}\n\t}\n";
+                s << "\n\t\t}\n" << rCamera.m_strKeyAttributes << "\t}\n";
                 c << "\tC: \"OP\"," << nCurve << "," << nCurveNode << ", \"" << aszAxes[a] << "\"\n";
             }
         }

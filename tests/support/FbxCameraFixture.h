@@ -32,6 +32,9 @@ struct SFbxFixtureCamera
     std::string m_strExtraProperties;
     // Translation and rotation keys; none: the camera does not move.
     std::vector<SFbxFixtureKey> m_vKeys;
+    // More records of every translation and rotation curve, as FBX text lines (the keys' interpolation
+    // and slopes: KeyAttrFlags, KeyAttrDataFloat, KeyAttrRefCount); empty: the keys run straight.
+    std::string m_strKeyAttributes;
 };
 
 struct SFbxFixtureScene
