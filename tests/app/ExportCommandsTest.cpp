@@ -1232,3 +1232,83 @@ TEST_F(ExportCommandsTest, ReplacingUnwrappedTexturesBesideTheTargetAsksFirst)
         EXPECT_EQ(Files(), astrKept) << c.szSecond << ": No writes nothing";
     }
 }
+
+// A game export packs every material's maps into textures named after the material (and, with the
+// atlas, after the atlas page), beside the target. Over same-named files of the user's it asks before
+// replacing them, and No writes nothing. A combined export asks about the other trees' files first and
+// about the textures in a second question once its atlas layout has named them; each file is asked
+// about once.
+TEST_F(ExportCommandsTest, ReplacingPackedGameTexturesBesideTheTargetAsksFirst)
+{
+    OpenSapling();
+    OpenSapling();
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
+    const struct
+    {
+        bool bCombined;
+        const char* szFolder;
+    } aCases[] = {{false, "single"}, {true, "combined"}};
+    for (const auto& c : aCases)
+    {
+        ASSERT_TRUE(QDir().mkpath(Path(c.szFolder)));
+        const QString strFolder = Path(c.szFolder);
+        const auto FolderFiles = [&]() { return QDir(strFolder).entryList(QDir::Files, QDir::Name); };
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = strFolder + "/tree.obj";
+        cAnswerer.m_strButton = "&Yes";
+        const bool bCombined = c.bCombined;
+        cAnswerer.m_pfnOptions = [bCombined](QDialog* pDialog)
+        {
+            if (auto* pGame = qobject_cast<CExportMeshDialogGame*>(pDialog))
+                pGame->m_pUi->m_pCombinedTrees->setChecked(bCombined);
+        };
+        // Into an empty folder: no question; the packed textures are what it writes besides the meshes
+        // and their material files.
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        EXPECT_TRUE(cAnswerer.m_astrBoxes.isEmpty())
+            << c.szFolder << ": " << cAnswerer.m_astrBoxes.join('\n').toStdString();
+        QStringList astrTextures;
+        for (const QString& strFile : FolderFiles())
+            if (!strFile.endsWith(".obj") && !strFile.endsWith(".mtl") && !strFile.endsWith(".gxgmat"))
+                astrTextures << strFile;
+        ASSERT_FALSE(astrTextures.isEmpty()) << c.szFolder << ": " << FolderFiles().join(' ').toStdString();
+        ASSERT_EQ(FolderFiles().contains("tree_2.obj"), c.bCombined) << FolderFiles().join(' ').toStdString();
+
+        // The folder holds the user's own files of those names (and, combined, of the second tree's
+        // mesh) when the same export runs again.
+        for (const QString& strFile : FolderFiles())
+            ASSERT_TRUE(QFile::remove(strFolder + "/" + strFile));
+        QStringList astrOwn = astrTextures;
+        if (c.bCombined)
+            astrOwn << "tree_2.obj";
+        for (const QString& strOwn : astrOwn)
+        {
+            QFile cFile(strFolder + "/" + strOwn);
+            ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cFile.write("the user's own");
+        }
+        const QStringList astrKept = FolderFiles();
+        cAnswerer.m_astrBoxes.clear();
+        cAnswerer.m_astrButtons = c.bCombined ? QStringList({"&Yes", "&No"}) : QStringList({"&No"});
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        ASSERT_EQ(cAnswerer.m_astrBoxes.size(), c.bCombined ? 2 : 1)
+            << c.szFolder << ": " << cAnswerer.m_astrBoxes.join('\n').toStdString();
+        const QString strTextureBox = cAnswerer.m_astrBoxes.back();
+        EXPECT_TRUE(strTextureBox.contains(QString("would replace %1 file").arg(astrTextures.size())))
+            << strTextureBox.toStdString();
+        for (const QString& strTexture : astrTextures.mid(0, 12))
+            EXPECT_TRUE(strTextureBox.contains(strFolder + "/" + strTexture + "\n"))
+                << strTexture.toStdString() << ": " << strTextureBox.toStdString();
+        if (c.bCombined)
+        {
+            const QString strMeshBox = cAnswerer.m_astrBoxes.front();
+            EXPECT_TRUE(strMeshBox.contains(strFolder + "/tree_2.obj\n")) << strMeshBox.toStdString();
+            EXPECT_TRUE(strMeshBox.contains("would replace 1 file")) << strMeshBox.toStdString();
+            EXPECT_FALSE(strTextureBox.contains("tree_2.obj")) << strTextureBox.toStdString();
+        }
+        EXPECT_EQ(FolderFiles(), astrKept) << c.szFolder << ": No writes nothing";
+        for (const QString& strOwn : astrOwn)
+            EXPECT_EQ(ReadBytes(strFolder + "/" + strOwn), QByteArray("the user's own"))
+                << strOwn.toStdString();
+    }
+}
