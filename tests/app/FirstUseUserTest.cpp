@@ -1,6 +1,7 @@
 // What a new user meets in the first hour, through the real main window: closing one of several trees,
 // the titles of untitled trees, a file opened twice, the console's lines for file steps, where the
 // autosave copy goes.
+#include "GenerationEditorTestAccess.h"
 #include "MainWindowTestSupport.h"
 
 #include "app/Application.h"
@@ -37,7 +38,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -875,4 +878,71 @@ TEST_F(FirstUseUserTest, AddingATemplateAndExportingEachWriteOneConsoleLine)
     EXPECT_NE(Console().find("Exported '" + QDir::toNativeSeparators(strExport).toStdString() + "' ("),
               std::string::npos)
         << Console();
+}
+
+// Run by the next test on a display of the screen size it names: the first start fits the screen, the
+// generation editor gets a fair share of its column, and an opened tree's graph is fitted into the
+// editor's view.
+TEST_F(FirstUseUserTest, DISABLED_TheFirstStartFitsTheScreenAndTheGraphItsDock)
+{
+    OpenWindow();
+    const QRect cAvailable = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window at its full size, as the constructor left it.
+    const QRect cFrame = m_pWindow->frameGeometry();
+    EXPECT_LE(cFrame.height(), cAvailable.height())
+        << "screen " << cAvailable.width() << "x" << cAvailable.height();
+    EXPECT_LE(cFrame.width(), cAvailable.width())
+        << "screen " << cAvailable.width() << "x" << cAvailable.height();
+    EXPECT_GE(cFrame.height(), cAvailable.height() - 2);
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Sapling.gxm"), false, false));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    ASSERT_NE(pView, nullptr);
+    pView->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pEditor->IsFitViewPending(); }, 10000));
+    QWidget* pGenerationDock = m_pWindow->findChild<QWidget*>("dockGenerationEditor");
+    ASSERT_NE(pGenerationDock, nullptr);
+    const int nColumn =
+        pGenerationDock->height() + m_pWindow->findChild<QWidget*>("dockPropertyBar")->height();
+    EXPECT_GE(pGenerationDock->height() * 4, nColumn) << pGenerationDock->height() << " of " << nColumn;
+    EXPECT_LE(pGenerationDock->height() * 2, nColumn) << pGenerationDock->height() << " of " << nColumn;
+    // Every icon shows, and together they reach across a third of the view or more one way or the other.
+    QRect cIcons;
+    CTreeModel& rModel = Current()->m_cTreeModel;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        const QPoint cIcon = CGenerationEditorTestAccess::IconPoint(*pEditor, pGenerator);
+        EXPECT_TRUE(pView->rect().contains(cIcon))
+            << pGenerator->GetName() << " at " << cIcon.x() << "," << cIcon.y();
+        cIcons = cIcons.isNull() ? QRect(cIcon, QSize(1, 1)) : cIcons.united(QRect(cIcon, QSize(1, 1)));
+    }
+    EXPECT_TRUE(cIcons.width() * 3 >= pView->width() || cIcons.height() * 3 >= pView->height())
+        << "icons over " << cIcons.width() << "x" << cIcons.height() << " of " << pView->width() << "x"
+        << pView->height();
+}
+
+// The first start on the common laptop and desktop screens: the window fits the screen (at 1280 x 800
+// the console's start height beside the asset panes used to make it 876 pixels tall, its bottom off
+// the screen), the generation editor has its share of the column and shows the whole graph.
+TEST_F(FirstUseUserTest, TheFirstStartFitsSmallAndLargeScreens)
+{
+    for (const char* szScreen : {"1280x800", "1600x1000"})
+    {
+        QProcess cProcess;
+        cProcess.setProcessChannelMode(QProcess::MergedChannels);
+        cProcess.start(
+            "xvfb-run",
+            {"-a", "-s", QString("-screen 0 %1x24 -nolisten tcp").arg(szScreen),
+             QCoreApplication::applicationFilePath(),
+             "--gtest_filter=FirstUseUserTest.DISABLED_TheFirstStartFitsTheScreenAndTheGraphItsDock",
+             "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(cProcess.waitForStarted(10000)) << "xvfb-run";
+        ASSERT_TRUE(cProcess.waitForFinished(180000)) << szScreen;
+        const QString strOutput = QString::fromUtf8(cProcess.readAll());
+        EXPECT_TRUE(cProcess.exitStatus() == QProcess::NormalExit && cProcess.exitCode() == 0 &&
+                    strOutput.contains("[  PASSED  ] 1 test"))
+            << szScreen << ":\n"
+            << strOutput.toStdString();
+    }
 }
