@@ -86,6 +86,68 @@ const SPropertyHelp c_aFrondHelp[] = {
     {"Segments:Width: + Relative", "Scales the number of segments across the blade by its width."},
 };
 
+// Caps: the surface that closes a branch's end and the lip that leads up to it (lengths in multiples
+// of the branch's end radius).
+const SPropertyHelp c_aCapHelp[] = {
+    {"Cap:Material",
+     "The materials the cap's surface is drawn with, one picked per cap by the rows' weights."},
+    {"Cap:Angle",
+     "Turns the side the cap slopes toward, and its texture, around the branch, in turns (1: a full turn)."},
+    {"Cap:Scale", "Scales the cap's texture about its centre (1: the texture spans the cap)."},
+    {"Cap:Offset", "Moves the cap along the branch's axis, in multiples of the branch's end radius."},
+    {"Cap:Slope", "Tilts the cap: one side of its rim rises by this many end radii; a negative value tilts "
+                  "it the other way."},
+    {"Cap:Spread",
+     "Widens the cap and its lip along their height above the branch's end (negative: narrows them)."},
+    {"Cap:Lip:Thickness", "How far the lip bulges, with Height: Height times Thickness end radii."},
+    {"Cap:Lip:Height",
+     "How high the lip rises from the branch's end to the cap's rim; its curve shapes the lip."},
+    {"Segments:Rings", "The number of rings across the cap (0: one flat fan)."},
+    {"Segments:Lip", "The number of segments of the lip from the branch's end up to the cap's rim."},
+    {"Displacement:Source", "Where the displacement comes from: the built-in noise, the material's height "
+                            "map or a displacement asset."},
+    {"Displacement:Amount", "How far the displacement raises the cap along the branch's axis."},
+    {"Displacement:U offset", "Moves the displacement map across the cap (U direction)."},
+    {"Displacement:V offset", "Moves the displacement map across the cap (V direction)."},
+    {"Displacement:UV tile", "How many times the displacement map repeats across the cap."},
+    {"Displacement:Angle", "Turns the displacement map on the cap, in radians."},
+    {"Dynamic LOD:Weight",
+     "Multiplies the cap's importance when the levels of detail are made (higher: kept in more of them)."},
+    {"Lightmap:Branch weight", "Scales the area the cap's lip gets in the exported lightmap."},
+    {"Lightmap:Cap weight", "Scales the area the cap's surface gets in the exported lightmap."},
+};
+
+// Targets: where on the parent's surface the node's children attach, and how their frame turns there.
+const SPropertyHelp c_aTargetHelp[] = {
+    {"Settings:Style",
+     "How the target is found: Laser casts a ray along the node's Z axis onto the parent, Closest point "
+     "takes "
+     "the nearest point of the parent's surface, Manual takes the node's own place, Target locked keeps the "
+     "target found before, Disabled gives none."},
+    {"Settings:Size", "The size the target's marker is drawn at; it changes nothing of the tree."},
+    {"Settings:Point:Axis", "The axis of the target's frame that is pointed in the Towards direction."},
+    {"Settings:Point:Towards", "The direction the Point axis turns to: the surface's normal, tangent or "
+                               "binormal at the target, an axis "
+                               "of the parent or of the world, or back from the target to the node."},
+    {"Settings:Align:Axis", "The axis of the target's frame that is then rolled toward the With direction."},
+    {"Settings:Align:With", "The direction the Align axis is rolled toward, around the pointed direction."},
+};
+
+// Proxies: stand-in spikes or meshes with collision spheres, for placement and world building.
+const SPropertyHelp c_aProxyHelp[] = {
+    {"Geometry:Spike height", "The height of the spike a proxy shows, scaled by the node's size."},
+    {"Geometry:Spike radius", "The radius of the spike a proxy shows, scaled by the node's size."},
+    {"Geometry:Mesh",
+     "What each proxy shows: the spike or one of the model's meshes, picked per proxy by the rows' weights."},
+    {"Rotation:Up", "Turns the proxy about its up axis, in turns (1: a full turn)."},
+    {"Rotation:Out", "Turns the proxy about its out axis, in turns (1: a full turn)."},
+    {"Rotation:Right", "Turns the proxy about its right axis, in turns (1: a full turn)."},
+    {"Collision:Allow", "Lets proxy collision remove this proxy where it overlaps a heavier one."},
+    {"Collision:Global scale", "Scales the proxy's collision sphere (1: it encloses the proxy's geometry)."},
+    {"Collision:Weight scale",
+     "The proxy's weight in collision: of two overlapping proxies the heavier one is kept."},
+};
+
 struct SKindHelp
 {
     const char* m_szKind;
@@ -100,12 +162,22 @@ const SKindHelp c_aKindHelp[] = {
     {"BatchedLeafNode", c_aLeafHelp, std::size(c_aLeafHelp)},
     {"LeafNode", c_aLeafHelp, std::size(c_aLeafHelp)},
     {"FrondNode", c_aFrondHelp, std::size(c_aFrondHelp)},
+    {"CapNode", c_aCapHelp, std::size(c_aCapHelp)},
+    {"TargetNode", c_aTargetHelp, std::size(c_aTargetHelp)},
+    {"ProxyNode", c_aProxyHelp, std::size(c_aProxyHelp)},
 };
 } // namespace
 
-void AddKindHelpTexts(const char* szKindClass, TPropertyRecords& vRecords)
+std::vector<SPropertyHelp> KindHelpTexts(const char* szKindClass)
 {
     for (const SKindHelp& rKind : c_aKindHelp)
         if (std::strcmp(rKind.m_szKind, szKindClass) == 0)
-            AddRecordHelp(vRecords, rKind.m_pHelp, rKind.m_nCount);
+            return std::vector<SPropertyHelp>(rKind.m_pHelp, rKind.m_pHelp + rKind.m_nCount);
+    return {};
+}
+
+void AddKindHelpTexts(const char* szKindClass, TPropertyRecords& vRecords)
+{
+    const std::vector<SPropertyHelp> vHelp = KindHelpTexts(szKindClass);
+    AddRecordHelp(vRecords, vHelp.data(), vHelp.size());
 }
