@@ -111,8 +111,6 @@ const SPropertyHelp c_aCapHelp[] = {
     {"Displacement:V offset", "Moves the displacement map across the cap (V direction)."},
     {"Displacement:UV tile", "How many times the displacement map repeats across the cap."},
     {"Displacement:Angle", "Turns the displacement map on the cap, in radians."},
-    {"Dynamic LOD:Weight",
-     "Multiplies the cap's importance when the levels of detail are made (higher: kept in more of them)."},
     {"Lightmap:Branch weight", "Scales the area the cap's lip gets in the exported lightmap."},
     {"Lightmap:Cap weight", "Scales the area the cap's surface gets in the exported lightmap."},
 };
@@ -120,15 +118,14 @@ const SPropertyHelp c_aCapHelp[] = {
 // Targets: where on the parent's surface the node's children attach, and how their frame turns there.
 const SPropertyHelp c_aTargetHelp[] = {
     {"Settings:Style",
-     "How the target is found: Laser casts a ray along the node's Z axis onto the parent, Closest point "
-     "takes "
-     "the nearest point of the parent's surface, Manual takes the node's own place, Target locked keeps the "
-     "target found before, Disabled gives none."},
+     "How the target is found: Laser casts a ray along the node's Z axis onto the parent, Closest "
+     "point takes the nearest point of the parent's surface, Manual takes the node's own place, Target "
+     "locked keeps the target found before, Disabled gives none."},
     {"Settings:Size", "The size the target's marker is drawn at; it changes nothing of the tree."},
     {"Settings:Point:Axis", "The axis of the target's frame that is pointed in the Towards direction."},
-    {"Settings:Point:Towards", "The direction the Point axis turns to: the surface's normal, tangent or "
-                               "binormal at the target, an axis "
-                               "of the parent or of the world, or back from the target to the node."},
+    {"Settings:Point:Towards",
+     "The direction the Point axis turns to: the surface's normal, tangent or binormal at the target, "
+     "an axis of the parent or of the world, or back from the target to the node."},
     {"Settings:Align:Axis", "The axis of the target's frame that is then rolled toward the With direction."},
     {"Settings:Align:With", "The direction the Align axis is rolled toward, around the pointed direction."},
 };
@@ -148,32 +145,145 @@ const SPropertyHelp c_aProxyHelp[] = {
      "The proxy's weight in collision: of two overlapping proxies the heavier one is kept."},
 };
 
+// Rows several kinds share with one meaning.
+const SPropertyHelp c_aLodWeightHelp[] = {
+    {"Dynamic LOD:Weight",
+     "Multiplies each node's importance when the levels of detail are made (higher: kept in more of them)."},
+};
+const SPropertyHelp c_aVertexColorHelp[] = {
+    {"Vertex Color:Red:Style",
+     "Set: the red vertex colour is the value. Offset from parent: the value is added to the parent's red."},
+    {"Vertex Color:Red:Value", "The red vertex colour (or its offset from the parent's), along its curve."},
+    {"Vertex Color:Green:Style", "Set: the green vertex colour is the value. Offset from parent: the value "
+                                 "is added to the parent's green."},
+    {"Vertex Color:Green:Value",
+     "The green vertex colour (or its offset from the parent's), along its curve."},
+    {"Vertex Color:Blue:Style", "Set: the blue vertex colour is the value. Offset from parent: the value is "
+                                "added to the parent's blue."},
+    {"Vertex Color:Blue:Value", "The blue vertex colour (or its offset from the parent's), along its curve."},
+};
+
+// Cards: flat leaf cards or card meshes placed along their parents.
+const SPropertyHelp c_aCardHelp[] = {
+    {"Leaves:Size", "The size of each card, scaled by the size of its place."},
+    {"Leaves:Flip", "On: each card is mirrored or not at random. Off: no card is mirrored."},
+    {"Leaves:Weld",
+     "Moves each card onto the parent's surface below it, where it takes the parent's vertex colour."},
+    {"Leaves:Type", "The materials the cards are drawn with, one picked per card by the rows' weights."},
+    {"Final Adjustments:Up", "Turns every card about its up axis, in half turns (1: 180 degrees)."},
+    {"Final Adjustments:Right", "Turns every card about its right axis, in half turns (1: 180 degrees)."},
+    {"Final Adjustments:Out", "Turns every card about its out axis, in half turns (1: 180 degrees)."},
+    {"Deformation:Scale:X", "Stretches each card along its X axis (1: as it is)."},
+    {"Deformation:Scale:Y", "Stretches each card along its Y axis (1: as it is)."},
+    {"Deformation:Scale:Z", "Stretches each card along its Z axis (1: as it is)."},
+    {"Deformation:Vertex:Amount",
+     "How far noise moves the card's points along their normals, scaled by the card's size (0: flat)."},
+    {"Deformation:Vertex:Noise", "The scale of the deforming noise: higher values give finer ripples."},
+    {"Deformation:Vertex:Seed", "Picks another pattern of the deforming noise."},
+    {"Lighting:Puffiness",
+     "Turns each card's normals away from the card's centre, for rounder lighting (0 to 1)."},
+    {"Lighting:Parent Puffiness:Amount", "Turns the cards' normals away from a point of an ancestor, for "
+                                         "rounder lighting of the crown (0 to 1)."},
+    {"Wind:Scalar", "Scales how much the wind moves the cards; its curve runs along each card."},
+    {"Season:Start offset", "Moves each card's season earlier (negative) or later (positive)."},
+    {"Season:Time scale", "How fast each card goes through the season (1: with the timeline's season)."},
+    {"Season:Drop time", "The point of the card's season at which it drops off (1: it never drops)."},
+    {"Lightmap:Weight", "Scales the area each card gets in the exported lightmap."},
+    {"Collision:Style",
+     "What the cards take part in during leaf collision: everything, all but their siblings, only knocking "
+     "out others, or nothing."},
+    {"Dynamic LOD:Mesh index",
+     "Which level of the card's mesh each level of detail uses, from the finest (1) to the coarsest (0)."},
+    {"Dynamic LOD:Scale factor",
+     "How much the cards grow or shrink from one level of detail to the next (0: they keep their size)."},
+    {"Vertex Color:Mesh Asset:Contribution",
+     "How much of the card mesh's own vertex colours mixes in (0 to 1)."},
+    {"Vertex Color:Mesh Asset:Style",
+     "Interpolate: the colour moves toward the mesh's own colour. Add: the mesh's colour is added to it."},
+};
+
+// Fins: meshes set on the surface of their parents.
+const SPropertyHelp c_aFinHelp[] = {
+    {"Fins:Flip", "On: each fin is mirrored or not at random. Off: no fin is mirrored."},
+    {"Deformation:Scale:X", "Stretches each fin across (its mesh's X axis; 1: as it is)."},
+    {"Deformation:Scale:Y", "Stretches each fin along (its mesh's Y axis; 1: as it is)."},
+    {"Deformation:Scale:Z", "Stretches each fin along its mesh's Z axis (1: as it is)."},
+    {"Lighting:Puffiness",
+     "Turns each fin's normals away from the fin's centre, for rounder lighting (0 to 1)."},
+    {"Lighting:Match surface", "Blends the fins' normals toward their parent's surface normal (0 to 1)."},
+    {"Lightmap:Weight", "Scales the area each fin gets in the exported lightmap."},
+    {"Vertex Color:Mesh contribution", "How much of the fin mesh's own vertex colours mixes in (0 to 1)."},
+};
+
+// Mesh details: meshes attached to their parent's surface and blended into it.
+const SPropertyHelp c_aMeshDetailHelp[] = {
+    {"Mesh:Scale:Absolute", "Scales each mesh, together with the size of its place."},
+    {"Mesh:Scale:+ % of parent",
+     "Adds this many times the parent's radius where the mesh attaches (a branch parent's; otherwise its "
+     "length) to the mesh's scale."},
+    {"Placement:Rotation:X", "Turns the mesh about its X axis, in turns (1: a full turn)."},
+    {"Placement:Rotation:Y", "Turns the mesh about its Y axis, in turns (1: a full turn)."},
+    {"Placement:Rotation:Z", "Turns the mesh about its Z axis, in turns (1: a full turn)."},
+    {"Placement:Attach:Style",
+     "None: the mesh is placed as it is. Sink edges until hidden: its edges are sunk into the parent until "
+     "they are hidden, and a mesh that cannot be is dropped (discard failures) or kept (keep failures)."},
+    {"Placement:Attach:Offset",
+     "Moves the mesh out of (positive) or into the parent's surface, in multiples of the mesh's scale."},
+    {"Mesh:Material", "The material and mesh of each detail, picked per detail from the rows."},
+    {"Blend:Normals",
+     "Within this distance of the parent's surface (times the mesh's scale) the mesh's normals blend toward "
+     "the surface's; its curve shapes the blend."},
+    {"Blend:Vertex:Distance",
+     "Within this distance of the parent's surface (times the mesh's scale) the mesh fades out through its "
+     "vertex alpha, with a vertex blend style."},
+    {"Blend:Vertex:Style",
+     "None, Vertex alpha (the mesh fades near the surface), or Vertex alpha with interior strips added along "
+     "the attached edges."},
+    {"Blend:Flatten", "Pulls the mesh's points onto the parent's surface (0: not at all, 1: fully)."},
+};
+
+struct STable
+{
+    const SPropertyHelp* m_pHelp = nullptr;
+    size_t m_nCount = 0;
+};
+
+template <size_t N> constexpr STable Table(const SPropertyHelp (&aHelp)[N])
+{
+    return {aHelp, N};
+}
+
+// A kind's own table, then the shared ones it has the rows of.
 struct SKindHelp
 {
     const char* m_szKind;
-    const SPropertyHelp* m_pHelp;
-    size_t m_nCount;
+    STable m_aTables[3];
 };
 
 const SKindHelp c_aKindHelp[] = {
-    {"BranchNode", c_aSpineHelp, std::size(c_aSpineHelp)},
-    {"SpineNode", c_aSpineHelp, std::size(c_aSpineHelp)},
-    {"LeafMeshNode", c_aLeafHelp, std::size(c_aLeafHelp)},
-    {"BatchedLeafNode", c_aLeafHelp, std::size(c_aLeafHelp)},
-    {"LeafNode", c_aLeafHelp, std::size(c_aLeafHelp)},
-    {"FrondNode", c_aFrondHelp, std::size(c_aFrondHelp)},
-    {"CapNode", c_aCapHelp, std::size(c_aCapHelp)},
-    {"TargetNode", c_aTargetHelp, std::size(c_aTargetHelp)},
-    {"ProxyNode", c_aProxyHelp, std::size(c_aProxyHelp)},
+    {"BranchNode", {Table(c_aSpineHelp)}},
+    {"SpineNode", {Table(c_aSpineHelp)}},
+    {"LeafMeshNode", {Table(c_aLeafHelp)}},
+    {"BatchedLeafNode", {Table(c_aLeafHelp)}},
+    {"LeafNode", {Table(c_aLeafHelp)}},
+    {"FrondNode", {Table(c_aFrondHelp)}},
+    {"CapNode", {Table(c_aCapHelp), Table(c_aLodWeightHelp)}},
+    {"TargetNode", {Table(c_aTargetHelp)}},
+    {"ProxyNode", {Table(c_aProxyHelp)}},
+    {"CardNode", {Table(c_aCardHelp), Table(c_aLodWeightHelp), Table(c_aVertexColorHelp)}},
+    {"FinNode", {Table(c_aFinHelp), Table(c_aLodWeightHelp), Table(c_aVertexColorHelp)}},
+    {"MeshDetailNode", {Table(c_aMeshDetailHelp), Table(c_aLodWeightHelp)}},
 };
 } // namespace
 
 std::vector<SPropertyHelp> KindHelpTexts(const char* szKindClass)
 {
+    std::vector<SPropertyHelp> vHelp;
     for (const SKindHelp& rKind : c_aKindHelp)
         if (std::strcmp(rKind.m_szKind, szKindClass) == 0)
-            return std::vector<SPropertyHelp>(rKind.m_pHelp, rKind.m_pHelp + rKind.m_nCount);
-    return {};
+            for (const STable& rTable : rKind.m_aTables)
+                vHelp.insert(vHelp.end(), rTable.m_pHelp, rTable.m_pHelp + rTable.m_nCount);
+    return vHelp;
 }
 
 void AddKindHelpTexts(const char* szKindClass, TPropertyRecords& vRecords)
