@@ -248,6 +248,70 @@ struct STable
     size_t m_nCount = 0;
 };
 
+// Zones: discs or meshes on their parents that the zone generator's children are placed in.
+const SPropertyHelp c_aZoneHelp[] = {
+    {"Meshes:Enable", "Covers the zone with a mesh from the list (off: the zone shows as an outline disc)."},
+    {"Meshes:Include in model", "Makes the zone's mesh part of the tree, drawn and exported with it (off: it "
+                                "only places the children)."},
+    {"Meshes:Meshes", "The meshes the zones are covered with, one picked per zone from the rows."},
+    {"Meshes:Size", "The size of the zone's mesh, scaled by the size of its place."},
+    {"Meshes:Use actual size", "Uses the mesh's own scale instead of Size."},
+    {"Meshes:Place at origin",
+     "Puts the zone at the model's origin (moved by the node's X, Y and Z edits), unturned, whatever its "
+     "parent."},
+    {"Meshes:Apply wind", "Lets the wind move the zone's mesh as it moves the branches."},
+    {"Meshes:Growth:Influence of forces",
+     "How strongly the forces steer the children to the parts of the mesh that face them (1: only the part "
+     "that faces them best)."},
+    {"Meshes:Growth:Area influence", "Places more children on the mesh's larger triangles."},
+    {"Meshes:Growth:Adapt to masks", "Places the children only where their generators' masks allow."},
+    {"Meshes:Growth:Iteration scale",
+     "Scales the number of tries a child gets to find a spot its masks allow (with Adapt to masks)."},
+    {"Meshes:Growth:Constant sink", "Sinks every child into the zone's mesh by this much."},
+    {"Meshes:Growth:Slope based sink",
+     "Sinks the children deeper where the mesh's surface slopes away from the zone's axis."},
+    {"Placement:Radius", "The radius of the zone's disc."},
+    {"Placement:Min distance", "The nearest the zone's centre is placed (Distance chooses between the two)."},
+    {"Placement:Max distance",
+     "The farthest the zone's centre is placed (Distance chooses between the two)."},
+    {"Placement:Exponent",
+     "Shapes how the zones spread between Min distance and Max distance (0: all at Max distance)."},
+    {"Placement:Angle", "Turns the zone about its X axis, in half turns (1: 180 degrees)."},
+    {"Placement:Orientation:Out rotation",
+     "Turns the zone about its X axis, in half turns (1: 180 degrees)."},
+    {"Placement:Orientation:Up rotation", "Turns the zone about its Z axis, in half turns (1: 180 degrees)."},
+    {"Placement:Orientation:Right rotation",
+     "Turns the zone about its Y axis, in half turns (1: 180 degrees)."},
+    {"Placement:Fan out children", "Turns every child of the zone a further quarter turn."},
+    {"Lightmap:Weight", "Scales the area each zone's mesh gets in the exported lightmap."},
+};
+
+// Knots: a raised outer ring, an inner part and a core set into their parent's surface.
+const SPropertyHelp c_aKnotHelp[] = {
+    {"Material:Inner", "The materials of the knot's inner part, one picked per knot by the rows' weights."},
+    {"Material:Core", "The materials of the knot's core, one picked per knot by the rows' weights."},
+    {"Outer:Size", "The size of the knot's outer part (0: no knot)."},
+    {"Outer:Offset",
+     "How far the knot's outer part stands out of the parent's surface, in multiples of its size; its curve "
+     "shapes the rise."},
+    {"Outer:Lip", "Pushes the outer part's rim outward and up into a lip (0: no lip)."},
+    {"Outer:Noise:Seed", "Picks another pattern of the knot's noise."},
+    {"Inner:Size %", "The size of the inner part, as a fraction of the outer part (0: only the outer part)."},
+    {"Inner:Curvature", "Bows the inner part's middle rings out (0: not bent)."},
+    {"Inner:UV:Style", "Ring: the inner part's texture runs in rings. Match trunk: it follows the trunk's."},
+    {"Inner:UV:Scale", "How many times the texture repeats around the inner part."},
+    {"Core:Offset",
+     "How far the core stands out, in multiples of the outer part's size, added to the outer part's offset."},
+    {"Core:UV:Style", "Ring: the core's texture is a disc. Match trunk: it follows the trunk's."},
+    {"Segments:Rings:Outer", "The number of rings of the outer part."},
+    {"Segments:Rings:Inner", "The number of rings of the inner part."},
+    {"Segments:Rings:Core", "The number of rings of the core."},
+    {"Segments:Slices", "The number of slices around the knot (4 at least)."},
+    {"Lightmap:Outer weight", "Scales the area the knot's outer part gets in the exported lightmap."},
+    {"Lightmap:Inner weight", "Scales the area the knot's inner part gets in the exported lightmap."},
+    {"Lightmap:Core weight", "Scales the area the knot's core gets in the exported lightmap."},
+};
+
 template <size_t N> constexpr STable Table(const SPropertyHelp (&aHelp)[N])
 {
     return {aHelp, N};
@@ -273,6 +337,8 @@ const SKindHelp c_aKindHelp[] = {
     {"CardNode", {Table(c_aCardHelp), Table(c_aLodWeightHelp), Table(c_aVertexColorHelp)}},
     {"FinNode", {Table(c_aFinHelp), Table(c_aLodWeightHelp), Table(c_aVertexColorHelp)}},
     {"MeshDetailNode", {Table(c_aMeshDetailHelp), Table(c_aLodWeightHelp)}},
+    {"ZoneNode", {Table(c_aZoneHelp)}},
+    {"KnotNode", {Table(c_aKnotHelp), Table(c_aLodWeightHelp)}},
 };
 } // namespace
 

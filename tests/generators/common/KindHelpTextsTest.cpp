@@ -57,6 +57,6 @@ TEST(KindHelpTexts, EveryTextNamesARecordOfItsKindsAndReachesIt)
                 << "no kind of the table \"" << vNames.front() << "\" ... has a record \"" << strName << "\"";
     for (const char* szKind :
          {"BranchNode", "SpineNode", "LeafMeshNode", "BatchedLeafNode", "LeafNode", "FrondNode", "CapNode",
-          "TargetNode", "ProxyNode", "CardNode", "FinNode", "MeshDetailNode"})
+          "TargetNode", "ProxyNode", "CardNode", "FinNode", "MeshDetailNode", "ZoneNode", "KnotNode"})
         EXPECT_EQ(setWithTexts.count(szKind), 1u) << szKind << " is registered with its texts";
 }
