@@ -312,6 +312,33 @@ const SPropertyHelp c_aKnotHelp[] = {
     {"Lightmap:Core weight", "Scales the area the knot's core gets in the exported lightmap."},
 };
 
+// The Tree generator: what the whole tree is built of and the passes over all of it.
+const SPropertyHelp c_aTreeHelp[] = {
+    {"Generation:Geometry:Branches/Caps", "Builds the branches and caps of triangles or of quads."},
+    {"Generation:Geometry:Leaves/Fronds/Meshes",
+     "Builds the leaves, fronds and meshes of triangles or of quads."},
+    {"Generation:Geometry:Subdivision", "Builds the subdivision surfaces of triangles or of quads."},
+    {"Level of Detail:Count", "The number of levels of detail the tree has."},
+    {"Level of Detail:Enabled", "Makes the tree's levels of detail, with the settings below."},
+    {"Compile:Billboard atlas size",
+     "The size of the picture the tree's billboards are packed into, in pixels."},
+    {"Leaf Collision:Automatic",
+     "What leaf collision does by itself: nothing, cull the overlapping leaves, spread them out, or both in "
+     "either order."},
+    {"Leaf Collision:Cull", "Culls the overlapping leaves now."},
+    {"Leaf Collision:Spread out", "Spreads the overlapping leaves out now."},
+    {"Leaf Collision:Restore culled", "Brings the culled leaves back."},
+    {"Leaf Collision:Restore spread", "Puts the spread leaves back where they grew."},
+    {"Proxy Collision:Automatic", "On: the proxies that overlap heavier ones are removed, at once and after "
+                                  "every change. Off: every proxy "
+                                  "shows."},
+    {"Proxy Collision:Cull", "Removes the proxies that overlap heavier ones now."},
+    {"Proxy Collision:Restore culled", "Shows every removed proxy again."},
+    {"Lightmap:Target resolution", "The side of the lightmap the exports lay the tree out in, in pixels."},
+    {"Global:Randomize with seed", "Draws new random seeds for the whole tree from this number (0: none)."},
+    {"Subdivision:Level", "How many times the subdivision surfaces are subdivided (0: not at all)."},
+};
+
 template <size_t N> constexpr STable Table(const SPropertyHelp (&aHelp)[N])
 {
     return {aHelp, N};
@@ -339,6 +366,7 @@ const SKindHelp c_aKindHelp[] = {
     {"MeshDetailNode", {Table(c_aMeshDetailHelp), Table(c_aLodWeightHelp)}},
     {"ZoneNode", {Table(c_aZoneHelp)}},
     {"KnotNode", {Table(c_aKnotHelp), Table(c_aLodWeightHelp)}},
+    {"StartNode", {Table(c_aTreeHelp)}},
 };
 } // namespace
 
