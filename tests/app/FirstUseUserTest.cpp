@@ -180,11 +180,31 @@ class FirstUseUserTest : public MainWindowFixture
             if (pGenerator->GetName() == "Stem")
                 pStem = pGenerator;
         ASSERT_NE(pStem, nullptr);
+        SelectOnly(rModel, pStem);
+    }
+    void SelectOnly(CTreeModel& rModel, CGenerator* pGenerator)
+    {
         rModel.SetAllSelected(false, true);
-        pStem->SetSelected(true);
+        pGenerator->SetSelected(true);
         m_pWindow->SelectionChanged(false);
         CPropertyBar* pBar = m_pWindow->GetPropertyBar();
         ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
+    }
+    // The tool tip the row's name shows when the pointer rests on it.
+    QString RowTip(CScrollableToolboxItem* pRow)
+    {
+        CScrollableToolbox* pToolbox = m_pWindow->GetPropertyBar()->GetToolbox();
+        pToolbox->ScrollToItem(pRow, true);
+        QTest::qWait(0);
+        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
+        EXPECT_TRUE(pToolbox->viewport()->rect().contains(cName));
+        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
+        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000))
+            return QString();
+        const QString strTip = QToolTip::text();
+        QToolTip::hideText();
+        return strTip;
     }
     QMdiSubWindow* CurrentSubWindow() { return m_pWindow->GetMdiArea()->currentSubWindow(); }
 
@@ -383,21 +403,6 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     ASSERT_NO_FATAL_FAILURE(SelectOnlyTheStem(rModel));
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
     CScrollableToolbox* pToolbox = pBar->GetToolbox();
-    // The tool tip the row's name shows.
-    auto TipOf = [&](CScrollableToolboxItem* pRow)
-    {
-        pToolbox->ScrollToItem(pRow, true);
-        QTest::qWait(0);
-        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
-        EXPECT_TRUE(pToolbox->viewport()->rect().contains(cName));
-        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
-        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
-        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000))
-            return QString();
-        const QString strTip = QToolTip::text();
-        QToolTip::hideText();
-        return strTip;
-    };
 
     // A number row and a curve row whose values are bounded on both sides.
     ASSERT_FALSE(pBar->GetRows().empty());
@@ -423,7 +428,7 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     for (CScrollableToolboxItem* pRow : apRows)
     {
         ASSERT_NE(pRow, nullptr);
-        const QString strTip = TipOf(pRow);
+        const QString strTip = RowTip(pRow);
         EyeProperty* pProperty = pRow->GetProperty();
         EXPECT_TRUE(strTip.startsWith(QString::fromStdString(pProperty->GetLabel()))) << strTip.toStdString();
         EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
@@ -448,7 +453,7 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     {
         auto it = pBar->GetRows().find(c.szRow);
         ASSERT_NE(it, pBar->GetRows().end()) << c.szRow;
-        const QString strTip = TipOf(it->second);
+        const QString strTip = RowTip(it->second);
         EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
         EXPECT_TRUE(strTip.contains(c.szRange)) << c.szRow << ": " << strTip.toStdString();
     }
@@ -467,6 +472,49 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     EXPECT_DOUBLE_EQ(pField->value(), 1.0);
     EXPECT_EQ(pField->text(), QString("1"));
     EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pStart->GetProperty())->m_fValue, 1.0f);
+}
+
+// The rows of the other kinds a user meets in the samples tell their meaning too: a fin's, a cap's and a
+// zone's generator selected, the tool tips of their rows.
+TEST_F(FirstUseUserTest, FinCapAndZoneRowsTellTheirMeaningInTheirToolTips)
+{
+    OpenWindow();
+    const struct
+    {
+        const char* szSample;
+        const char* szKind;
+        const char* szRow;
+        const char* szMeaning;
+    } aCases[] = {
+        {"Cactus.gxm", "Fin", "Lighting:Match surface", "toward their parent's surface normal"},
+        {"SmoothCactus.gxm", "Cap", "Cap:Slope", "rises by this many end radii"},
+        {"ZoneShoots.gxm", "Zone", "Placement:Radius", "The radius of the zone's disc"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szSample);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), c.szSample), false, false));
+        CTreeModel& rModel = Current()->m_cTreeModel;
+        CGenerator* pKind = nullptr;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pKind == nullptr && pGenerator->GetTemplateNode() != nullptr &&
+                pGenerator->GetTemplateNode()->GetClassName() == c.szKind)
+                pKind = pGenerator;
+        ASSERT_NE(pKind, nullptr) << c.szKind;
+        ASSERT_NO_FATAL_FAILURE(SelectOnly(rModel, pKind));
+        // (The bar builds the generator's rows after the selection.)
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetRows().count(c.szRow) == 1u; }, 5000)) << c.szRow;
+        const auto it = pBar->GetRows().find(c.szRow);
+        const QString strTip = RowTip(it->second);
+        EXPECT_TRUE(strTip.startsWith(QString::fromStdString(it->second->GetProperty()->GetLabel())))
+            << strTip.toStdString();
+        EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
+        // The sample is closed before the next one opens.
+        QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_pWindow->GetMdiArea()->subWindowList().isEmpty(); }, 5000));
+    }
 }
 
 // The first export and save dialogs: an export starts beside the model and proposes its name; the save
