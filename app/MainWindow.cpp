@@ -289,29 +289,41 @@ void MainWindow::BuildInteractive()
     QCoreApplication::processEvents();
     // The maximised state is carried out by the window manager. Where none has done so (a display
     // without one), the window takes the first screen's available area itself, as it would maximised,
-    // instead of staying at the small size its docks left it with.
-    if (const QList<QScreen*> apScreens = QGuiApplication::screens(); !apScreens.isEmpty())
+    // instead of staying at the small size its docks left it with (bLarger: or at a larger one).
+    const auto TakeTheScreen = [this](bool bLarger)
     {
+        const QList<QScreen*> apScreens = QGuiApplication::screens();
+        if (apScreens.isEmpty())
+            return;
         const QRect cAvailable = apScreens.first()->availableGeometry();
         const QRect cFrame = frameGeometry();
-        if (cFrame.width() < cAvailable.width() || cFrame.height() < cAvailable.height())
+        if (cFrame.width() < cAvailable.width() || cFrame.height() < cAvailable.height() ||
+            (bLarger && (cFrame.width() > cAvailable.width() || cFrame.height() > cAvailable.height())))
         {
             // Setting the geometry drops the maximised state; the window keeps it.
             setGeometry(cAvailable);
             setWindowState(windowState() | Qt::WindowMaximized);
             QCoreApplication::processEvents();
         }
-    }
+    };
+    TakeTheScreen(false);
 
-    // The console keeps its start height only until the window has been laid out.
+    // The console keeps its start height only until the window has been laid out. Beside the
+    // tallest of the asset panes, that height can make the window taller than a small screen (1280 x
+    // 800): once the console may shrink, the window fits the screen.
     pOutputDock->setMinimumHeight(113);
     pOutputDock->setMaximumHeight(QWIDGETSIZE_MAX);
+    QCoreApplication::processEvents();
+    TakeTheScreen(true);
 
     // The generation editor and the property bar share the left column: the property bar, whose
     // groups and rows need the height, takes two thirds of it unless the user arranged the docks
     // otherwise (the saved state below).
     const int nColumn = pGenerationDock->height() + m_pPropertyBarDock->height();
     resizeDocks({pGenerationDock, m_pPropertyBarDock}, {nColumn / 3, nColumn - nColumn / 3}, Qt::Vertical);
+    // The new sizes take effect at the next layout, which has to come while the window has its
+    // screen's size: later set-up steps lay the docks out again from their minimum sizes.
+    QCoreApplication::processEvents();
     restoreState(QSettings().value(c_strStateKey).toByteArray(), 0);
 
     LoadPreferences(m_sPreferences, GetPreferenceExtras());

@@ -153,7 +153,7 @@ bool CExportManager::ConfirmReplacedFiles(const QString& strPath)
 }
 
 bool CExportManager::ConfirmReplacedFiles(const std::vector<std::pair<CExportContext*, QString>>& vTargets,
-                                          const QString& strNamed)
+                                          const QString& strNamed, QStringList* pAsked)
 {
     if (!m_fnOverwriteQuestion || IsBatchRun())
         return true;
@@ -163,7 +163,8 @@ bool CExportManager::ConfirmReplacedFiles(const std::vector<std::pair<CExportCon
     {
         const QFileInfo cFile(strFile);
         const QString strAbsolute = cFile.absoluteFilePath();
-        if (cFile.exists() && strAbsolute != strNamedPath && !astrExisting.contains(strAbsolute))
+        if (cFile.exists() && strAbsolute != strNamedPath && !astrExisting.contains(strAbsolute) &&
+            (pAsked == nullptr || !pAsked->contains(strAbsolute)))
             astrExisting << strAbsolute;
     };
     for (const auto& [pContext, strPath] : vTargets)
@@ -188,7 +189,11 @@ bool CExportManager::ConfirmReplacedFiles(const std::vector<std::pair<CExportCon
                 AddExisting(cFile.filePath());
         }
     }
-    return astrExisting.isEmpty() || m_fnOverwriteQuestion(astrExisting);
+    if (astrExisting.isEmpty())
+        return true;
+    if (pAsked != nullptr)
+        *pAsked << astrExisting;
+    return m_fnOverwriteQuestion(astrExisting);
 }
 
 bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
@@ -286,7 +291,9 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
     std::vector<std::pair<CExportContext*, QString>> vTargets;
     for (size_t i = 0; i < uiTrees; ++i)
         vTargets.emplace_back(vContexts[i], vPaths[i]);
-    if (!ConfirmReplacedFiles(vTargets, strNamed))
+    CExportContext* pCombined = nullptr;
+    // Declined: nothing is written beside the targets.
+    const auto Decline = [&]()
     {
         if (bCursor)
             QApplication::restoreOverrideCursor();
@@ -294,19 +301,28 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
             m_pProgressDialog->close();
         for (size_t i = 0; i < uiTrees; ++i)
             delete vContexts[i];
+        delete pCombined;
         m_pContext = nullptr;
         RequestRedraw();
         return false;
-    }
+    };
+    QStringList astrAsked;
+    if (!ConfirmReplacedFiles(vTargets, strNamed, &astrAsked))
+        return Decline();
 
     PrepareExportLightmapUVs(*this, vContexts, sOptions);
 
     // One material numbering over all trees; the combined context holds the merged set until the end.
-    CExportContext* pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
+    pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
     MergeTreeMaterials(*pCombined, vContexts, sOptions);
     const bool bUnwrapped =
         sOptions.m_bTextureUnwrapUVs && sOptions.m_eLodMode != 3 &&
         ExportUnwrappedTextures(*pCombined, strAtlasName + ".tga", &vContexts, false, false, &rAdjustments);
+    // The packed textures are named by the trees' materials, merged and (unwrapped) laid out into the
+    // atlas only now: a second question names those not asked about already. The layout renders into
+    // the run's own folder, so nothing beside the targets is written before the answer.
+    if (!ConfirmReplacedFiles(vTargets, strNamed, &astrAsked))
+        return Decline();
 
     bool bAllWritten = true;
     for (size_t i = 0; i < uiTrees; ++i)

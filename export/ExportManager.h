@@ -55,9 +55,11 @@ class CExportManager
     // when files beside the target that the user did not name would be replaced.
     bool ConfirmReplacedFiles(const QString& strPath);
     // The same for several targets (a combined game export), each with its context: every existing
-    // target or companion file but strNamed, in one question.
+    // target or companion file but strNamed, in one question. With pAsked, the files it holds were
+    // agreed to in an earlier question of the same export and are not asked again; the files this
+    // question lists are added to it.
     bool ConfirmReplacedFiles(const std::vector<std::pair<CExportContext*, QString>>& vTargets,
-                              const QString& strNamed);
+                              const QString& strNamed, QStringList* pAsked = nullptr);
     // Writes the running context's file; a failure is reported (in batch runs on the standard output,
     // never in a box that waits for a click). Answers the exporter's result.
     bool run();

@@ -15,8 +15,8 @@
 #include <FreeImage.h>
 #include <pugixml.hpp>
 
-#include <QDir>
 #include "platform/QtOpenGL.h"
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -75,7 +75,8 @@ GLuint UploadPackingInput(const SMapImage& rImage)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, b4 ? GL_RGBA8 : GL_RGB8, rImage.m_nWidth, rImage.m_nHeight, 0,
-                 b4 ? GL_RGBA : GL_RGB, GL_FLOAT, rImage.m_vTexels.empty() ? nullptr : rImage.m_vTexels.data());
+                 b4 ? GL_RGBA : GL_RGB, GL_FLOAT,
+                 rImage.m_vTexels.empty() ? nullptr : rImage.m_vTexels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return uiTexture;
 }
@@ -174,8 +175,8 @@ bool FindTexturePackingDefinition(const std::string& strName, STexturePackingDef
            ReadTexturePackingFile(GetTexturePackingFolder() + strName + ".xml", rDefinition);
 }
 
-SPackedImageAnalysis AnalysePackedImage(const uint8_t* pBgra, int nWidth, int nHeight, const SMapImage& rOpacity,
-                                        ETexturePackingType eType)
+SPackedImageAnalysis AnalysePackedImage(const uint8_t* pBgra, int nWidth, int nHeight,
+                                        const SMapImage& rOpacity, ETexturePackingType eType)
 {
     SPackedImageAnalysis s;
     const int w0 = rOpacity.m_nWidth, h0 = rOpacity.m_nHeight;
@@ -186,7 +187,8 @@ SPackedImageAnalysis AnalysePackedImage(const uint8_t* pBgra, int nWidth, int nH
             return 1.0f;
         const int tx = std::min(static_cast<int>(static_cast<long long>(w0) * x / nWidth), w0 - 1);
         const int ty = std::min(static_cast<int>(static_cast<long long>(h0) * y / nHeight), h0 - 1);
-        return rOpacity.m_vTexels[(static_cast<size_t>(ty) * static_cast<size_t>(w0) + static_cast<size_t>(tx)) * 4 + 3];
+        return rOpacity
+            .m_vTexels[(static_cast<size_t>(ty) * static_cast<size_t>(w0) + static_cast<size_t>(tx)) * 4 + 3];
     };
     const auto Pixel = [&](int x, int y)
     { return pBgra + (static_cast<size_t>(y) * static_cast<size_t>(nWidth) + static_cast<size_t>(x)) * 4; };
@@ -264,6 +266,32 @@ void ClearTexturePackingConstants()
     v[98 * 4 + 2] = v[98 * 4 + 3] = v[99 * 4 + 0] = v[99 * 4 + 1] = 0.0f;
 }
 
+std::vector<std::string> PlannedPackedTextureFiles(const CExportContext& rContext,
+                                                   const std::string& strTargetPath)
+{
+    std::vector<std::string> vFiles;
+    const SExportOptions& o = rContext.m_sOptions;
+    STexturePackingDefinition sDefinition;
+    if (o.m_bTextureSkipWriting || !FindTexturePackingDefinition(o.m_strTexturePacking, sDefinition))
+        return vFiles;
+    const std::string strFolder = FolderOf(strTargetPath);
+    const int nLodMode = o.m_eLodMode;
+    for (const auto& [nId, rMaterial] : rContext.m_mapMaterials)
+    {
+        const std::string& strName = rMaterial.m_strName;
+        const bool bBillboard = strName.find("_Billboard_Mat") != std::string::npos;
+        if (bBillboard ? !(nLodMode == 2 || nLodMode == 3) : nLodMode == 3)
+            continue;
+        // Named as PackMaterialTextures names them: the material's name without its "_Mat" ending.
+        const std::string strBase = strName.size() < 4 ? strName : strName.substr(0, strName.size() - 4);
+        for (const STexturePackingOutput& rOutput : sDefinition.m_aOutputs)
+            if (!rOutput.m_bSkip)
+                vFiles.push_back(strFolder + "/" + strBase + rOutput.m_strSuffix +
+                                 rContext.GetTextureExtension());
+    }
+    return vFiles;
+}
+
 bool PackMaterialTextures(CExportContext& rContext, const CAssets::SMaterial& rMaterial,
                           const std::string& strTargetPath, std::vector<SPackedTexture>& rResults,
                           bool bForceTextures, std::vector<std::string>* pSuffixes)
@@ -280,7 +308,8 @@ bool PackMaterialTextures(CExportContext& rContext, const CAssets::SMaterial& rM
     // Retry (1) builds again after the user edited the shader; without an interactive prompt (batch
     // runs, tests) the same answer means the build failed, and building again would never end.
     int nBuild = LoadTexturePackingShader(sProgram, sDefinition.m_strShader, true);
-    const bool bInteractive = GetShaderErrorPrompt() != nullptr && !(g_pSysApp != nullptr && g_pSysApp->IsBatchMode());
+    const bool bInteractive =
+        GetShaderErrorPrompt() != nullptr && !(g_pSysApp != nullptr && g_pSysApp->IsBatchMode());
     while (nBuild == eShaderRetry && bInteractive)
         nBuild = LoadTexturePackingShader(sProgram, sDefinition.m_strShader, true);
     if (nBuild != eShaderSuccess || !sProgram.IsValid())
@@ -299,7 +328,8 @@ bool PackMaterialTextures(CExportContext& rContext, const CAssets::SMaterial& rM
     std::array<SMapImage, 6> aInputs;
     rContext.m_bTexturePackingActive = 1;
     for (int i = 0; i < 6; ++i)
-        rContext.BakeMapPair(rMaterial, c_aanPairs[i][0], c_aanPairs[i][1], true, aInputs[static_cast<size_t>(i)]);
+        rContext.BakeMapPair(rMaterial, c_aanPairs[i][0], c_aanPairs[i][1], true,
+                             aInputs[static_cast<size_t>(i)]);
     rContext.m_bTexturePackingActive = 0;
     GLuint auiInputs[6] = {};
     int W = 1, H = 1;
@@ -324,7 +354,8 @@ bool PackMaterialTextures(CExportContext& rContext, const CAssets::SMaterial& rM
     glBindFramebuffer(GL_FRAMEBUFFER, uiFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, uiTarget, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(nPreviousFramebuffer));
-    FIBITMAP* pReadBack = FreeImage_Allocate(W, H, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    FIBITMAP* pReadBack =
+        FreeImage_Allocate(W, H, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
 
     const std::string strMaterialName = rMaterial.m_strName;
     const std::string strBase =

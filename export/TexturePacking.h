@@ -59,8 +59,8 @@ struct SPackedImageAnalysis
 };
 // pBgra: W x H pixels, 4 bytes each in B, G, R, A order, row 0 first; rOpacity the colour-and-opacity
 // input whose alpha is the material's opacity.
-SPackedImageAnalysis AnalysePackedImage(const uint8_t* pBgra, int nWidth, int nHeight, const SMapImage& rOpacity,
-                                        ETexturePackingType eType);
+SPackedImageAnalysis AnalysePackedImage(const uint8_t* pBgra, int nWidth, int nHeight,
+                                        const SMapImage& rOpacity, ETexturePackingType eType);
 
 // The pass constants of output k for the material (registers 98.z, 98.w, 99.x, 99.y of the block).
 void SetTexturePackingConstants(int nOutput, const CAssets::SMaterial& rMaterial);
@@ -72,3 +72,10 @@ void ClearTexturePackingConstants();
 bool PackMaterialTextures(CExportContext& rContext, const CAssets::SMaterial& rMaterial,
                           const std::string& strTargetPath, std::vector<SPackedTexture>& rResults,
                           bool bForceTextures, std::vector<std::string>* pSuffixes);
+// The files PackMaterialTextures would write beside strTargetPath for the context's materials as they
+// stand: one per output of the options' definition and exported material (billboard materials only when
+// the levels of detail include billboards, the others unless the export holds billboards only). An
+// output that comes out a single colour is kept as that colour, so the export may write fewer. Empty
+// when no texture is written or the definition cannot be read.
+std::vector<std::string> PlannedPackedTextureFiles(const CExportContext& rContext,
+                                                   const std::string& strTargetPath);

@@ -1,5 +1,6 @@
 #include "export/TreeGeometryExporter.h"
 
+#include "export/TexturePacking.h"
 #include "export/materials/MaterialFile.h"
 
 #include <algorithm>
@@ -102,6 +103,8 @@ std::vector<std::string> CTreeGeometryExporter::CompanionFiles(CExportContext& r
                                                                const std::string& strPath)
 {
     std::vector<std::string> vFiles;
+    if (IsGame())
+        vFiles = PlannedPackedTextureFiles(rContext, strPath);
     if (!WritesMaterialFile())
         return vFiles;
     vFiles.push_back(BesideTarget(strPath, ".gxmat"));

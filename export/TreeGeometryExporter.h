@@ -39,7 +39,7 @@ class CTreeGeometryExporter
     // The files beside strPath that an export to it writes besides strPath itself, as far as they are
     // known before it runs (material files and the textures they name), so that an interactive export
     // asks before it replaces any of them. The default: with a material file, the ".gxmat" beside the
-    // target and the planned textures.
+    // target and the planned textures; for games, the packed textures of the materials.
     virtual std::vector<std::string> CompanionFiles(CExportContext& rContext, const std::string& strPath);
     // Stores path and context, writes the file or files and answers success.
     virtual bool Export(CExportContext* pContext, const std::string& strPath) = 0;

@@ -4,6 +4,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
@@ -210,6 +211,7 @@ void CCapNode::BuildPropertyRecords()
     // The material list names the displacement source record its materials' height maps feed.
     rSchema.m_vRecords[eMaterial].m_nDisplacementRecord = eDisplacementSource;
     rSchema.m_vOrder.assign(std::begin(c_anCapPropertyOrder), std::end(c_anCapPropertyOrder));
+    AddKindHelpTexts("CapNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "CapNode", GetName());
 }
 

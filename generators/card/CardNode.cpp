@@ -9,6 +9,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
@@ -343,6 +344,7 @@ void CCardNode::BuildPropertyRecords()
     rSchema.m_vSeedNames.assign({"Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors"});
     WriteKindRecords(c_aCardRecordRows, std::size(c_aCardRecordRows), c_nRecordCount, rSchema.m_vRecords);
     rSchema.m_vOrder.assign(std::begin(c_anCardPropertyOrder), std::end(c_anCardPropertyOrder));
+    AddKindHelpTexts("CardNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "CardNode", GetName());
 }
 

@@ -86,26 +86,302 @@ const SPropertyHelp c_aFrondHelp[] = {
     {"Segments:Width: + Relative", "Scales the number of segments across the blade by its width."},
 };
 
+// Caps: the surface that closes a branch's end and the lip that leads up to it (lengths in multiples
+// of the branch's end radius).
+const SPropertyHelp c_aCapHelp[] = {
+    {"Cap:Material",
+     "The materials the cap's surface is drawn with, one picked per cap by the rows' weights."},
+    {"Cap:Angle",
+     "Turns the side the cap slopes toward, and its texture, around the branch, in turns (1: a full turn)."},
+    {"Cap:Scale", "Scales the cap's texture about its centre (1: the texture spans the cap)."},
+    {"Cap:Offset", "Moves the cap along the branch's axis, in multiples of the branch's end radius."},
+    {"Cap:Slope", "Tilts the cap: one side of its rim rises by this many end radii; a negative value tilts "
+                  "it the other way."},
+    {"Cap:Spread",
+     "Widens the cap and its lip along their height above the branch's end (negative: narrows them)."},
+    {"Cap:Lip:Thickness", "How far the lip bulges, with Height: Height times Thickness end radii."},
+    {"Cap:Lip:Height",
+     "How high the lip rises from the branch's end to the cap's rim; its curve shapes the lip."},
+    {"Segments:Rings", "The number of rings across the cap (0: one flat fan)."},
+    {"Segments:Lip", "The number of segments of the lip from the branch's end up to the cap's rim."},
+    {"Displacement:Source", "Where the displacement comes from: the built-in noise, the material's height "
+                            "map or a displacement asset."},
+    {"Displacement:Amount", "How far the displacement raises the cap along the branch's axis."},
+    {"Displacement:U offset", "Moves the displacement map across the cap (U direction)."},
+    {"Displacement:V offset", "Moves the displacement map across the cap (V direction)."},
+    {"Displacement:UV tile", "How many times the displacement map repeats across the cap."},
+    {"Displacement:Angle", "Turns the displacement map on the cap, in radians."},
+    {"Lightmap:Branch weight", "Scales the area the cap's lip gets in the exported lightmap."},
+    {"Lightmap:Cap weight", "Scales the area the cap's surface gets in the exported lightmap."},
+};
+
+// Targets: where on the parent's surface the node's children attach, and how their frame turns there.
+const SPropertyHelp c_aTargetHelp[] = {
+    {"Settings:Style",
+     "How the target is found: Laser casts a ray along the node's Z axis onto the parent, Closest "
+     "point takes the nearest point of the parent's surface, Manual takes the node's own place, Target "
+     "locked keeps the target found before, Disabled gives none."},
+    {"Settings:Size", "The size the target's marker is drawn at; it changes nothing of the tree."},
+    {"Settings:Point:Axis", "The axis of the target's frame that is pointed in the Towards direction."},
+    {"Settings:Point:Towards",
+     "The direction the Point axis turns to: the surface's normal, tangent or binormal at the target, "
+     "an axis of the parent or of the world, or back from the target to the node."},
+    {"Settings:Align:Axis", "The axis of the target's frame that is then rolled toward the With direction."},
+    {"Settings:Align:With", "The direction the Align axis is rolled toward, around the pointed direction."},
+};
+
+// Proxies: stand-in spikes or meshes with collision spheres, for placement and world building.
+const SPropertyHelp c_aProxyHelp[] = {
+    {"Geometry:Spike height", "The height of the spike a proxy shows, scaled by the node's size."},
+    {"Geometry:Spike radius", "The radius of the spike a proxy shows, scaled by the node's size."},
+    {"Geometry:Mesh",
+     "What each proxy shows: the spike or one of the model's meshes, picked per proxy by the rows' weights."},
+    {"Rotation:Up", "Turns the proxy about its up axis, in turns (1: a full turn)."},
+    {"Rotation:Out", "Turns the proxy about its out axis, in turns (1: a full turn)."},
+    {"Rotation:Right", "Turns the proxy about its right axis, in turns (1: a full turn)."},
+    {"Collision:Allow", "Lets proxy collision remove this proxy where it overlaps a heavier one."},
+    {"Collision:Global scale", "Scales the proxy's collision sphere (1: it encloses the proxy's geometry)."},
+    {"Collision:Weight scale",
+     "The proxy's weight in collision: of two overlapping proxies the heavier one is kept."},
+};
+
+// Rows several kinds share with one meaning.
+const SPropertyHelp c_aLodWeightHelp[] = {
+    {"Dynamic LOD:Weight",
+     "Multiplies each node's importance when the levels of detail are made (higher: kept in more of them)."},
+};
+const SPropertyHelp c_aVertexColorHelp[] = {
+    {"Vertex Color:Red:Style",
+     "Set: the red vertex colour is the value. Offset from parent: the value is added to the parent's red."},
+    {"Vertex Color:Red:Value", "The red vertex colour (or its offset from the parent's), along its curve."},
+    {"Vertex Color:Green:Style", "Set: the green vertex colour is the value. Offset from parent: the value "
+                                 "is added to the parent's green."},
+    {"Vertex Color:Green:Value",
+     "The green vertex colour (or its offset from the parent's), along its curve."},
+    {"Vertex Color:Blue:Style", "Set: the blue vertex colour is the value. Offset from parent: the value is "
+                                "added to the parent's blue."},
+    {"Vertex Color:Blue:Value", "The blue vertex colour (or its offset from the parent's), along its curve."},
+};
+
+// Cards: flat leaf cards or card meshes placed along their parents.
+const SPropertyHelp c_aCardHelp[] = {
+    {"Leaves:Size", "The size of each card, scaled by the size of its place."},
+    {"Leaves:Flip", "On: each card is mirrored or not at random. Off: no card is mirrored."},
+    {"Leaves:Weld",
+     "Moves each card onto the parent's surface below it, where it takes the parent's vertex colour."},
+    {"Leaves:Type", "The materials the cards are drawn with, one picked per card by the rows' weights."},
+    {"Final Adjustments:Up", "Turns every card about its up axis, in half turns (1: 180 degrees)."},
+    {"Final Adjustments:Right", "Turns every card about its right axis, in half turns (1: 180 degrees)."},
+    {"Final Adjustments:Out", "Turns every card about its out axis, in half turns (1: 180 degrees)."},
+    {"Deformation:Scale:X", "Stretches each card along its X axis (1: as it is)."},
+    {"Deformation:Scale:Y", "Stretches each card along its Y axis (1: as it is)."},
+    {"Deformation:Scale:Z", "Stretches each card along its Z axis (1: as it is)."},
+    {"Deformation:Vertex:Amount",
+     "How far noise moves the card's points along their normals, scaled by the card's size (0: flat)."},
+    {"Deformation:Vertex:Noise", "The scale of the deforming noise: higher values give finer ripples."},
+    {"Deformation:Vertex:Seed", "Picks another pattern of the deforming noise."},
+    {"Lighting:Puffiness",
+     "Turns each card's normals away from the card's centre, for rounder lighting (0 to 1)."},
+    {"Lighting:Parent Puffiness:Amount", "Turns the cards' normals away from a point of an ancestor, for "
+                                         "rounder lighting of the crown (0 to 1)."},
+    {"Wind:Scalar", "Scales how much the wind moves the cards; its curve runs along each card."},
+    {"Season:Start offset", "Moves each card's season earlier (negative) or later (positive)."},
+    {"Season:Time scale", "How fast each card goes through the season (1: with the timeline's season)."},
+    {"Season:Drop time", "The point of the card's season at which it drops off (1: it never drops)."},
+    {"Lightmap:Weight", "Scales the area each card gets in the exported lightmap."},
+    {"Collision:Style",
+     "What the cards take part in during leaf collision: everything, all but their siblings, only knocking "
+     "out others, or nothing."},
+    {"Dynamic LOD:Mesh index",
+     "Which level of the card's mesh each level of detail uses, from the finest (1) to the coarsest (0)."},
+    {"Dynamic LOD:Scale factor",
+     "How much the cards grow or shrink from one level of detail to the next (0: they keep their size)."},
+    {"Vertex Color:Mesh Asset:Contribution",
+     "How much of the card mesh's own vertex colours mixes in (0 to 1)."},
+    {"Vertex Color:Mesh Asset:Style",
+     "Interpolate: the colour moves toward the mesh's own colour. Add: the mesh's colour is added to it."},
+};
+
+// Fins: meshes set on the surface of their parents.
+const SPropertyHelp c_aFinHelp[] = {
+    {"Fins:Flip", "On: each fin is mirrored or not at random. Off: no fin is mirrored."},
+    {"Deformation:Scale:X", "Stretches each fin across (its mesh's X axis; 1: as it is)."},
+    {"Deformation:Scale:Y", "Stretches each fin along (its mesh's Y axis; 1: as it is)."},
+    {"Deformation:Scale:Z", "Stretches each fin along its mesh's Z axis (1: as it is)."},
+    {"Lighting:Puffiness",
+     "Turns each fin's normals away from the fin's centre, for rounder lighting (0 to 1)."},
+    {"Lighting:Match surface", "Blends the fins' normals toward their parent's surface normal (0 to 1)."},
+    {"Lightmap:Weight", "Scales the area each fin gets in the exported lightmap."},
+    {"Vertex Color:Mesh contribution", "How much of the fin mesh's own vertex colours mixes in (0 to 1)."},
+};
+
+// Mesh details: meshes attached to their parent's surface and blended into it.
+const SPropertyHelp c_aMeshDetailHelp[] = {
+    {"Mesh:Scale:Absolute", "Scales each mesh, together with the size of its place."},
+    {"Mesh:Scale:+ % of parent",
+     "Adds this many times the parent's radius where the mesh attaches (a branch parent's; otherwise its "
+     "length) to the mesh's scale."},
+    {"Placement:Rotation:X", "Turns the mesh about its X axis, in turns (1: a full turn)."},
+    {"Placement:Rotation:Y", "Turns the mesh about its Y axis, in turns (1: a full turn)."},
+    {"Placement:Rotation:Z", "Turns the mesh about its Z axis, in turns (1: a full turn)."},
+    {"Placement:Attach:Style",
+     "None: the mesh is placed as it is. Sink edges until hidden: its edges are sunk into the parent until "
+     "they are hidden, and a mesh that cannot be is dropped (discard failures) or kept (keep failures)."},
+    {"Placement:Attach:Offset",
+     "Moves the mesh out of (positive) or into the parent's surface, in multiples of the mesh's scale."},
+    {"Mesh:Material", "The material and mesh of each detail, picked per detail from the rows."},
+    {"Blend:Normals",
+     "Within this distance of the parent's surface (times the mesh's scale) the mesh's normals blend toward "
+     "the surface's; its curve shapes the blend."},
+    {"Blend:Vertex:Distance",
+     "Within this distance of the parent's surface (times the mesh's scale) the mesh fades out through its "
+     "vertex alpha, with a vertex blend style."},
+    {"Blend:Vertex:Style",
+     "None, Vertex alpha (the mesh fades near the surface), or Vertex alpha with interior strips added along "
+     "the attached edges."},
+    {"Blend:Flatten", "Pulls the mesh's points onto the parent's surface (0: not at all, 1: fully)."},
+};
+
+struct STable
+{
+    const SPropertyHelp* m_pHelp = nullptr;
+    size_t m_nCount = 0;
+};
+
+// Zones: discs or meshes on their parents that the zone generator's children are placed in.
+const SPropertyHelp c_aZoneHelp[] = {
+    {"Meshes:Enable", "Covers the zone with a mesh from the list (off: the zone shows as an outline disc)."},
+    {"Meshes:Include in model", "Makes the zone's mesh part of the tree, drawn and exported with it (off: it "
+                                "only places the children)."},
+    {"Meshes:Meshes", "The meshes the zones are covered with, one picked per zone from the rows."},
+    {"Meshes:Size", "The size of the zone's mesh, scaled by the size of its place."},
+    {"Meshes:Use actual size", "Uses the mesh's own scale instead of Size."},
+    {"Meshes:Place at origin",
+     "Puts the zone at the model's origin (moved by the node's X, Y and Z edits), unturned, whatever its "
+     "parent."},
+    {"Meshes:Apply wind", "Lets the wind move the zone's mesh as it moves the branches."},
+    {"Meshes:Growth:Influence of forces",
+     "How strongly the forces steer the children to the parts of the mesh that face them (1: only the part "
+     "that faces them best)."},
+    {"Meshes:Growth:Area influence", "Places more children on the mesh's larger triangles."},
+    {"Meshes:Growth:Adapt to masks", "Places the children only where their generators' masks allow."},
+    {"Meshes:Growth:Iteration scale",
+     "Scales the number of tries a child gets to find a spot its masks allow (with Adapt to masks)."},
+    {"Meshes:Growth:Constant sink", "Sinks every child into the zone's mesh by this much."},
+    {"Meshes:Growth:Slope based sink",
+     "Sinks the children deeper where the mesh's surface slopes away from the zone's axis."},
+    {"Placement:Radius", "The radius of the zone's disc."},
+    {"Placement:Min distance", "The nearest the zone's centre is placed (Distance chooses between the two)."},
+    {"Placement:Max distance",
+     "The farthest the zone's centre is placed (Distance chooses between the two)."},
+    {"Placement:Exponent",
+     "Shapes how the zones spread between Min distance and Max distance (0: all at Max distance)."},
+    {"Placement:Angle", "Turns the zone about its X axis, in half turns (1: 180 degrees)."},
+    {"Placement:Orientation:Out rotation",
+     "Turns the zone about its X axis, in half turns (1: 180 degrees)."},
+    {"Placement:Orientation:Up rotation", "Turns the zone about its Z axis, in half turns (1: 180 degrees)."},
+    {"Placement:Orientation:Right rotation",
+     "Turns the zone about its Y axis, in half turns (1: 180 degrees)."},
+    {"Placement:Fan out children", "Turns every child of the zone a further quarter turn."},
+    {"Lightmap:Weight", "Scales the area each zone's mesh gets in the exported lightmap."},
+};
+
+// Knots: a raised outer ring, an inner part and a core set into their parent's surface.
+const SPropertyHelp c_aKnotHelp[] = {
+    {"Material:Inner", "The materials of the knot's inner part, one picked per knot by the rows' weights."},
+    {"Material:Core", "The materials of the knot's core, one picked per knot by the rows' weights."},
+    {"Outer:Size", "The size of the knot's outer part (0: no knot)."},
+    {"Outer:Offset",
+     "How far the knot's outer part stands out of the parent's surface, in multiples of its size; its curve "
+     "shapes the rise."},
+    {"Outer:Lip", "Pushes the outer part's rim outward and up into a lip (0: no lip)."},
+    {"Outer:Noise:Seed", "Picks another pattern of the knot's noise."},
+    {"Inner:Size %", "The size of the inner part, as a fraction of the outer part (0: only the outer part)."},
+    {"Inner:Curvature", "Bows the inner part's middle rings out (0: not bent)."},
+    {"Inner:UV:Style", "Ring: the inner part's texture runs in rings. Match trunk: it follows the trunk's."},
+    {"Inner:UV:Scale", "How many times the texture repeats around the inner part."},
+    {"Core:Offset",
+     "How far the core stands out, in multiples of the outer part's size, added to the outer part's offset."},
+    {"Core:UV:Style", "Ring: the core's texture is a disc. Match trunk: it follows the trunk's."},
+    {"Segments:Rings:Outer", "The number of rings of the outer part."},
+    {"Segments:Rings:Inner", "The number of rings of the inner part."},
+    {"Segments:Rings:Core", "The number of rings of the core."},
+    {"Segments:Slices", "The number of slices around the knot (4 at least)."},
+    {"Lightmap:Outer weight", "Scales the area the knot's outer part gets in the exported lightmap."},
+    {"Lightmap:Inner weight", "Scales the area the knot's inner part gets in the exported lightmap."},
+    {"Lightmap:Core weight", "Scales the area the knot's core gets in the exported lightmap."},
+};
+
+// The Tree generator: what the whole tree is built of and the passes over all of it.
+const SPropertyHelp c_aTreeHelp[] = {
+    {"Generation:Geometry:Branches/Caps", "Builds the branches and caps of triangles or of quads."},
+    {"Generation:Geometry:Leaves/Fronds/Meshes",
+     "Builds the leaves, fronds and meshes of triangles or of quads."},
+    {"Generation:Geometry:Subdivision", "Builds the subdivision surfaces of triangles or of quads."},
+    {"Level of Detail:Count", "The number of levels of detail the tree has."},
+    {"Level of Detail:Enabled", "Makes the tree's levels of detail, with the settings below."},
+    {"Compile:Billboard atlas size",
+     "The size of the picture the tree's billboards are packed into, in pixels."},
+    {"Leaf Collision:Automatic",
+     "What leaf collision does by itself: nothing, cull the overlapping leaves, spread them out, or both in "
+     "either order."},
+    {"Leaf Collision:Cull", "Culls the overlapping leaves now."},
+    {"Leaf Collision:Spread out", "Spreads the overlapping leaves out now."},
+    {"Leaf Collision:Restore culled", "Brings the culled leaves back."},
+    {"Leaf Collision:Restore spread", "Puts the spread leaves back where they grew."},
+    {"Proxy Collision:Automatic", "On: the proxies that overlap heavier ones are removed, at once and after "
+                                  "every change. Off: every proxy "
+                                  "shows."},
+    {"Proxy Collision:Cull", "Removes the proxies that overlap heavier ones now."},
+    {"Proxy Collision:Restore culled", "Shows every removed proxy again."},
+    {"Lightmap:Target resolution", "The side of the lightmap the exports lay the tree out in, in pixels."},
+    {"Global:Randomize with seed", "Draws new random seeds for the whole tree from this number (0: none)."},
+    {"Subdivision:Level", "How many times the subdivision surfaces are subdivided (0: not at all)."},
+};
+
+template <size_t N> constexpr STable Table(const SPropertyHelp (&aHelp)[N])
+{
+    return {aHelp, N};
+}
+
+// A kind's own table, then the shared ones it has the rows of.
 struct SKindHelp
 {
     const char* m_szKind;
-    const SPropertyHelp* m_pHelp;
-    size_t m_nCount;
+    STable m_aTables[3];
 };
 
 const SKindHelp c_aKindHelp[] = {
-    {"BranchNode", c_aSpineHelp, std::size(c_aSpineHelp)},
-    {"SpineNode", c_aSpineHelp, std::size(c_aSpineHelp)},
-    {"LeafMeshNode", c_aLeafHelp, std::size(c_aLeafHelp)},
-    {"BatchedLeafNode", c_aLeafHelp, std::size(c_aLeafHelp)},
-    {"LeafNode", c_aLeafHelp, std::size(c_aLeafHelp)},
-    {"FrondNode", c_aFrondHelp, std::size(c_aFrondHelp)},
+    {"BranchNode", {Table(c_aSpineHelp)}},
+    {"SpineNode", {Table(c_aSpineHelp)}},
+    {"LeafMeshNode", {Table(c_aLeafHelp)}},
+    {"BatchedLeafNode", {Table(c_aLeafHelp)}},
+    {"LeafNode", {Table(c_aLeafHelp)}},
+    {"FrondNode", {Table(c_aFrondHelp)}},
+    {"CapNode", {Table(c_aCapHelp), Table(c_aLodWeightHelp)}},
+    {"TargetNode", {Table(c_aTargetHelp)}},
+    {"ProxyNode", {Table(c_aProxyHelp)}},
+    {"CardNode", {Table(c_aCardHelp), Table(c_aLodWeightHelp), Table(c_aVertexColorHelp)}},
+    {"FinNode", {Table(c_aFinHelp), Table(c_aLodWeightHelp), Table(c_aVertexColorHelp)}},
+    {"MeshDetailNode", {Table(c_aMeshDetailHelp), Table(c_aLodWeightHelp)}},
+    {"ZoneNode", {Table(c_aZoneHelp)}},
+    {"KnotNode", {Table(c_aKnotHelp), Table(c_aLodWeightHelp)}},
+    {"StartNode", {Table(c_aTreeHelp)}},
 };
 } // namespace
 
-void AddKindHelpTexts(const char* szKindClass, TPropertyRecords& vRecords)
+std::vector<SPropertyHelp> KindHelpTexts(const char* szKindClass)
 {
+    std::vector<SPropertyHelp> vHelp;
     for (const SKindHelp& rKind : c_aKindHelp)
         if (std::strcmp(rKind.m_szKind, szKindClass) == 0)
-            AddRecordHelp(vRecords, rKind.m_pHelp, rKind.m_nCount);
+            for (const STable& rTable : rKind.m_aTables)
+                vHelp.insert(vHelp.end(), rTable.m_pHelp, rTable.m_pHelp + rTable.m_nCount);
+    return vHelp;
+}
+
+void AddKindHelpTexts(const char* szKindClass, TPropertyRecords& vRecords)
+{
+    const std::vector<SPropertyHelp> vHelp = KindHelpTexts(szKindClass);
+    AddRecordHelp(vRecords, vHelp.data(), vHelp.size());
 }

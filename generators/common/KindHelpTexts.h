@@ -4,6 +4,11 @@
 
 #include "model/graph/NodeValue.h"
 
+#include <vector>
+
 // Gives the records of the kind named szKindClass ("BranchNode", "SpineNode", "LeafMeshNode",
-// "BatchedLeafNode", "LeafNode", "FrondNode") their help texts; other kinds keep theirs empty.
+// "BatchedLeafNode", "LeafNode", "FrondNode", "CapNode", "TargetNode", "ProxyNode" ...) their help
+// texts; other kinds keep theirs empty.
 void AddKindHelpTexts(const char* szKindClass, TPropertyRecords& vRecords);
+// The help texts of that kind by record name (empty for a kind without them).
+std::vector<SPropertyHelp> KindHelpTexts(const char* szKindClass);

@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/Manipulator.h"
 #include "model/graph/Generator.h"
@@ -285,6 +286,7 @@ void CFinNode::BuildPropertyRecords()
     rSchema.m_vOrder.clear();
     for (const SKindRecordRow& rRow : c_aFinRecordRows)
         rSchema.m_vOrder.push_back(rRow.m_nIndex);
+    AddKindHelpTexts("FinNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "FinNode", GetName());
 }
 

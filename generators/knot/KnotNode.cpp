@@ -2,6 +2,7 @@
 
 #include "generators/knot/KnotNode.h"
 
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -199,6 +200,7 @@ void CKnotNode::BuildPropertyRecords()
     // Each material list keeps the UV patch of its drawn row in its own slot.
     rSchema.m_vRecords[eMaterialCore].m_nSecondValueRecord = 1;
     rSchema.m_vOrder.assign(std::begin(c_anKnotPropertyOrder), std::end(c_anKnotPropertyOrder));
+    AddKindHelpTexts("KnotNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "KnotNode", GetName());
 }
 

@@ -4,6 +4,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -212,6 +213,7 @@ void CMeshDetailNode::BuildPropertyRecords()
     rSchema.m_vRecords[eMaterial].m_strLabel = "Material:Material";
     rSchema.m_vRecords[eMaterial].m_nSecondValueRecord = 0;
     rSchema.m_vOrder.assign(std::begin(c_anMeshDetailPropertyOrder), std::end(c_anMeshDetailPropertyOrder));
+    AddKindHelpTexts("MeshDetailNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "MeshDetailNode", GetName());
 }
 

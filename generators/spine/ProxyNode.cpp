@@ -8,6 +8,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/MeshInfo.h"
@@ -159,10 +160,12 @@ void CProxyNode::BuildPropertyRecords()
     rMesh.m_bCardsChoice = false;
     rMesh.m_bSimpleLeafChoice = false;
     rSchema.m_vOrder.assign(std::begin(c_anProxyOrder), std::end(c_anProxyOrder));
+    AddKindHelpTexts("ProxyNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, eRecordCount, "ProxyNode", GetName());
 }
 
-void CProxyNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* /*pContext*/)
+void CProxyNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                 const std::vector<EyeProperty*>* /*pContext*/)
 {
     vTabs.clear();
     if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() < 1)
@@ -343,7 +346,8 @@ bool CProxyNode::BuildMesh(int32_t nMeshId)
     const SMeshData& D = pInfo->m_vLods.front();
     // Indices that name no vertex would read outside the skin: such a mesh gives the spike.
     const uint32_t uiVertices = static_cast<uint32_t>(D.m_vVertices.size());
-    if (std::any_of(D.m_vIndices.begin(), D.m_vIndices.end(), [uiVertices](uint32_t i) { return i >= uiVertices; }))
+    if (std::any_of(D.m_vIndices.begin(), D.m_vIndices.end(),
+                    [uiVertices](uint32_t i) { return i >= uiVertices; }))
         return false;
     const float k = GetSizeScalar() * pInfo->m_fScale;
     const EyeMatrix3& F = m_matStartFrame;
@@ -363,7 +367,8 @@ bool CProxyNode::BuildMesh(int32_t nMeshId)
         rVertex.m_vTangent = F.TransformVector(rSource.m_vTangent);
         rVertex.m_vTexCoords = rSource.m_vTexCoords;
         rVertex.m_vWindExtraXY = EyeVec2(0.0f, rVertex.m_vWindExtraXY.y);
-        std::fill(std::begin(rVertex.m_sBranchWind.m_afWords), std::end(rVertex.m_sBranchWind.m_afWords), 0.0f);
+        std::fill(std::begin(rVertex.m_sBranchWind.m_afWords), std::end(rVertex.m_sBranchWind.m_afWords),
+                  0.0f);
         SSkinVertexExtra& rExtra = m_cProxySkin.m_pVertexExtras[i];
         rExtra.m_vAmbientOcclusion = {0.0f, 0.0f, 0.0f, 1.0f};
         rExtra.m_uiBoneId = 0;
@@ -423,7 +428,8 @@ bool CProxyNode::IsSelectable(bool bWithAncestors)
     return true;
 }
 
-// ---- Drawing and manipulators -------------------------------------------------------------------------------
+// ---- Drawing and manipulators
+// -------------------------------------------------------------------------------
 
 void CProxyNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                                 bool bForce)
@@ -481,7 +487,8 @@ void CProxyNode::PlaceManipulators(std::vector<void*>& vManipulators)
             vManipulators[static_cast<size_t>(nIndex)] == nullptr)
         {
             if (i < 3)
-                EyePrintf(g_pSysApp, "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%d of %d].\n",
+                EyePrintf(g_pSysApp,
+                          "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%d of %d].\n",
                           static_cast<int>(nIndex), static_cast<int>(vManipulators.size()));
             else
                 EyePrintf(g_pSysApp, "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%s, %d].\n",
@@ -542,7 +549,8 @@ void CProxyNode::PlaceManipulators(std::vector<void*>& vManipulators)
     m_bRefitPending = false;
 }
 
-// ---- World-building export ------------------------------------------------------------------------------------
+// ---- World-building export
+// ------------------------------------------------------------------------------------
 
 std::string CProxyNode::GetInstanceKey(int32_t nNameSource, const std::string& strFolder)
 {

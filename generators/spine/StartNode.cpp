@@ -5,6 +5,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeKindSupport.h"
@@ -517,6 +518,7 @@ void CStartNode::BuildPropertyRecords()
     if (!vRecords.empty())
         return;
     FillKindRecords(vRecords);
+    AddKindHelpTexts("StartNode", vRecords);
     KindSeedNames().assign({"Random Seeds:Physics"});
     KindOrder().assign(std::begin(c_anPropertyOrder), std::end(c_anPropertyOrder));
 }

@@ -6,6 +6,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "generators/spine/SpineNode.h"
 #include "model/geometry/MeshInfo.h"
@@ -406,6 +407,7 @@ void CTargetNode::BuildPropertyRecords()
         if (rRecord.m_bRecomputeNode || rRecord.m_bRecomputeGeometry)
             rRecord.m_bInvalidateParent = true;
     rSchema.m_vOrder.assign(std::begin(c_anTargetOrder), std::end(c_anTargetOrder));
+    AddKindHelpTexts("TargetNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, eRecordCount, "TargetNode", GetName());
 }
 

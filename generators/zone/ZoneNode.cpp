@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
@@ -267,6 +268,7 @@ void CZoneNode::BuildPropertyRecords()
     rSchema.m_vRecords[eAlignStyle].m_vChoiceNames = {"None", "Individual", "Group"};
     rSchema.m_vOrder.assign(std::begin(c_anZonePropertyOrder), std::end(c_anZonePropertyOrder));
     CNode::BuildRecordIndexMap(rSchema.m_vRecords, rSchema.m_mapRecords);
+    AddKindHelpTexts("ZoneNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "ZoneNode", GetName());
 }
 

@@ -854,10 +854,14 @@ void CGenerator::GatherStatistics(int32_t nRow, SGeometryStatistics& rModel, SGe
                          rModel.m_nProxies += rBatch.m_nStatistic0;
                      }
 
+                     // As the selection is drawn: in node and freehand editing the selected (and
+                     // current) nodes' ranges, in generator editing the selected generators' whole
+                     // batches. The node ranges outlive a switch to generator editing, where they
+                     // would count the node last edited a second time.
                      const SBatchHighlightList& rList = rBatch.m_aHighlightLists[eBatchListSelection];
                      if (m > 0)
                          rSelection.m_nBones += rList.m_nBoneCount;
-                     if (!rList.m_vIndices.empty())
+                     if (m > 0 && !rList.m_vIndices.empty())
                      {
                          const int32_t nPerPrimitive = rBatch.m_eMode == CGpuBatch::k_eQuads ? 4 : 3;
                          if (bKindIndex)

@@ -136,6 +136,9 @@ TEST_F(AtlasPreviewUserTest, DraggedAtlasPieceMovesTheExportAndIsKeptWithTheTree
     const std::vector<EyeVec2> vPlain = ObjTextureCoordinates(Path("plain.obj"));
     ASSERT_FALSE(vPlain.empty());
     EXPECT_TRUE(Tree().m_cTreeModel.m_mapAtlasAdjustments.empty());
+    // Every later export writes the stem's packed textures of the same names again beside its file:
+    // the user agrees to replace them when asked.
+    cAnswerer.m_strButton = "&Yes";
 
     // The user opens the preview, waits for the atlas, picks the largest piece and drags it right
     // and down with the translate tool.

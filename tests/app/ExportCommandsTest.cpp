@@ -16,11 +16,13 @@
 #include "support/AlembicTestReader.h"
 #include "support/CgfReader.h"
 #include "support/RuntimeFileReader.h"
+#include "support/SettledTree.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include "export/ExportProgressDialog.h"
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QMdiArea>
@@ -33,6 +35,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -1230,5 +1234,182 @@ TEST_F(ExportCommandsTest, ReplacingUnwrappedTexturesBesideTheTargetAsksFirst)
         }
         EXPECT_EQ(nListed, std::min<int>(int(astrOwn.size()), 12)) << strBox.toStdString();
         EXPECT_EQ(Files(), astrKept) << c.szSecond << ": No writes nothing";
+    }
+}
+
+// A game export packs every material's maps into textures named after the material (and, with the
+// atlas, after the atlas page), beside the target. Over same-named files of the user's it asks before
+// replacing them, and No writes nothing. A combined export asks about the other trees' files first and
+// about the textures in a second question once its atlas layout has named them; each file is asked
+// about once.
+TEST_F(ExportCommandsTest, ReplacingPackedGameTexturesBesideTheTargetAsksFirst)
+{
+    OpenSapling();
+    OpenSapling();
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
+    const struct
+    {
+        bool bCombined;
+        const char* szFolder;
+    } aCases[] = {{false, "single"}, {true, "combined"}};
+    for (const auto& c : aCases)
+    {
+        ASSERT_TRUE(QDir().mkpath(Path(c.szFolder)));
+        const QString strFolder = Path(c.szFolder);
+        const auto FolderFiles = [&]() { return QDir(strFolder).entryList(QDir::Files, QDir::Name); };
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = strFolder + "/tree.obj";
+        cAnswerer.m_strButton = "&Yes";
+        const bool bCombined = c.bCombined;
+        cAnswerer.m_pfnOptions = [bCombined](QDialog* pDialog)
+        {
+            if (auto* pGame = qobject_cast<CExportMeshDialogGame*>(pDialog))
+                pGame->m_pUi->m_pCombinedTrees->setChecked(bCombined);
+        };
+        // Into an empty folder: no question; the packed textures are what it writes besides the meshes
+        // and their material files.
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        EXPECT_TRUE(cAnswerer.m_astrBoxes.isEmpty())
+            << c.szFolder << ": " << cAnswerer.m_astrBoxes.join('\n').toStdString();
+        QStringList astrTextures;
+        for (const QString& strFile : FolderFiles())
+            if (!strFile.endsWith(".obj") && !strFile.endsWith(".mtl") && !strFile.endsWith(".gxgmat"))
+                astrTextures << strFile;
+        ASSERT_FALSE(astrTextures.isEmpty()) << c.szFolder << ": " << FolderFiles().join(' ').toStdString();
+        ASSERT_EQ(FolderFiles().contains("tree_2.obj"), c.bCombined) << FolderFiles().join(' ').toStdString();
+
+        // The folder holds the user's own files of those names (and, combined, of the second tree's
+        // mesh) when the same export runs again.
+        for (const QString& strFile : FolderFiles())
+            ASSERT_TRUE(QFile::remove(strFolder + "/" + strFile));
+        QStringList astrOwn = astrTextures;
+        if (c.bCombined)
+            astrOwn << "tree_2.obj";
+        for (const QString& strOwn : astrOwn)
+        {
+            QFile cFile(strFolder + "/" + strOwn);
+            ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cFile.write("the user's own");
+        }
+        const QStringList astrKept = FolderFiles();
+        cAnswerer.m_astrBoxes.clear();
+        cAnswerer.m_astrButtons = c.bCombined ? QStringList({"&Yes", "&No"}) : QStringList({"&No"});
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        ASSERT_EQ(cAnswerer.m_astrBoxes.size(), c.bCombined ? 2 : 1)
+            << c.szFolder << ": " << cAnswerer.m_astrBoxes.join('\n').toStdString();
+        const QString strTextureBox = cAnswerer.m_astrBoxes.back();
+        EXPECT_TRUE(strTextureBox.contains(QString("would replace %1 file").arg(astrTextures.size())))
+            << strTextureBox.toStdString();
+        for (const QString& strTexture : astrTextures.mid(0, 12))
+            EXPECT_TRUE(strTextureBox.contains(strFolder + "/" + strTexture + "\n"))
+                << strTexture.toStdString() << ": " << strTextureBox.toStdString();
+        if (c.bCombined)
+        {
+            const QString strMeshBox = cAnswerer.m_astrBoxes.front();
+            EXPECT_TRUE(strMeshBox.contains(strFolder + "/tree_2.obj\n")) << strMeshBox.toStdString();
+            EXPECT_TRUE(strMeshBox.contains("would replace 1 file")) << strMeshBox.toStdString();
+            EXPECT_FALSE(strTextureBox.contains("tree_2.obj")) << strTextureBox.toStdString();
+        }
+        EXPECT_EQ(FolderFiles(), astrKept) << c.szFolder << ": No writes nothing";
+        for (const QString& strOwn : astrOwn)
+            EXPECT_EQ(ReadBytes(strFolder + "/" + strOwn), QByteArray("the user's own"))
+                << strOwn.toStdString();
+    }
+}
+
+// Each axis choice the mesh export dialog offers for FBX, picked with the keyboard as a user would:
+// read back by Assimp, the file's up axis is the one the choice names and the tree stands along it,
+// its foot on the ground and its top as high as in the choice that keeps the model's own Z up, taller
+// than it is wide.
+TEST_F(ExportCommandsTest, EveryFbxAxisChoiceOfTheExportDialogStandsTheTreeUp)
+{
+    OpenSapling();
+    // Once its textures have loaded (the leaf's picture gives the leaf its aspect), the tree is the one
+    // the view shows, the same for every export.
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel));
+    QSettings().setValue("ExportMeshDialog/Filter", "Autodesk FBX (*.fbx)");
+    // The choices in the dialog's order and the axis each stands the tree along (1 Y, 2 Z).
+    const struct
+    {
+        const char* szChoice;
+        int nUp;
+    } aCases[] = {{"Maya Y-Up", 1},     {"Maya Z-Up", 2}, {"3D Studio Max", 2}, {"Lightwave", 1},
+                  {"Motionbuilder", 1}, {"OpenGL", 1},    {"DirectX", 1}};
+    const int c_nModelsOwn = 1;
+    // Per choice: the lowest and highest vertex along the up axis, the widest across it.
+    std::vector<std::array<float, 3>> vExtents;
+    CModalAnswerer cAnswerer;
+    for (int i = 0; i < int(std::size(aCases)); ++i)
+    {
+        const auto& c = aCases[i];
+        SCOPED_TRACE(c.szChoice);
+        QString strChosen;
+        cAnswerer.m_pfnOptions = [&](QDialog* pDialog)
+        {
+            auto* pMesh = qobject_cast<CExportMeshDialog*>(pDialog);
+            if (pMesh == nullptr)
+                return;
+            QComboBox* pAxis = pMesh->m_pUi->m_pFBXAxis;
+            EXPECT_TRUE(pAxis->isVisibleTo(pDialog));
+            EXPECT_EQ(pAxis->count(), int(std::size(aCases)));
+            pAxis->setFocus();
+            QTest::keyClick(pAxis, Qt::Key_Home);
+            for (int k = 0; k < i; ++k)
+                QTest::keyClick(pAxis, Qt::Key_Down);
+            strChosen = pAxis->currentText();
+        };
+        ASSERT_TRUE(QDir().mkpath(Path(QString("axis%1").arg(i))));
+        const QString strFile = Path(QString("axis%1/tree.fbx").arg(i));
+        cAnswerer.m_strFile = strFile;
+        FindExportAction(*m_pWindow, "actionExport")->trigger();
+        EXPECT_EQ(strChosen, QString(c.szChoice));
+        ASSERT_TRUE(QFileInfo::exists(strFile));
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strFile.toStdString(), 0);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        int32_t nUp = -1, nSign = 0;
+        ASSERT_TRUE(pScene->mMetaData != nullptr && pScene->mMetaData->Get("UpAxis", nUp) &&
+                    pScene->mMetaData->Get("UpAxisSign", nSign));
+        EXPECT_EQ(nUp, c.nUp);
+        ASSERT_TRUE(nUp >= 0 && nUp <= 2 && (nSign == 1 || nSign == -1)) << nUp << " " << nSign;
+        // Every vertex in world space, along the declared up axis and across it.
+        std::array<float, 3> afExtent = {FLT_MAX, -FLT_MAX, 0.0f};
+        size_t uiVertices = 0;
+        std::function<void(const aiNode*, const aiMatrix4x4&)> fnWalk =
+            [&](const aiNode* p, const aiMatrix4x4& m)
+        {
+            const aiMatrix4x4 g = m * p->mTransformation;
+            for (unsigned k = 0; k < p->mNumMeshes; ++k)
+            {
+                const aiMesh* pMeshData = pScene->mMeshes[p->mMeshes[k]];
+                for (unsigned v = 0; v < pMeshData->mNumVertices; ++v)
+                {
+                    const aiVector3D vWorld = g * pMeshData->mVertices[v];
+                    const float fUp = float(nSign) * vWorld[unsigned(nUp)];
+                    afExtent[0] = std::min(afExtent[0], fUp);
+                    afExtent[1] = std::max(afExtent[1], fUp);
+                    for (unsigned a = 0; a < 3; ++a)
+                        if (a != unsigned(nUp))
+                            afExtent[2] = std::max(afExtent[2], std::fabs(vWorld[a]));
+                    ++uiVertices;
+                }
+            }
+            for (unsigned k = 0; k < p->mNumChildren; ++k)
+                fnWalk(p->mChildren[k], g);
+        };
+        fnWalk(pScene->mRootNode, aiMatrix4x4());
+        ASSERT_GT(uiVertices, 0u);
+        vExtents.push_back(afExtent);
+    }
+    const std::array<float, 3>& rOwn = vExtents[c_nModelsOwn];
+    const float fHeight = rOwn[1] - rOwn[0];
+    ASSERT_GT(fHeight, 0.0f);
+    for (size_t i = 0; i < vExtents.size(); ++i)
+    {
+        SCOPED_TRACE(aCases[i].szChoice);
+        EXPECT_NEAR(vExtents[i][0], 0.0f, 0.01f * fHeight) << "the foot on the ground";
+        EXPECT_NEAR(vExtents[i][1], rOwn[1], 0.001f * fHeight);
+        EXPECT_NEAR(vExtents[i][2], rOwn[2], 0.001f * fHeight);
+        EXPECT_GT(vExtents[i][1] - vExtents[i][0], 2.0f * vExtents[i][2]) << "taller than wide";
     }
 }

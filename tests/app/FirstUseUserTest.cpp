@@ -1,6 +1,7 @@
 // What a new user meets in the first hour, through the real main window: closing one of several trees,
 // the titles of untitled trees, a file opened twice, the console's lines for file steps, where the
 // autosave copy goes.
+#include "GenerationEditorTestAccess.h"
 #include "MainWindowTestSupport.h"
 
 #include "app/Application.h"
@@ -37,7 +38,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -177,11 +180,35 @@ class FirstUseUserTest : public MainWindowFixture
             if (pGenerator->GetName() == "Stem")
                 pStem = pGenerator;
         ASSERT_NE(pStem, nullptr);
+        SelectOnly(rModel, pStem);
+    }
+    void SelectOnly(CTreeModel& rModel, CGenerator* pGenerator)
+    {
         rModel.SetAllSelected(false, true);
-        pStem->SetSelected(true);
+        pGenerator->SetSelected(true);
         m_pWindow->SelectionChanged(false);
         CPropertyBar* pBar = m_pWindow->GetPropertyBar();
         ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
+    }
+    // The tool tip the row's name shows when the pointer rests on it.
+    QString RowTip(CScrollableToolboxItem* pRow)
+    {
+        CScrollableToolbox* pToolbox = m_pWindow->GetPropertyBar()->GetToolbox();
+        pToolbox->ScrollToItem(pRow, true);
+        // The row is where it shows once the scroll has arrived and the rows are laid out again.
+        QScrollBar* pScroll = pToolbox->verticalScrollBar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pScroll->value() == pToolbox->m_nScrollTarget; }, 5000));
+        pToolbox->viewport()->repaint();
+        QTest::qWait(0);
+        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
+        EXPECT_TRUE(pToolbox->viewport()->rect().contains(cName));
+        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
+        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000))
+            return QString();
+        const QString strTip = QToolTip::text();
+        QToolTip::hideText();
+        return strTip;
     }
     QMdiSubWindow* CurrentSubWindow() { return m_pWindow->GetMdiArea()->currentSubWindow(); }
 
@@ -380,21 +407,6 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     ASSERT_NO_FATAL_FAILURE(SelectOnlyTheStem(rModel));
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
     CScrollableToolbox* pToolbox = pBar->GetToolbox();
-    // The tool tip the row's name shows.
-    auto TipOf = [&](CScrollableToolboxItem* pRow)
-    {
-        pToolbox->ScrollToItem(pRow, true);
-        QTest::qWait(0);
-        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
-        EXPECT_TRUE(pToolbox->viewport()->rect().contains(cName));
-        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
-        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
-        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000))
-            return QString();
-        const QString strTip = QToolTip::text();
-        QToolTip::hideText();
-        return strTip;
-    };
 
     // A number row and a curve row whose values are bounded on both sides.
     ASSERT_FALSE(pBar->GetRows().empty());
@@ -420,7 +432,7 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     for (CScrollableToolboxItem* pRow : apRows)
     {
         ASSERT_NE(pRow, nullptr);
-        const QString strTip = TipOf(pRow);
+        const QString strTip = RowTip(pRow);
         EyeProperty* pProperty = pRow->GetProperty();
         EXPECT_TRUE(strTip.startsWith(QString::fromStdString(pProperty->GetLabel()))) << strTip.toStdString();
         EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
@@ -445,7 +457,7 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     {
         auto it = pBar->GetRows().find(c.szRow);
         ASSERT_NE(it, pBar->GetRows().end()) << c.szRow;
-        const QString strTip = TipOf(it->second);
+        const QString strTip = RowTip(it->second);
         EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
         EXPECT_TRUE(strTip.contains(c.szRange)) << c.szRow << ": " << strTip.toStdString();
     }
@@ -464,6 +476,49 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     EXPECT_DOUBLE_EQ(pField->value(), 1.0);
     EXPECT_EQ(pField->text(), QString("1"));
     EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pStart->GetProperty())->m_fValue, 1.0f);
+}
+
+// The rows of the other kinds a user meets in the samples tell their meaning too: a fin's, a cap's and a
+// zone's generator selected, the tool tips of their rows.
+TEST_F(FirstUseUserTest, FinCapAndZoneRowsTellTheirMeaningInTheirToolTips)
+{
+    OpenWindow();
+    const struct
+    {
+        const char* szSample;
+        const char* szKind;
+        const char* szRow;
+        const char* szMeaning;
+    } aCases[] = {
+        {"Cactus.gxm", "Fin", "Lighting:Match surface", "toward their parent's surface normal"},
+        {"SmoothCactus.gxm", "Cap", "Cap:Slope", "rises by this many end radii"},
+        {"ZoneShoots.gxm", "Zone", "Placement:Radius", "The radius of the zone's disc"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szSample);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), c.szSample), false, false));
+        CTreeModel& rModel = Current()->m_cTreeModel;
+        // The bar is built again as the tree settles: the rows are read once it has.
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel));
+        CGenerator* pKind = nullptr;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pKind == nullptr && pGenerator->GetTemplateNode() != nullptr &&
+                pGenerator->GetTemplateNode()->GetClassName() == c.szKind)
+                pKind = pGenerator;
+        ASSERT_NE(pKind, nullptr) << c.szKind;
+        ASSERT_NO_FATAL_FAILURE(SelectOnly(rModel, pKind));
+        // (The bar builds the generator's rows after the selection.)
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetRows().count(c.szRow) == 1u; }, 5000)) << c.szRow;
+        const auto it = pBar->GetRows().find(c.szRow);
+        const QString strTip = RowTip(it->second);
+        EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
+        // The sample is closed before the next one opens.
+        QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_pWindow->GetMdiArea()->subWindowList().isEmpty(); }, 5000));
+    }
 }
 
 // The first export and save dialogs: an export starts beside the model and proposes its name; the save
@@ -875,4 +930,71 @@ TEST_F(FirstUseUserTest, AddingATemplateAndExportingEachWriteOneConsoleLine)
     EXPECT_NE(Console().find("Exported '" + QDir::toNativeSeparators(strExport).toStdString() + "' ("),
               std::string::npos)
         << Console();
+}
+
+// Run by the next test on a display of the screen size it names: the first start fits the screen, the
+// generation editor gets a fair share of its column, and an opened tree's graph is fitted into the
+// editor's view.
+TEST_F(FirstUseUserTest, DISABLED_TheFirstStartFitsTheScreenAndTheGraphItsDock)
+{
+    OpenWindow();
+    const QRect cAvailable = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window at its full size, as the constructor left it.
+    const QRect cFrame = m_pWindow->frameGeometry();
+    EXPECT_LE(cFrame.height(), cAvailable.height())
+        << "screen " << cAvailable.width() << "x" << cAvailable.height();
+    EXPECT_LE(cFrame.width(), cAvailable.width())
+        << "screen " << cAvailable.width() << "x" << cAvailable.height();
+    EXPECT_GE(cFrame.height(), cAvailable.height() - 2);
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Sapling.gxm"), false, false));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    ASSERT_NE(pView, nullptr);
+    pView->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pEditor->IsFitViewPending(); }, 10000));
+    QWidget* pGenerationDock = m_pWindow->findChild<QWidget*>("dockGenerationEditor");
+    ASSERT_NE(pGenerationDock, nullptr);
+    const int nColumn =
+        pGenerationDock->height() + m_pWindow->findChild<QWidget*>("dockPropertyBar")->height();
+    EXPECT_GE(pGenerationDock->height() * 4, nColumn) << pGenerationDock->height() << " of " << nColumn;
+    EXPECT_LE(pGenerationDock->height() * 2, nColumn) << pGenerationDock->height() << " of " << nColumn;
+    // Every icon shows, and together they reach across a third of the view or more one way or the other.
+    QRect cIcons;
+    CTreeModel& rModel = Current()->m_cTreeModel;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        const QPoint cIcon = CGenerationEditorTestAccess::IconPoint(*pEditor, pGenerator);
+        EXPECT_TRUE(pView->rect().contains(cIcon))
+            << pGenerator->GetName() << " at " << cIcon.x() << "," << cIcon.y();
+        cIcons = cIcons.isNull() ? QRect(cIcon, QSize(1, 1)) : cIcons.united(QRect(cIcon, QSize(1, 1)));
+    }
+    EXPECT_TRUE(cIcons.width() * 3 >= pView->width() || cIcons.height() * 3 >= pView->height())
+        << "icons over " << cIcons.width() << "x" << cIcons.height() << " of " << pView->width() << "x"
+        << pView->height();
+}
+
+// The first start on the common laptop and desktop screens: the window fits the screen (at 1280 x 800
+// the console's start height beside the asset panes used to make it 876 pixels tall, its bottom off
+// the screen), the generation editor has its share of the column and shows the whole graph.
+TEST_F(FirstUseUserTest, TheFirstStartFitsSmallAndLargeScreens)
+{
+    for (const char* szScreen : {"1280x800", "1600x1000"})
+    {
+        QProcess cProcess;
+        cProcess.setProcessChannelMode(QProcess::MergedChannels);
+        cProcess.start(
+            "xvfb-run",
+            {"-a", "-s", QString("-screen 0 %1x24 -nolisten tcp").arg(szScreen),
+             QCoreApplication::applicationFilePath(),
+             "--gtest_filter=FirstUseUserTest.DISABLED_TheFirstStartFitsTheScreenAndTheGraphItsDock",
+             "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(cProcess.waitForStarted(10000)) << "xvfb-run";
+        ASSERT_TRUE(cProcess.waitForFinished(180000)) << szScreen;
+        const QString strOutput = QString::fromUtf8(cProcess.readAll());
+        EXPECT_TRUE(cProcess.exitStatus() == QProcess::NormalExit && cProcess.exitCode() == 0 &&
+                    strOutput.contains("[  PASSED  ] 1 test"))
+            << szScreen << ":\n"
+            << strOutput.toStdString();
+    }
 }

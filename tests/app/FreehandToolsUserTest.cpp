@@ -378,6 +378,47 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     Shot("bend-4-undone");
 }
 
+// The trunk's generator selected in generator editing, the overlay counts the trunk's polygons. The user
+// edits the trunk's node (node editing, a click on the trunk, Space for the bend tool) and goes back to
+// generator editing: the overlay counts the trunk once again, not the generator's batch and the node
+// last edited on top of it (it did so after a bend and its undo, until the next click).
+TEST_F(FreehandToolsUserTest, BackInGeneratorEditingTheOverlayCountsTheTrunkOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    // The overlay's counts of the selection, as drawn once the idle passes have handled the selection
+    // and the outline is rebuilt.
+    const auto Selected = [&]
+    {
+        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return !rModel.m_bOutlineDirty;
+            },
+            2000));
+        const SModelStatistics& r = rModel.m_sSelectionStatistics;
+        return std::array<long long, 2>{(long long)r.m_anPrimitives[0] + r.m_anPrimitives[1], r.m_nBones};
+    };
+    m_pTree->SlotGeneratorEdit();
+    rModel.SetAllSelected(false, true);
+    m_pTrunkGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    const std::array<long long, 2> aBefore = Selected();
+    ASSERT_GT(aBefore[0], 0);
+
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    EXPECT_EQ(rModel.GetEditNode(), m_pTrunk);
+
+    QTest::keyClick(m_pView, Qt::Key_Space);
+    m_pTree->SlotGeneratorEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rModel.m_nSelectedGenerators == 1; }, 2000));
+    EXPECT_EQ(rModel.m_nSelectedNodes, 0);
+    EXPECT_EQ(Selected(), aBefore) << "branch polygons and bones of the selection";
+}
+
 // The "Click Place" tool: Space and a click on the trunk place a branch there. The first click makes
 // the click-place generator under the trunk's generator, a second click adds a second branch to it,
 // and Ctrl+Z takes the second one back.

@@ -57,12 +57,15 @@ std::string TextureReference(const std::string& strFolder, const std::string& st
 }
 } // namespace
 
-std::vector<std::string> CTreeGeometryCGFExporter::CompanionFiles(CExportContext&, const std::string& strPath)
+std::vector<std::string> CTreeGeometryCGFExporter::CompanionFiles(CExportContext& rContext,
+                                                                  const std::string& strPath)
 {
     const size_t uiSlash = strPath.find_last_of("/\\");
     const std::string strFolder =
         uiSlash == std::string::npos ? std::string() : strPath.substr(0, uiSlash + 1);
-    return {strFolder + BillboardBaseName(strPath) + ".mtl"};
+    std::vector<std::string> vFiles = PlannedPackedTextureFiles(rContext, strPath);
+    vFiles.push_back(strFolder + BillboardBaseName(strPath) + ".mtl");
+    return vFiles;
 }
 
 bool CTreeGeometryCGFExporter::WriteMaterials()

@@ -1022,3 +1022,11 @@ namespace
 CTreeGeometryFBXExporter s_cFbxExporter;
 CTreeGeometryFBXGameExporter s_cFbxGameExporter;
 } // namespace
+
+std::vector<std::string> CTreeGeometryFBXGameExporter::CompanionFiles(CExportContext& rContext,
+                                                                      const std::string& strPath)
+{
+    std::vector<std::string> vFiles = PlannedPackedTextureFiles(rContext, strPath);
+    vFiles.push_back(BesideTarget(strPath, ".gxgmat"));
+    return vFiles;
+}

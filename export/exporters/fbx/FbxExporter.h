@@ -122,11 +122,8 @@ class CTreeGeometryFBXGameExporter : public CTreeGeometryFBXExporter
     bool IsGame() override { return true; }
     std::string GetDescription() override { return "  Autodesk FBX"; }
     bool SetupGameDialog(CExportMeshDialogGame& rDialog) override;
-    // The game material file.
-    std::vector<std::string> CompanionFiles(CExportContext&, const std::string& strPath) override
-    {
-        return {BesideTarget(strPath, ".gxgmat")};
-    }
+    // The game material file and the packed textures.
+    std::vector<std::string> CompanionFiles(CExportContext& rContext, const std::string& strPath) override;
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
   protected:

@@ -27,7 +27,8 @@ class CTreeGeometryOBJExporter : public CTreeGeometryExporter
     bool WritesVertexOcclusion() override { return false; }
     bool UsesEngineGrouping() override { return false; }
     bool WritesMaterialFile() override { return !IsGame(); }
-    // The material file and its textures, the MTL library and, for games, the game material file.
+    // The material file and its textures, the MTL library and, for games, the packed textures (named by
+    // the base) and the game material file.
     std::vector<std::string> CompanionFiles(CExportContext& rContext, const std::string& strPath) override
     {
         std::vector<std::string> vFiles = CTreeGeometryExporter::CompanionFiles(rContext, strPath);

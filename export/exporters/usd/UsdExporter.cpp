@@ -1644,3 +1644,11 @@ namespace
 CTreeGeometryUSDExporter s_cUsdExporter;
 CTreeGeometryUSDGameExporter s_cUsdGameExporter;
 } // namespace
+
+std::vector<std::string> CTreeGeometryUSDGameExporter::CompanionFiles(CExportContext& rContext,
+                                                                      const std::string& strPath)
+{
+    std::vector<std::string> vFiles = PlannedPackedTextureFiles(rContext, strPath);
+    vFiles.push_back(BesideTarget(strPath, ".gxgmat"));
+    return vFiles;
+}

@@ -209,11 +209,8 @@ class CTreeGeometryUSDGameExporter : public CTreeGeometryUSDExporter
     bool IsGame() override { return true; }
     std::string GetDescription() override { return " Universal Scene Description"; }
     bool SetupGameDialog(CExportMeshDialogGame& rDialog) override;
-    // The game material file.
-    std::vector<std::string> CompanionFiles(CExportContext&, const std::string& strPath) override
-    {
-        return {BesideTarget(strPath, ".gxgmat")};
-    }
+    // The game material file and the packed textures.
+    std::vector<std::string> CompanionFiles(CExportContext& rContext, const std::string& strPath) override;
     bool ExportStage() override;
     bool ExportMaterials(const std::string& strRoot) override;
 

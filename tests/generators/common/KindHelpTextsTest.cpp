@@ -1,0 +1,62 @@
+// The help texts of the node kinds' rows: every text names a record of the kinds it is written for (a
+// misspelt name would leave the row without one, silently) and reaches that record when the kind builds
+// its schema. Kinds of a family share one table, whose names each kind has only in part.
+
+#include "generators/common/KindHelpTexts.h"
+#include "model/graph/Node.h"
+#include "model/graph/NodeFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+TEST(KindHelpTexts, EveryTextNamesARecordOfItsKindsAndReachesIt)
+{
+    std::set<std::string> setWithTexts;
+    // Per table (its names in order): the names some kind sharing it has a record of.
+    std::map<std::vector<std::string>, std::set<std::string>> mapFound;
+    for (const SNodeKindInfo& rKind : CNodeFactory::GetNodeKinds())
+    {
+        // Texts are kept under the class name without its "C".
+        const std::string strKind = rKind.m_strClassName.substr(1);
+        const std::vector<SPropertyHelp> vHelp = KindHelpTexts(strKind.c_str());
+        if (vHelp.empty())
+            continue;
+        SCOPED_TRACE(strKind);
+        setWithTexts.insert(strKind);
+        std::unique_ptr<CNode> pNode(rKind.m_pfnCreate());
+        ASSERT_NE(pNode, nullptr);
+        pNode->BuildPropertyRecords();
+        const TPropertyRecords& vRecords = pNode->GetPropertyRecords();
+        std::vector<std::string> vNames;
+        for (const SPropertyHelp& rHelp : vHelp)
+            vNames.push_back(rHelp.m_szName);
+        std::set<std::string>& rFound = mapFound[vNames];
+        std::set<std::string> setNamed;
+        for (const SPropertyHelp& rHelp : vHelp)
+        {
+            EXPECT_TRUE(setNamed.insert(rHelp.m_szName).second) << rHelp.m_szName << " has two texts";
+            const std::string strText = rHelp.m_szHelp;
+            EXPECT_TRUE(!strText.empty() && strText.back() == '.') << rHelp.m_szName << ": " << strText;
+            const auto it =
+                std::find_if(vRecords.begin(), vRecords.end(),
+                             [&](const SPropertyRecord& r) { return r.m_strName == rHelp.m_szName; });
+            if (it == vRecords.end())
+                continue;
+            rFound.insert(rHelp.m_szName);
+            EXPECT_EQ(it->m_strHelp, strText) << rHelp.m_szName;
+        }
+    }
+    for (const auto& [vNames, setFound] : mapFound)
+        for (const std::string& strName : vNames)
+            EXPECT_EQ(setFound.count(strName), 1u)
+                << "no kind of the table \"" << vNames.front() << "\" ... has a record \"" << strName << "\"";
+    for (const char* szKind : {"BranchNode", "SpineNode", "LeafMeshNode", "BatchedLeafNode", "LeafNode",
+                               "FrondNode", "CapNode", "TargetNode", "ProxyNode", "CardNode", "FinNode",
+                               "MeshDetailNode", "ZoneNode", "KnotNode", "StartNode"})
+        EXPECT_EQ(setWithTexts.count(szKind), 1u) << szKind << " is registered with its texts";
+}
