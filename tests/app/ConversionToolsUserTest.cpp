@@ -5,6 +5,7 @@
 #include "assets/Assets.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
+#include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -16,6 +17,8 @@
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QTemporaryDir>
+
+#include <array>
 
 namespace
 {
@@ -63,9 +66,23 @@ class ConversionToolsUserTest : public MainWindowFixture
 };
 } // namespace
 
-// Off until the heap damage the converter's bake does is found: the case crashes inside the software
-// renderer's shader compiler after the bake (malloc reports a corrupted chunk).
-TEST_F(ConversionToolsUserTest, DISABLED_MakeNewMaterialBakesTheRegionAndAddsAMaterial)
+namespace
+{
+// The OpenGL pack values that decide how far an image read writes into the caller's buffer.
+std::array<GLint, 4> PackState()
+{
+    std::array<GLint, 4> a = {};
+    const GLenum aeNames[4] = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_ALIGNMENT};
+    for (size_t i = 0; i < a.size(); ++i)
+        glGetIntegerv(aeNames[i], &a[i]);
+    return a;
+}
+} // namespace
+
+// "Make new material..." bakes the region into the chosen file and adds a material from it; the bake
+// leaves the context's pack state as it found it (a pack row length of the bake's width left
+// behind made the next read of a small texture write far past its buffer).
+TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
 {
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
     CGenerator* pMeshes =
@@ -84,8 +101,15 @@ TEST_F(ConversionToolsUserTest, DISABLED_MakeNewMaterialBakesTheRegionAndAddsAMa
     m_cAnswerer.m_strFile = m_cDir.filePath("bark.png");
     EyeProperty* pButton = pConverters->FindProperty("Actions:Make new material...");
     ASSERT_NE(pButton, nullptr);
+    m_pWindow->MakeGLContextCurrent();
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // As the property bar presses a generator's button.
     pConverters->OnPropertyChanged(pButton);
+    m_pWindow->MakeGLContextCurrent();
+    EXPECT_EQ(PackState(), (std::array<GLint, 4>{0, 0, 0, 4}));
 
     EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
