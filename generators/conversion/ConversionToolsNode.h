@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CTopoHelper;
 
 // One blend region next to the tiling region: its controls, copied from the generator's values, and the
 // curve its fit left.
@@ -240,6 +241,21 @@ class CConversionToolsNode : public CNode
     // The centre of the tube a pick ray enters; false when the ray misses, the far wall is not hit or
     // the centring fails.
     bool PlaceHelperOnMesh(const EyeVec3& vStart, const EyeVec3& vDirection, EyeVec3& rvOut);
+    // The custom point's helper is shown only while the blend source is "Custom point"; all of them
+    // while the generator is shown, or while one of them is selected. -1 asks for the node's overlays.
+    bool IsHelperVisible(int32_t nHelper) override;
+    // The point follows its helper (in the node's start frame); the custom point's helper also gives
+    // the blend fit its direction. A real change recomputes the node.
+    void OnHelperMoved(int32_t nHelper, const EyeVec3& vPosition) override;
+    // Turns the helper of T or B to the frame of the curve's slice at that end, once the curves are
+    // current.
+    void OrientHelper(int32_t nHelper) override;
+    void OnHelperDeleted(int32_t nHelper) override;
+    // After a compute (on the model's thread): a helper for each point that has none, listed in the
+    // active window, and every helper at its point.
+    void RefreshControlPoints() override;
+    // The helpers of T, B and the custom point (owned; null until the first compute in a window).
+    std::array<CTopoHelper*, 3> m_apHelpers{};
 
     // ---- Drawing ---------------------------------------------------------------------------------------
     // The region curves while the node or its generator is selected, then the children.

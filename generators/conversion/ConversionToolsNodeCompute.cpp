@@ -84,6 +84,8 @@ void CConversionToolsNode::ComputeNode()
     const EyeVec3* apLocal[3] = {&m_vRegionTop, &m_vRegionBottom, &m_vCustomPoint};
     for (size_t i = 0; i < 3; ++i)
         m_avPointWorld[i] = X * apLocal[i]->x + Y * apLocal[i]->y + Z * apLocal[i]->z + m_vecStart;
+    // 8. The helpers that carry the points in the window follow once the model has computed.
+    RequestControlPointRefresh();
 
     // 9. to 11. The captures and their meshes.
     m_TilingSkin.Reset();

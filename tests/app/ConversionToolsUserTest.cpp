@@ -6,6 +6,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "platform/QtOpenGL.h"
+#include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -18,7 +19,11 @@
 #include <QResizeEvent>
 #include <QTemporaryDir>
 
+#include <GL/glu.h>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -173,16 +178,33 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
     ASSERT_TRUE(rModel.ComputeModel());
     ASSERT_TRUE(pConverter->m_bValidPosition);
 
+    // The tube's colour outside the dots of the region points' helpers (of the same colour, shown
+    // whether the converter is selected or not).
     auto TubePixels = [&]()
     {
         pView->grabFramebuffer();
         const QImage cImage = pView->grabFramebuffer();
+        const SViewState* pState = m_pTreeWindow->Get3dDisplaySystem()->GetActiveViewState();
+        std::vector<QPointF> vDots;
+        for (int i : {CConversionToolsNode::ePointTop, CConversionToolsNode::ePointBottom})
+        {
+            const EyeVec3 p = pConverter->m_avPointWorld[static_cast<size_t>(i)];
+            double x = 0, y = 0, z = 0;
+            gluProject(p.x, p.y, p.z, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x,
+                       &y, &z);
+            const double r = pView->devicePixelRatioF();
+            vDots.emplace_back(x / r, cImage.height() / r - y / r);
+        }
         int nCount = 0;
         for (int y = 0; y < cImage.height(); ++y)
             for (int x = 0; x < cImage.width(); ++x)
             {
                 const QColor c = cImage.pixelColor(x, y);
-                if (c.red() > 220 && std::abs(c.green() - 153) < 25 && std::abs(c.blue() - 204) < 25)
+                const bool bOnADot =
+                    std::any_of(vDots.begin(), vDots.end(),
+                                [&](const QPointF& d) { return std::hypot(d.x() - x, d.y() - y) < 12.0; });
+                if (!bOnADot && c.red() > 220 && std::abs(c.green() - 153) < 25 &&
+                    std::abs(c.blue() - 204) < 25)
                     ++nCount;
             }
         return nCount;

@@ -504,8 +504,7 @@ TEST_F(MaterialTextureTest, SoftwareRasterizersTakeAReducedChainOnToOneTexel)
         int m_nStreamerLevels; // levels the streamer makes, down to 16 texels on the shorter side
         int m_nFullLevels;     // levels of the whole chain down to 1 x 1
     };
-    const SCase aCases[] = {
-        {64, 64, 3, 7}, {128, 32, 2, 8}, {32, 128, 2, 8}, {16, 16, 1, 5}, {256, 16, 1, 9}};
+    const SCase aCases[] = {{64, 64, 3, 7}, {128, 32, 2, 8}, {32, 128, 2, 8}, {16, 16, 1, 5}, {256, 16, 1, 9}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << c.m_nWidth << " x " << c.m_nHeight);
