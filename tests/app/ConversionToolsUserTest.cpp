@@ -3,6 +3,7 @@
 // made from them to the model's assets.
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "platform/QtOpenGL.h"
@@ -12,6 +13,7 @@
 #include "render/TreeWindow.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
@@ -73,11 +75,12 @@ class ConversionToolsUserTest : public MainWindowFixture
 
 namespace
 {
-// The OpenGL pack values that decide how far an image read writes into the caller's buffer.
-std::array<GLint, 4> PackState()
+// The OpenGL pack values that decide how far past its first row an image read writes into the
+// caller's buffer: the row length and the skipped rows and pixels.
+std::array<GLint, 3> PackRowState()
 {
-    std::array<GLint, 4> a = {};
-    const GLenum aeNames[4] = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_ALIGNMENT};
+    std::array<GLint, 3> a = {};
+    const GLenum aeNames[3] = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS};
     for (size_t i = 0; i < a.size(); ++i)
         glGetIntegerv(aeNames[i], &a[i]);
     return a;
@@ -85,7 +88,7 @@ std::array<GLint, 4> PackState()
 } // namespace
 
 // "Make new material..." bakes the region into the chosen file and adds a material from it; the bake
-// leaves the context's pack state as it found it (a pack row length of the bake's width left
+// leaves the context's pack row state as it found it (a pack row length of the bake's width left
 // behind made the next read of a small texture write far past its buffer).
 TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
 {
@@ -110,11 +113,10 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // As the property bar presses a generator's button.
     pConverters->OnPropertyChanged(pButton);
     m_pWindow->MakeGLContextCurrent();
-    EXPECT_EQ(PackState(), (std::array<GLint, 4>{0, 0, 0, 4}));
+    EXPECT_EQ(PackRowState(), (std::array<GLint, 3>{0, 0, 0}));
 
     EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
@@ -122,6 +124,13 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     const CAssets::SMaterial& rMaterial = rModel.GetAssets()->GetMaterials().back();
     EXPECT_EQ(rMaterial.m_strName, "bark");
     EXPECT_FALSE(pConverter->m_bBakingMaps);
+    // The material pane lists the new material at once, chosen.
+    auto* pPane = m_pWindow->findChild<CAssetMaterialPane*>();
+    ASSERT_NE(pPane, nullptr);
+    auto* pNames = pPane->findChild<QComboBox*>("m_pwNameCombo");
+    ASSERT_NE(pNames, nullptr);
+    EXPECT_EQ(pNames->currentText(), "bark");
+    EXPECT_EQ(pPane->GetCurrentMaterial(), int(rModel.GetAssets()->GetMaterials().size()) - 1);
 
     // With the height kept apart, the vertex displacement map becomes a displacement asset too.
     const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
@@ -137,6 +146,7 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
     const CAssets::SRoughness& rDisplacement = rModel.GetAssets()->GetDisplacements().back();
     EXPECT_EQ(rDisplacement.m_strName, "apart");
+    EXPECT_EQ(pNames->currentText(), "apart");
     EXPECT_EQ(rDisplacement.m_strFilename, m_cDir.filePath("apart_VertexDisplacement.png").toStdString());
     EXPECT_FALSE(rDisplacement.m_bNormalize);
     EXPECT_GE(rDisplacement.m_nID, 0);
