@@ -225,6 +225,10 @@ class CConversionToolsNode : public CNode
     std::string BakeRegionMaps(float& rfAspect, const std::string& strPath = std::string());
     void ConvertToBranch();
     void ConvertToTrunk();
+    // Sizes a branch generator G as the trunk the region converts into: the region's length, its mean
+    // radius, its radial spread as the displacement amount and, with height based segments, segment
+    // profiles from the height variation.
+    void SizeConvertedTrunk(CGenerator* G);
     void ConvertInPlace();
     // A displacement asset from the "_VertexDisplacement" companion of a baked map: its id, -2 when the
     // file is missing, -1 when the asset got no id.
@@ -305,6 +309,10 @@ class CConversionToolsNode : public CNode
     // The custom point's direction for the blend fits (row 2 of its helper's frame; up without one).
     EyeVec3 m_vCustomAxis{0.0f, 0.0f, 1.0f};
 };
+
+// The triangles a converter captures of its mesh node: the skin of its spine geometry, or the mesh of a
+// mesh generator's node (level of detail 0); null when it has none.
+CSkin* ConversionMeshSkin(CNode& rMesh);
 
 // Companion of a baked map: P + suffix + "." + E for the path P.E.
 std::string BakedMapCompanion(const std::string& strPath, const std::string& strSuffix);

@@ -297,6 +297,13 @@ void CConversionToolsNode::ConvertToTrunk()
         return;
     ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Trunk");
+    SizeConvertedTrunk(G);
+}
+
+void CConversionToolsNode::SizeConvertedTrunk(CGenerator* G)
+{
+    if (G == nullptr)
+        return;
     SetCurveValue(G, c_nBranchLength, GetTilingLength());
     SetCurveValue(G, c_nBranchRadius, m_fMidRadius);
     SetCurveValue(G, c_nBranchDisplacementAmount, m_fRadialSpread);

@@ -95,7 +95,7 @@ void CConversionToolsNode::ComputeNode()
     {
         BuildTilingMesh(*pMesh);
         CaptureBlendRegions(*pMesh);
-        if (m_bValidPosition && pMesh->HasSpineGeometry())
+        if (m_bValidPosition && ConversionMeshSkin(*pMesh) != nullptr)
         {
             std::vector<SSkinVertex> vVertices;
             std::vector<SSkinVertexExtra> vExtras;
@@ -114,7 +114,7 @@ void CConversionToolsNode::ComputeNode()
     }
     NormalizeHeights();
     m_bCurvesCurrent = true;
-    if (!pMesh->HasSpineGeometry())
+    if (ConversionMeshSkin(*pMesh) == nullptr)
         AddMessage(104);
 }
 

@@ -3,6 +3,7 @@
 // their preview mesh, and the messages of bad input.
 
 #include "generators/conversion/TopoHelper.h"
+#include "support/SampleReadApp.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 
 #include <omp.h>
@@ -533,4 +534,39 @@ TEST(ConversionHelpers, HelperVisibilityFollowsTheBlendSourceAndHiding)
                 << "source " << c.m_nSource << " hidden " << c.m_bHidden << " selected " << c.m_bSelected
                 << " helper " << i;
     }
+}
+
+// The shipped scanned trunk: a converter on the node of a real mesh generator (a mesh asset bent along
+// a spine) captures its region from the mesh, and the trunk above is as thick as the region.
+TEST(ConversionSample, ScannedTrunkCapturesItsRegionOnTheMesh)
+{
+    TestSupport::CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "ScannedTrunk.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGenerator* pConverters = nullptr;
+    CGenerator* pTop = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->GetName() == "Converter")
+            pConverters = pGenerator;
+        if (pGenerator->GetName() == "Converted trunk")
+            pTop = pGenerator;
+    }
+    ASSERT_NE(pConverters, nullptr);
+    ASSERT_NE(pTop, nullptr);
+    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+    auto* p = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    ASSERT_NE(p->GetParentNode(), nullptr);
+    EXPECT_EQ(p->GetParentNode()->GetClassName(), "BranchMesh");
+    EXPECT_TRUE(p->m_bValidPosition);
+    EXPECT_FALSE(p->m_bTilingFitFailed);
+    EXPECT_GT(p->m_TilingSkin.m_uiNumVertices, 100u);
+    for (int32_t nMessage : {1, 8, 104})
+        EXPECT_FALSE(BranchTest::HasMessage(pConverters, p, nMessage)) << nMessage;
+    EXPECT_GT(p->GetTilingLength(), 3.0f);
+    auto* pRadius = static_cast<CSplineProperty*>(pTop->FindProperty("Skin:Radius:Absolute"));
+    ASSERT_NE(pRadius, nullptr);
+    EXPECT_NEAR(pRadius->m_fValue, p->m_fMidRadius, 1e-4f);
+    EXPECT_GT(p->m_fMidRadius, 0.5f);
 }

@@ -67,7 +67,7 @@ TEST(ShippedContent, EverySampleOpensAndComputesWithoutAWarning)
 {
     const QStringList astrSamples =
         QDir(QString::fromStdString(ContentFolder("samples"))).entryList({"*.gxm"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(astrSamples.size(), 11);
+    ASSERT_EQ(astrSamples.size(), 12);
     for (const QString& strSample : astrSamples)
     {
         SCOPED_TRACE(strSample.toStdString());
