@@ -266,6 +266,17 @@ class CConversionToolsNode : public CNode
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     // The tiling curve with its tube, the blend mesh outline and the blend curves of a captured region.
     void DrawRegionCurves();
+    // The preview panel in the lower left corner of the view: a black backdrop, the unwrapped tiling mesh
+    // in its material as one tile or repeated up the view ("Preview:Show tiles"), a bar beside each
+    // tile with markers at its ends, and bars for the blend ranges.
+    void DrawTexturePreview();
+    // One tile: the tiling mesh placed by its unwrap coordinates in the rectangle (window pixels from the
+    // lower left corner of the viewport).
+    void DrawTilePreview(float x, float y, float fWidth, float fHeight);
+    // The panel's width C (Preview:Size of a fifth of the view width), the tile height A (the region's
+    // length over its circumference, times C) and the number of tiles for a view.
+    void GetPreviewLayout(int32_t nViewWidth, int32_t nViewHeight, int32_t& rnWidth, int32_t& rnTileHeight,
+                          int32_t& rnTiles) const;
 
     // ---- Values ----------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;

@@ -227,6 +227,81 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
     EXPECT_GT(nSelected, 100);
 }
 
+// Selecting the converter's generator draws the preview panel in the lower left corner of the view: a
+// black backdrop, the unwrapped region in the mesh's material as one tile (a fifth of the view wide,
+// as high as the region's length over its circumference), a pink bar beside it with black markers at
+// its ends; with "Preview:Show tiles" the tile repeats up the view.
+TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsPreviewPanel)
+{
+    m_pWindow->resize(1000, 800);
+    m_pWindow->show();
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    ASSERT_NE(pGroup, nullptr);
+    auto* pView = pGroup->GetView();
+    const QSize cSize(250, 320);
+    pView->resize(cSize);
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(pView, &cResize);
+
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
+
+    // A fifth of 250 pixels is 50; the region is 4 long round a circumference of 2 pi: tiles 31 high.
+    int32_t C = 0, A = 0, F = 0;
+    pConverter->GetPreviewLayout(250, 320, C, A, F);
+    EXPECT_EQ(C, 50);
+    EXPECT_EQ(A, int32_t(4.0f / (6.28318531f * pConverter->m_fTilingRadius) * 50.0f));
+    EXPECT_EQ(F, 1);
+    auto Frame = [&]()
+    {
+        pView->grabFramebuffer();
+        return pView->grabFramebuffer();
+    };
+    // A pixel of the view from its lower left corner, as the panel is laid out.
+    auto At = [](const QImage& c, int x, int y) { return c.pixelColor(x, c.height() - 1 - y); };
+    auto IsBlack = [](const QColor& c) { return c.red() < 8 && c.green() < 8 && c.blue() < 8; };
+    auto IsPink = [](const QColor& c)
+    { return c.red() > 230 && std::abs(c.green() - 153) < 12 && std::abs(c.blue() - 204) < 12; };
+
+    pConverters->SetSelected(false);
+    const QImage cUnselected = Frame();
+    pConverters->SetSelected(true);
+    const QImage cSelected = Frame();
+    const int yMid = 50 + A / 2;
+    EXPECT_FALSE(IsBlack(At(cUnselected, 47, yMid)));
+    EXPECT_TRUE(IsBlack(At(cSelected, 47, yMid)));
+    EXPECT_TRUE(IsBlack(At(cSelected, 50 + C / 2, 47)));
+    EXPECT_TRUE(IsPink(At(cSelected, C + 52, yMid)));
+    // The tile shows the bark: neither the backdrop nor the bar.
+    int nTextured = 0;
+    for (int x = 52; x < 48 + C; ++x)
+        for (int y = 52; y < 48 + A; ++y)
+            nTextured += !IsBlack(At(cSelected, x, y)) && !IsPink(At(cSelected, x, y)) ? 1 : 0;
+    EXPECT_GT(nTextured, (C - 4) * (A - 4) * 3 / 4);
+
+    // Tiles up the view: as many as fit 320 - 100 pixels, plus one.
+    EyeProperty* pShowTiles = pConverters->FindProperty("Preview:Show tiles");
+    ASSERT_NE(pShowTiles, nullptr);
+    pShowTiles->SetInt(1);
+    pConverters->EyePropertyContainer::Update();
+    pConverter->GetPreviewLayout(250, 320, C, A, F);
+    EXPECT_EQ(F, std::min(220 / A, 10) + 1);
+    const QImage cTiles = Frame();
+    EXPECT_TRUE(IsPink(At(cTiles, C + 52, 50 + A + A / 2)));
+    EXPECT_TRUE(IsBlack(At(cTiles, 47, 50 + (F - 1) * A + A / 2)));
+}
+
 // "Convert to trunk..." bakes the maps and adds a trunk generator from the shipped template, sized by the
 // region and wearing the baked material; one undo takes the trunk away again.
 TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
