@@ -351,12 +351,14 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ShowAssetPreviews(CTreeWindow* pTreeWindow);
     // Hands every asset pane the model of the active tree window (none without one).
     void RefreshAssetPanes(CTreeWindow* pTreeWindow);
+    // The same for the current tree window.
+    void RefreshAssetPanes() override;
     // Hands the current tree's model (or none) to the material set pane only; nothing in batch mode.
     void RefreshMaterialSetPane();
     // Shows and raises the pane of the asset with the asset chosen in its name combo: kind 1 material
     // (the material set pane for a set), 2 mesh, 3 displacement, 4 mask; nValue is the asset's position
     // when bByIndex, else its id. Nothing in batch mode, without a current tree or for an unknown id.
-    void SelectAsset(int nKind, int nValue, bool bByIndex);
+    void SelectAsset(int nKind, int nValue, bool bByIndex) override;
     // The mesh pane opens the cut-out editor on its current mesh, tracing the material (-1: the mesh's own).
     void EditCutout(int nMaterialID);
     bool FilterAssetPreviewEvent(QObject* pWatched, QEvent* pEvent);

@@ -158,6 +158,11 @@ void MainWindow::RequestMaterialPaneRefresh()
         m_apAssetPreviews[0]->update();
 }
 
+void MainWindow::RefreshAssetPanes()
+{
+    RefreshAssetPanes(GetCurrentTreeWindow(true));
+}
+
 void MainWindow::RefreshAssetPanes(CTreeWindow* pTreeWindow)
 {
     CTreeModel* pModel = pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr;

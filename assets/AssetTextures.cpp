@@ -11,6 +11,7 @@
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
@@ -203,11 +204,12 @@ bool IsBoundTextureOneColour()
     if (nMaxLevel != 0 || nWidth <= 0 || nHeight <= 0)
         return false;
     std::vector<uint8_t> vTexels(size_t(nWidth) * size_t(nHeight) * 4u);
-    GLint nPackAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &nPackAlignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Rows of exactly the texture's width: a row length or skip left behind by other drawing code would
+    // make the read write past the end of the buffer. The caller's pixel-store state comes back after.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    SetTightPixelStore(nWidth);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, vTexels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, nPackAlignment);
+    glPopClientAttrib();
     return IsOneColourImage(vTexels.data(), size_t(nWidth) * size_t(nHeight));
 }
 

@@ -163,6 +163,10 @@ void EyeSysApp::RequestMaterialPaneRefresh() {}
 
 void EyeSysApp::RequestMeshPaneRefresh(int) {}
 
+void EyeSysApp::RefreshAssetPanes() {}
+
+void EyeSysApp::SelectAsset(int, int, bool) {}
+
 void EyeSysApp::RefreshTimeline() {}
 
 bool EyeSysApp::CanUseBufferedRendering()

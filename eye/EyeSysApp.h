@@ -60,6 +60,11 @@ class EyeSysApp
     virtual void MakeGLContextCurrent();
     virtual void RequestMaterialPaneRefresh();
     virtual void RequestMeshPaneRefresh(int nValue);
+    // Every asset pane reads the current tree's library again (an asset was added outside the panes).
+    virtual void RefreshAssetPanes();
+    // Shows the pane of an asset with the asset chosen: kind 1 material, 2 mesh, 3 displacement, 4
+    // mask; nValue is the asset's position in its list when bByIndex, else its id.
+    virtual void SelectAsset(int nKind, int nValue, bool bByIndex);
     virtual void RefreshTimeline();
     virtual bool CanUseBufferedRendering();
     virtual void ReportRenderingFailure(const std::string& strReason);

@@ -89,7 +89,12 @@ void CScreenSpaceTranslation::Begin(SViewState* pView, int32_t x, int32_t y, flo
                 RecordUndo(pPoint);
         }
         else
-            RecordUndo(pObject);
+        {
+            // As a gizmo drag: the object starts its manipulation and may keep the undo step itself.
+            pObject->OnManipulationBegin();
+            if (pObject->RecordsManipulationUndo())
+                RecordUndo(pObject);
+        }
         m_vEntries.push_back({pObject, PositionOf(pObject)});
     }
 }

@@ -11,6 +11,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/conversion/TopoHelper.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/ForceObject.h"
@@ -120,6 +121,9 @@ CTreeWindow::~CTreeWindow()
         if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(pObject);
             pPoint != nullptr && pPoint->m_pDisplaySystem == this)
             pPoint->m_pDisplaySystem = nullptr;
+        else if (CTopoHelper* pHelper = dynamic_cast<CTopoHelper*>(pObject);
+                 pHelper != nullptr && pHelper->m_pDisplaySystem == this)
+            pHelper->m_pDisplaySystem = nullptr;
     // The host view makes its context current while it deletes the window: the shadow buffer goes
     // with the window instead of staying behind in the shared context for every closed tab.
     if (m_uiShadowFramebuffer != 0)

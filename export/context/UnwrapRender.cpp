@@ -141,10 +141,13 @@ bool LoadUnwrapImage(const std::string& strPath, QImage& rImage)
     return true;
 }
 
-// Reads the viewport (w x h from the lower-left corner) into a 32-bit image, top row first.
+// Reads the viewport (w x h from the lower-left corner) into a 32-bit image, top row first. The
+// pixel-store state is the caller's again afterwards: a pack row length of w left behind would make
+// every later read of a narrower image (glReadPixels, glGetTexImage) write past its buffer.
 QImage ReadBack(int w, int h)
 {
     glFinish();
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ROW_LENGTH, w);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
@@ -152,6 +155,7 @@ QImage ReadBack(int w, int h)
     QImage cImage(w, h, QImage::Format_RGB32);
     std::vector<uint8_t> vPixels(size_t(w) * size_t(h) * 4u);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, vPixels.data());
+    glPopClientAttrib();
     for (int y = 0; y < h; ++y)
     {
         uint8_t* pRow = cImage.scanLine(h - 1 - y);
@@ -715,6 +719,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
     std::vector<float> vSavedBlock(g_cConstantBuffer.m_afValues,
                                    g_cConstantBuffer.m_afValues + CConstantBuffer::c_nFloats);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -862,6 +867,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    glPopClientAttrib();
     glPopAttrib();
     cTarget.release();
     UnbindShaderProgram();

@@ -8,11 +8,13 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/conversion/TopoHelper.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -38,6 +40,12 @@ CConversionToolsNode::CConversionToolsNode()
 
 CConversionToolsNode::~CConversionToolsNode()
 {
+    for (CTopoHelper*& pHelper : m_apHelpers)
+        if (CTopoHelper* p = std::exchange(pHelper, nullptr))
+        {
+            p->Detach();
+            delete p;
+        }
     // The values are members of this object: the base must not free them.
     m_pDerivedValues = nullptr;
     m_nNumDerivedValues = 0;

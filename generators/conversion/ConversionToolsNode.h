@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CTopoHelper;
 
 // One blend region next to the tiling region: its controls, copied from the generator's values, and the
 // curve its fit left.
@@ -224,6 +225,10 @@ class CConversionToolsNode : public CNode
     std::string BakeRegionMaps(float& rfAspect, const std::string& strPath = std::string());
     void ConvertToBranch();
     void ConvertToTrunk();
+    // Sizes a branch generator G as the trunk the region converts into: the region's length, its mean
+    // radius, its radial spread as the displacement amount and, with height based segments, segment
+    // profiles from the height variation.
+    void SizeConvertedTrunk(CGenerator* G);
     void ConvertInPlace();
     // A displacement asset from the "_VertexDisplacement" companion of a baked map: its id, -2 when the
     // file is missing, -1 when the asset got no id.
@@ -240,12 +245,38 @@ class CConversionToolsNode : public CNode
     // The centre of the tube a pick ray enters; false when the ray misses, the far wall is not hit or
     // the centring fails.
     bool PlaceHelperOnMesh(const EyeVec3& vStart, const EyeVec3& vDirection, EyeVec3& rvOut);
+    // The custom point's helper is shown only while the blend source is "Custom point"; all of them
+    // while the generator is shown, or while one of them is selected. -1 asks for the node's overlays.
+    bool IsHelperVisible(int32_t nHelper) override;
+    // The point follows its helper (in the node's start frame); the custom point's helper also gives
+    // the blend fit its direction. A real change recomputes the node.
+    void OnHelperMoved(int32_t nHelper, const EyeVec3& vPosition) override;
+    // Turns the helper of T or B to the frame of the curve's slice at that end, once the curves are
+    // current.
+    void OrientHelper(int32_t nHelper) override;
+    void OnHelperDeleted(int32_t nHelper) override;
+    // After a compute (on the model's thread): a helper for each point that has none, listed in the
+    // active window, and every helper at its point.
+    void RefreshControlPoints() override;
+    // The helpers of T, B and the custom point (owned; null until the first compute in a window).
+    std::array<CTopoHelper*, 3> m_apHelpers{};
 
     // ---- Drawing ---------------------------------------------------------------------------------------
     // The region curves while the node or its generator is selected, then the children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     // The tiling curve with its tube, the blend mesh outline and the blend curves of a captured region.
     void DrawRegionCurves();
+    // The preview panel in the lower left corner of the view: a black backdrop, the unwrapped tiling mesh
+    // in its material as one tile or repeated up the view ("Preview:Show tiles"), a bar beside each
+    // tile with markers at its ends, and bars for the blend ranges.
+    void DrawTexturePreview();
+    // One tile: the tiling mesh placed by its unwrap coordinates in the rectangle (window pixels from the
+    // lower left corner of the viewport).
+    void DrawTilePreview(float x, float y, float fWidth, float fHeight);
+    // The panel's width C (Preview:Size of a fifth of the view width), the tile height A (the region's
+    // length over its circumference, times C) and the number of tiles for a view.
+    void GetPreviewLayout(int32_t nViewWidth, int32_t nViewHeight, int32_t& rnWidth, int32_t& rnTileHeight,
+                          int32_t& rnTiles) const;
 
     // ---- Values ----------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;
@@ -289,6 +320,10 @@ class CConversionToolsNode : public CNode
     // The custom point's direction for the blend fits (row 2 of its helper's frame; up without one).
     EyeVec3 m_vCustomAxis{0.0f, 0.0f, 1.0f};
 };
+
+// The triangles a converter captures of its mesh node: the skin of its spine geometry, or the mesh of a
+// mesh generator's node (level of detail 0); null when it has none.
+CSkin* ConversionMeshSkin(CNode& rMesh);
 
 // Companion of a baked map: P + suffix + "." + E for the path P.E.
 std::string BakedMapCompanion(const std::string& strPath, const std::string& strSuffix);

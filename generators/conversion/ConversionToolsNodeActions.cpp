@@ -80,6 +80,16 @@ void RecordAddedGenerators(CTreeModel& rModel, size_t nGenerators, size_t nLinks
         g_pSysApp->AddUndo(rModel.m_vLinks[i], szAction, true);
 }
 
+// The asset panes show what a bake added: the library read again, the new material chosen in its pane.
+void ShowAddedAssets(int32_t nMaterial)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    g_pSysApp->RefreshAssetPanes();
+    if (nMaterial >= 0)
+        g_pSysApp->SelectAsset(1, nMaterial, false);
+}
+
 std::string FileNameOf(const std::string& strPath)
 {
     const size_t n = strPath.find_last_of("/\\");
@@ -116,10 +126,12 @@ void CConversionToolsNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
         if (strPath.empty())
             break;
         CTreeModel* pModel = GetTreeModel();
+        int32_t nMaterial = -1;
         if (pModel != nullptr && pModel->GetAssets() != nullptr)
-            pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial);
+            nMaterial = pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial);
         if (!m_bHeightInMaterial)
             AddDisplacementFromBakedMaps(strPath);
+        ShowAddedAssets(nMaterial);
         break;
     }
     case eConvertToTrunk:
@@ -248,6 +260,7 @@ void CConversionToolsNode::ConvertToBranch()
                                   ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
                                   : -1;
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
+    ShowAddedAssets(nMaterial);
     ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Branch");
     G->SetLevel(1);
@@ -279,10 +292,18 @@ void CConversionToolsNode::ConvertToTrunk()
                                   ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
                                   : -1;
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
+    ShowAddedAssets(nMaterial);
     if (G == nullptr)
         return;
     ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Trunk");
+    SizeConvertedTrunk(G);
+}
+
+void CConversionToolsNode::SizeConvertedTrunk(CGenerator* G)
+{
+    if (G == nullptr)
+        return;
     SetCurveValue(G, c_nBranchLength, GetTilingLength());
     SetCurveValue(G, c_nBranchRadius, m_fMidRadius);
     SetCurveValue(G, c_nBranchDisplacementAmount, m_fRadialSpread);

@@ -84,6 +84,8 @@ void CConversionToolsNode::ComputeNode()
     const EyeVec3* apLocal[3] = {&m_vRegionTop, &m_vRegionBottom, &m_vCustomPoint};
     for (size_t i = 0; i < 3; ++i)
         m_avPointWorld[i] = X * apLocal[i]->x + Y * apLocal[i]->y + Z * apLocal[i]->z + m_vecStart;
+    // 8. The helpers that carry the points in the window follow once the model has computed.
+    RequestControlPointRefresh();
 
     // 9. to 11. The captures and their meshes.
     m_TilingSkin.Reset();
@@ -93,7 +95,7 @@ void CConversionToolsNode::ComputeNode()
     {
         BuildTilingMesh(*pMesh);
         CaptureBlendRegions(*pMesh);
-        if (m_bValidPosition && pMesh->HasSpineGeometry())
+        if (m_bValidPosition && ConversionMeshSkin(*pMesh) != nullptr)
         {
             std::vector<SSkinVertex> vVertices;
             std::vector<SSkinVertexExtra> vExtras;
@@ -112,7 +114,7 @@ void CConversionToolsNode::ComputeNode()
     }
     NormalizeHeights();
     m_bCurvesCurrent = true;
-    if (!pMesh->HasSpineGeometry())
+    if (ConversionMeshSkin(*pMesh) == nullptr)
         AddMessage(104);
 }
 

@@ -4,10 +4,14 @@
 
 #include "generators/conversion/ConversionToolsNode.h"
 
+#include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
 #include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -95,7 +99,178 @@ void DrawRegionCapture(const TRegionCurve& rCurve, const float afColour[3], bool
     }
     glPopAttrib();
 }
+// A small triangle pointing left with its tip at (x, y), l long and 2 d high, filled and outlined in the
+// current colour.
+void DrawPreviewMarker(float x, float y, float l, float d)
+{
+    glBegin(GL_TRIANGLES);
+    glVertex2f(x, y);
+    glVertex2f(x + l, y - d);
+    glVertex2f(x + l, y + d);
+    glEnd();
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(x, y);
+    glVertex2f(x + l, y - d);
+    glVertex2f(x + l, y + d);
+    glEnd();
+}
+
+void FillRect(float x0, float y0, float x1, float y1)
+{
+    glBegin(GL_QUADS);
+    glVertex2f(x0, y0);
+    glVertex2f(x1, y0);
+    glVertex2f(x1, y1);
+    glVertex2f(x0, y1);
+    glEnd();
+}
 } // namespace
+
+void CConversionToolsNode::GetPreviewLayout(int32_t nViewWidth, int32_t nViewHeight, int32_t& rnWidth,
+                                            int32_t& rnTileHeight, int32_t& rnTiles) const
+{
+    rnWidth = static_cast<int32_t>(GetValueFloat(ePreviewSize) * static_cast<float>(nViewWidth / 5));
+    const float L = GetTilingLength();
+    rnTileHeight = m_fTilingRadius > 0.0f
+                       ? static_cast<int32_t>(L / (c_fTwoPi * m_fTilingRadius) * static_cast<float>(rnWidth))
+                       : 0;
+    rnTiles = 1;
+    if (GetValueBool(ePreviewShowTiles) && rnTileHeight > 0)
+        rnTiles = std::min(std::max((nViewHeight - 100) / rnTileHeight, 1), 10) + 1;
+}
+
+void CConversionToolsNode::DrawTilePreview(float x, float y, float fWidth, float fHeight)
+{
+    if (m_TilingSkin.m_pVertexExtras == nullptr || m_TilingSkin.m_uiNumIndices == 0)
+        return;
+    // The mesh's own material: its colour map on the mesh's texture coordinates, as the bake renders it.
+    CNode* pParent = GetParentNode();
+    CNode* pMesh = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    uint32_t uiTexture = 0;
+    if (pMesh != nullptr && pAssets != nullptr)
+        if (CAssets::SMaterial* pMaterial =
+                pAssets->GetMaterial(pMesh->QueryIntValue(pMesh->GetReferenceRecord())))
+        {
+            pAssets->UpdateMaterialTextures(*pMaterial);
+            uiTexture = pMaterial->m_auiTextures[CAssets::eTexColorOpacity];
+        }
+    if (uiTexture == 0 && pAssets != nullptr)
+        uiTexture = pAssets->GetDefaultTexture(CAssets::eDefaultWhite);
+    GLint anViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, anViewport);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(anViewport[0] + static_cast<GLint>(x), anViewport[1] + static_cast<GLint>(y),
+              static_cast<GLsizei>(fWidth), static_cast<GLsizei>(fHeight));
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, uiTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    for (uint32_t k = 0; k < m_TilingSkin.m_uiNumIndices; ++k)
+    {
+        const uint32_t i = m_TilingSkin.m_pIndices[k];
+        if (i >= m_TilingSkin.m_uiNumVertices)
+            continue;
+        const EyeVec2 vUnwrap = m_TilingSkin.m_pVertexExtras[i].m_vTexCoords2;
+        const EyeVec2 vTexture = m_TilingSkin.m_pVertices[i].m_vTexCoords;
+        glTexCoord2f(vTexture.x, vTexture.y);
+        glVertex2f(x + fWidth * vUnwrap.x, y + fHeight * vUnwrap.y);
+    }
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void CConversionToolsNode::DrawTexturePreview()
+{
+    if (!m_bValidPosition || m_TilingSkin.m_uiNumVertices == 0)
+        return;
+    GLint anViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, anViewport);
+    const int32_t W = anViewport[2], H = anViewport[3];
+    int32_t C = 0, A = 0, F = 1;
+    GetPreviewLayout(W, H, C, A, F);
+    if (C <= 0 || A <= 0)
+        return;
+    const float c = static_cast<float>(C), a = static_cast<float>(A);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT |
+                 GL_TEXTURE_BIT | GL_POLYGON_BIT);
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    EyeDisplayObject::DisableClipPlanes();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, static_cast<double>(W), 0.0, static_cast<double>(H), -10.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    // The backdrop, then each tile with its bar and the markers of its ends.
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    FillRect(45.0f, 45.0f, c + 55.0f, static_cast<float>(F) * a + 55.0f);
+    glLineWidth(1.0f);
+    const int32_t nMode = GetValueChoice(ePreviewOptions);
+    for (int32_t t = 0; t < F; ++t)
+    {
+        const float J = 50.0f + static_cast<float>(t) * a;
+        if (nMode != 1)
+            DrawTilePreview(50.0f, J, c, a);
+        glColor4f(1.0f, 0.6f, 0.8f, 1.0f);
+        FillRect(c + 50.0f, J, c + 55.0f, J + a);
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        DrawPreviewMarker(c + 50.0f, J, 12.0f, 5.0f);
+        DrawPreviewMarker(c + 50.0f, J + a, 12.0f, 5.0f);
+        glBegin(GL_LINES);
+        glVertex2f(c + 55.0f, J + a);
+        glVertex2f(c + 55.0f, J);
+        glEnd();
+    }
+    // The blend ranges beside the first tile: the top one from its top down, the bottom one from its foot up.
+    const float Y = 50.0f;
+    const SConversionBlendRegion& rTop = m_aBlendRegions[0];
+    const SConversionBlendRegion& rBottom = m_aBlendRegions[1];
+    if (rTop.m_bActive && !rTop.m_vSlices.empty())
+    {
+        const float y0 = Y + a - a * rTop.m_fRelativeLength;
+        glColor4f(1.0f, 0.75f, 0.25f, 1.0f);
+        FillRect(c + 55.0f, y0, c + 60.0f, Y + a);
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        glBegin(GL_LINES);
+        glVertex2f(c + 60.0f, y0);
+        glVertex2f(c + 60.0f, Y + a);
+        glVertex2f(c + 60.0f, y0);
+        glVertex2f(c + 55.0f, y0);
+        glEnd();
+    }
+    if (rBottom.m_bActive && !rBottom.m_vSlices.empty())
+    {
+        const float y1 = Y + a * rBottom.m_fRelativeLength;
+        glColor4f(0.8f, 0.4f, 0.7f, 1.0f);
+        FillRect(c + 55.0f, Y, c + 60.0f, y1);
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        glBegin(GL_LINES);
+        glVertex2f(c + 60.0f, Y);
+        glVertex2f(c + 60.0f, y1);
+        glVertex2f(c + 55.0f, y1);
+        glVertex2f(c + 60.0f, y1);
+        glEnd();
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
 
 void CConversionToolsNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
@@ -107,6 +282,11 @@ void CConversionToolsNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod,
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
         glEnable(GL_CULL_FACE);
         DrawRegionCurves();
+        // The panel goes into the views of a tree window, not into renders of the model elsewhere.
+        const auto* pView = static_cast<const SViewState*>(pDrawContext);
+        if (pView != nullptr && !pView->m_bShadowRender && !pView->m_bOffscreenSquareRender &&
+            !pView->m_bPickRender && g_pSysApp != nullptr && !g_pSysApp->IsRenderingImage())
+            DrawTexturePreview();
         glPopAttrib();
     }
     if (bChildren)

@@ -1,9 +1,13 @@
 // The mesh converter's region points as the user places them: moved to a world position, centred in
-// the tube, or put at the centre of the tube that a pick ray enters.
+// the tube, or put at the centre of the tube that a pick ray enters; and the scene helpers that carry
+// the points in the tree window.
 
 #include "generators/conversion/ConversionToolsNode.h"
 
+#include "eye/EyeSysApp.h"
+#include "generators/conversion/TopoHelper.h"
 #include "model/geometry/RayCast.h"
+#include "model/graph/Generator.h"
 
 #include <cmath>
 
@@ -71,4 +75,82 @@ bool CConversionToolsNode::PlaceHelperOnMesh(const EyeVec3& vStart, const EyeVec
         return false;
     rvOut = c;
     return true;
+}
+
+// ---- Scene helpers ------------------------------------------------------------------------------------
+
+bool CConversionToolsNode::IsHelperVisible(int32_t nHelper)
+{
+    if (nHelper == ePointCustom && m_nBlendSource != eCustomPoint)
+        return false;
+    if (m_pGenerator == nullptr || !m_pGenerator->IsHiddenOrIsolated())
+        return true;
+    // A hidden generator still shows the helpers while the user holds one of them.
+    bool bAnySelected = false;
+    for (CTopoHelper* pHelper : m_apHelpers)
+        bAnySelected = bAnySelected || (pHelper != nullptr && pHelper->IsSelected());
+    if (!bAnySelected)
+        return false;
+    return nHelper != ePointCustom || GetValueChoice(eBlendSource) == eCustomPoint;
+}
+
+void CConversionToolsNode::OnHelperMoved(int32_t nHelper, const EyeVec3& vPosition)
+{
+    if (nHelper < 0 || nHelper > 2)
+        return;
+    // A helper still where the node put it is no move (the way back into the start frame would round).
+    if (!(vPosition == m_avPointWorld[static_cast<size_t>(nHelper)]))
+        SetRegionPointWorld(nHelper, vPosition);
+    CTopoHelper* pHelper = m_apHelpers[static_cast<size_t>(nHelper)];
+    if (nHelper == ePointCustom && pHelper != nullptr)
+    {
+        // Turning the custom point's helper aims the blend fits.
+        EyeMatrix4 m;
+        pHelper->GetMatrix(m);
+        EyeVec3 vAxis(m(2, 0), m(2, 1), m(2, 2));
+        vAxis.Normalize();
+        if (vAxis.Length() > 0.0f && !(vAxis == m_vCustomAxis))
+        {
+            m_vCustomAxis = vAxis;
+            Invalidate();
+            m_bCurvesCurrent = false;
+        }
+    }
+}
+
+void CConversionToolsNode::OrientHelper(int32_t nHelper)
+{
+    if (!m_bCurvesCurrent || nHelper < 0 || nHelper > 1 || m_aTilingSlices.empty())
+        return;
+    CTopoHelper* pHelper = m_apHelpers[static_cast<size_t>(nHelper)];
+    if (pHelper == nullptr)
+        return;
+    const SRegionSlice& rEnd = nHelper == ePointTop ? m_aTilingSlices.back() : m_aTilingSlices.front();
+    pHelper->TurnQuietly(rEnd.m_mFrame);
+}
+
+void CConversionToolsNode::OnHelperDeleted(int32_t nHelper)
+{
+    if (nHelper >= 0 && nHelper <= 2)
+        m_apHelpers[static_cast<size_t>(nHelper)] = nullptr;
+}
+
+void CConversionToolsNode::RefreshControlPoints()
+{
+    // Only a program with windows shows helpers; a batch run has nobody to drag them.
+    if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode() || m_bDeleted)
+        return;
+    static const float c_afRegionColour[3] = {1.0f, 0.6f, 0.8f};
+    static const float c_afCustomColour[3] = {0.0f, 1.0f, 0.0f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CTopoHelper*& rpHelper = m_apHelpers[static_cast<size_t>(i)];
+        if (rpHelper == nullptr)
+            rpHelper =
+                new CTopoHelper(this, i, 1.0f, i == ePointCustom ? c_afCustomColour : c_afRegionColour);
+        // Where the node has the point: after an undo, a load or a move of the mesh as well.
+        rpHelper->MoveQuietly(m_avPointWorld[static_cast<size_t>(i)]);
+        rpHelper->AddToActiveWindow();
+        OrientHelper(i);
+    }
 }

@@ -224,20 +224,34 @@ void ComputeHeightVariationProfile(const std::vector<std::vector<float>>& vBucke
         p = fLargest - fSmallest > 0.0f ? (p - fSmallest) / (fLargest - fSmallest) * 0.9f + 0.1f : 0.5f;
 }
 
+CSkin* ConversionMeshSkin(CNode& rMesh)
+{
+    if (rMesh.HasSpineGeometry())
+    {
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        rMesh.GetSpineAndSkin(pSpine, pSkin);
+        return pSkin;
+    }
+    // A mesh generator's node keeps its mesh as the first skin of its first level of detail, the skin
+    // its vertices are edited in.
+    CSkin* pSkin =
+        rMesh.IsBranchMeshKind() && rMesh.GetVertexEditSkinCount() > 0 ? rMesh.GetSkin(0, 0) : nullptr;
+    return pSkin != nullptr && pSkin->m_uiNumVertices > 0 && pSkin->m_uiNumIndices > 0 ? pSkin : nullptr;
+}
+
 void CConversionToolsNode::BuildTilingMesh(CNode& rMesh)
 {
     if (!m_bValidPosition)
         return;
-    if (!rMesh.HasSpineGeometry())
+    CSkin* pSkin = ConversionMeshSkin(rMesh);
+    if (pSkin == nullptr)
     {
         m_bValidPosition = false;
         AddMessage(8);
         return;
     }
-    std::vector<SSpinePoint>* pSpine = nullptr;
-    CSkin* pSkin = nullptr;
-    rMesh.GetSpineAndSkin(pSpine, pSkin);
-    if (pSkin == nullptr || m_aTilingSlices.empty())
+    if (m_aTilingSlices.empty())
     {
         m_bValidPosition = false;
         return;
@@ -297,9 +311,7 @@ void CConversionToolsNode::BuildBlendMesh(CNode& rMesh, const SConversionBlendRe
 {
     if (rRegion.m_vSlices.empty())
         return;
-    std::vector<SSpinePoint>* pSpine = nullptr;
-    CSkin* pSkin = nullptr;
-    rMesh.GetSpineAndSkin(pSpine, pSkin);
+    CSkin* pSkin = ConversionMeshSkin(rMesh);
     if (pSkin == nullptr)
     {
         m_bValidPosition = false;

@@ -905,6 +905,14 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ApplyConversionPoint(const EyeVec3& vPoint);
     virtual void UpdateConversionObject();
     virtual void ClearConversionObject();
+    // The calls of a node's scene helpers (the draggable point objects a node may place in the view),
+    // each with the helper's index: whether the helper draws itself (-1: whether the node's own overlays
+    // for its helpers show; default false), the helper was moved to a model-space position by the user,
+    // the helper should turn to the node's frame at its point, and the helper is being destroyed.
+    virtual bool IsHelperVisible(int32_t nHelper);
+    virtual void OnHelperMoved(int32_t nHelper, const EyeVec3& vPosition);
+    virtual void OrientHelper(int32_t nHelper);
+    virtual void OnHelperDeleted(int32_t nHelper);
     virtual int32_t FindSpineIndexNear(const EyeVec3& vPoint);
     virtual int32_t MapLegacyPropertyIndex(int32_t nIndex);
     virtual void GetMeshPointFrame(int32_t nPoint, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);

@@ -1479,6 +1479,13 @@ bool CNode::AcceptsConversion()
 void CNode::ApplyConversionPoint(const EyeVec3&) {}
 void CNode::UpdateConversionObject() {}
 void CNode::ClearConversionObject() {}
+bool CNode::IsHelperVisible(int32_t)
+{
+    return false;
+}
+void CNode::OnHelperMoved(int32_t, const EyeVec3&) {}
+void CNode::OrientHelper(int32_t) {}
+void CNode::OnHelperDeleted(int32_t) {}
 int32_t CNode::FindSpineIndexNear(const EyeVec3&)
 {
     return 0;

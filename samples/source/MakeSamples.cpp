@@ -22,6 +22,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "samples/source/MakeBranchMeshSample.h"
+#include "samples/source/MakeConversionSample.h"
 #include "samples/source/MakeCageCactusSample.h"
 #include "samples/source/MakeDecalSample.h"
 #include "samples/source/MakeGamePresets.h"
@@ -556,6 +557,13 @@ int main(int argc, char** argv)
                       {
                           AddMaterials(rModel, {c_sBark});
                           return BuildSubDivSample(rModel, 1, ChooseMaterial);
+                      });
+    // A scanned trunk piece with a mesh converter on it, and the trunk its region converts into.
+    bAll &= AddSample("ScannedTrunk.gxm", 5207,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark});
+                          return BuildConversionSample(rModel, 1, 1, ChooseMaterial);
                       });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).

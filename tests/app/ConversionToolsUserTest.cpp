@@ -3,19 +3,29 @@
 // made from them to the model's assets.
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
+#include "platform/QtOpenGL.h"
+#include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QTemporaryDir>
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace
 {
@@ -63,9 +73,24 @@ class ConversionToolsUserTest : public MainWindowFixture
 };
 } // namespace
 
-// Off until the heap damage the converter's bake does is found: the case crashes inside the software
-// renderer's shader compiler after the bake (malloc reports a corrupted chunk).
-TEST_F(ConversionToolsUserTest, DISABLED_MakeNewMaterialBakesTheRegionAndAddsAMaterial)
+namespace
+{
+// The OpenGL pack values that decide how far past its first row an image read writes into the
+// caller's buffer: the row length and the skipped rows and pixels.
+std::array<GLint, 3> PackRowState()
+{
+    std::array<GLint, 3> a = {};
+    const GLenum aeNames[3] = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS};
+    for (size_t i = 0; i < a.size(); ++i)
+        glGetIntegerv(aeNames[i], &a[i]);
+    return a;
+}
+} // namespace
+
+// "Make new material..." bakes the region into the chosen file and adds a material from it; the bake
+// leaves the context's pack row state as it found it (a pack row length of the bake's width left
+// behind made the next read of a small texture write far past its buffer).
+TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
 {
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
     CGenerator* pMeshes =
@@ -84,8 +109,14 @@ TEST_F(ConversionToolsUserTest, DISABLED_MakeNewMaterialBakesTheRegionAndAddsAMa
     m_cAnswerer.m_strFile = m_cDir.filePath("bark.png");
     EyeProperty* pButton = pConverters->FindProperty("Actions:Make new material...");
     ASSERT_NE(pButton, nullptr);
+    m_pWindow->MakeGLContextCurrent();
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     // As the property bar presses a generator's button.
     pConverters->OnPropertyChanged(pButton);
+    m_pWindow->MakeGLContextCurrent();
+    EXPECT_EQ(PackRowState(), (std::array<GLint, 3>{0, 0, 0}));
 
     EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
@@ -93,6 +124,13 @@ TEST_F(ConversionToolsUserTest, DISABLED_MakeNewMaterialBakesTheRegionAndAddsAMa
     const CAssets::SMaterial& rMaterial = rModel.GetAssets()->GetMaterials().back();
     EXPECT_EQ(rMaterial.m_strName, "bark");
     EXPECT_FALSE(pConverter->m_bBakingMaps);
+    // The material pane lists the new material at once, chosen.
+    auto* pPane = m_pWindow->findChild<CAssetMaterialPane*>();
+    ASSERT_NE(pPane, nullptr);
+    auto* pNames = pPane->findChild<QComboBox*>("m_pwNameCombo");
+    ASSERT_NE(pNames, nullptr);
+    EXPECT_EQ(pNames->currentText(), "bark");
+    EXPECT_EQ(pPane->GetCurrentMaterial(), int(rModel.GetAssets()->GetMaterials().size()) - 1);
 
     // With the height kept apart, the vertex displacement map becomes a displacement asset too.
     const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
@@ -108,6 +146,7 @@ TEST_F(ConversionToolsUserTest, DISABLED_MakeNewMaterialBakesTheRegionAndAddsAMa
     ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
     const CAssets::SRoughness& rDisplacement = rModel.GetAssets()->GetDisplacements().back();
     EXPECT_EQ(rDisplacement.m_strName, "apart");
+    EXPECT_EQ(pNames->currentText(), "apart");
     EXPECT_EQ(rDisplacement.m_strFilename, m_cDir.filePath("apart_VertexDisplacement.png").toStdString());
     EXPECT_FALSE(rDisplacement.m_bNormalize);
     EXPECT_GE(rDisplacement.m_nID, 0);
@@ -149,16 +188,33 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
     ASSERT_TRUE(rModel.ComputeModel());
     ASSERT_TRUE(pConverter->m_bValidPosition);
 
+    // The tube's colour outside the dots of the region points' helpers (of the same colour, shown
+    // whether the converter is selected or not).
     auto TubePixels = [&]()
     {
         pView->grabFramebuffer();
         const QImage cImage = pView->grabFramebuffer();
+        const SViewState* pState = m_pTreeWindow->Get3dDisplaySystem()->GetActiveViewState();
+        std::vector<QPointF> vDots;
+        for (int i : {CConversionToolsNode::ePointTop, CConversionToolsNode::ePointBottom})
+        {
+            const EyeVec3 p = pConverter->m_avPointWorld[static_cast<size_t>(i)];
+            double x = 0, y = 0, z = 0;
+            gluProject(p.x, p.y, p.z, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x,
+                       &y, &z);
+            const double r = pView->devicePixelRatioF();
+            vDots.emplace_back(x / r, cImage.height() / r - y / r);
+        }
         int nCount = 0;
         for (int y = 0; y < cImage.height(); ++y)
             for (int x = 0; x < cImage.width(); ++x)
             {
                 const QColor c = cImage.pixelColor(x, y);
-                if (c.red() > 220 && std::abs(c.green() - 153) < 25 && std::abs(c.blue() - 204) < 25)
+                const bool bOnADot =
+                    std::any_of(vDots.begin(), vDots.end(),
+                                [&](const QPointF& d) { return std::hypot(d.x() - x, d.y() - y) < 12.0; });
+                if (!bOnADot && c.red() > 220 && std::abs(c.green() - 153) < 25 &&
+                    std::abs(c.blue() - 204) < 25)
                     ++nCount;
             }
         return nCount;
@@ -169,6 +225,81 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
     const int nSelected = TubePixels();
     EXPECT_EQ(nUnselected, 0);
     EXPECT_GT(nSelected, 100);
+}
+
+// Selecting the converter's generator draws the preview panel in the lower left corner of the view: a
+// black backdrop, the unwrapped region in the mesh's material as one tile (a fifth of the view wide,
+// as high as the region's length over its circumference), a pink bar beside it with black markers at
+// its ends; with "Preview:Show tiles" the tile repeats up the view.
+TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsPreviewPanel)
+{
+    m_pWindow->resize(1000, 800);
+    m_pWindow->show();
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    ASSERT_NE(pGroup, nullptr);
+    auto* pView = pGroup->GetView();
+    const QSize cSize(250, 320);
+    pView->resize(cSize);
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(pView, &cResize);
+
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CGenerator* pMeshes =
+        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
+
+    // A fifth of 250 pixels is 50; the region is 4 long round a circumference of 2 pi: tiles 31 high.
+    int32_t C = 0, A = 0, F = 0;
+    pConverter->GetPreviewLayout(250, 320, C, A, F);
+    EXPECT_EQ(C, 50);
+    EXPECT_EQ(A, int32_t(4.0f / (6.28318531f * pConverter->m_fTilingRadius) * 50.0f));
+    EXPECT_EQ(F, 1);
+    auto Frame = [&]()
+    {
+        pView->grabFramebuffer();
+        return pView->grabFramebuffer();
+    };
+    // A pixel of the view from its lower left corner, as the panel is laid out.
+    auto At = [](const QImage& c, int x, int y) { return c.pixelColor(x, c.height() - 1 - y); };
+    auto IsBlack = [](const QColor& c) { return c.red() < 8 && c.green() < 8 && c.blue() < 8; };
+    auto IsPink = [](const QColor& c)
+    { return c.red() > 230 && std::abs(c.green() - 153) < 12 && std::abs(c.blue() - 204) < 12; };
+
+    pConverters->SetSelected(false);
+    const QImage cUnselected = Frame();
+    pConverters->SetSelected(true);
+    const QImage cSelected = Frame();
+    const int yMid = 50 + A / 2;
+    EXPECT_FALSE(IsBlack(At(cUnselected, 47, yMid)));
+    EXPECT_TRUE(IsBlack(At(cSelected, 47, yMid)));
+    EXPECT_TRUE(IsBlack(At(cSelected, 50 + C / 2, 47)));
+    EXPECT_TRUE(IsPink(At(cSelected, C + 52, yMid)));
+    // The tile shows the bark: neither the backdrop nor the bar.
+    int nTextured = 0;
+    for (int x = 52; x < 48 + C; ++x)
+        for (int y = 52; y < 48 + A; ++y)
+            nTextured += !IsBlack(At(cSelected, x, y)) && !IsPink(At(cSelected, x, y)) ? 1 : 0;
+    EXPECT_GT(nTextured, (C - 4) * (A - 4) * 3 / 4);
+
+    // Tiles up the view: as many as fit 320 - 100 pixels, plus one.
+    EyeProperty* pShowTiles = pConverters->FindProperty("Preview:Show tiles");
+    ASSERT_NE(pShowTiles, nullptr);
+    pShowTiles->SetInt(1);
+    pConverters->EyePropertyContainer::Update();
+    pConverter->GetPreviewLayout(250, 320, C, A, F);
+    EXPECT_EQ(F, std::min(220 / A, 10) + 1);
+    const QImage cTiles = Frame();
+    EXPECT_TRUE(IsPink(At(cTiles, C + 52, 50 + A + A / 2)));
+    EXPECT_TRUE(IsBlack(At(cTiles, 47, 50 + (F - 1) * A + A / 2)));
 }
 
 // "Convert to trunk..." bakes the maps and adds a trunk generator from the shipped template, sized by the

@@ -420,6 +420,23 @@ TEST_F(MaterialTextureTest, OneColourTexturesTakeNoAnisotropicFiltering)
             EXPECT_FLOAT_EQ(Anisotropy(uiTexture), c.m_bFiltered ? AnisotropyOfLevel(nLevel, fMax) : 1.0f);
         }
     }
+    // A change of level while other drawing code left a wide pack row length behind: the one-colour
+    // check reads rows of the texture's own width (a row length of 512 made it write 16 rows of 2 KB
+    // into the 1 KB buffer of a 16 x 16 stand-in), answers as before and gives the state back.
+    glPixelStorei(GL_PACK_ROW_LENGTH, 512);
+    SetTextureAnisotropyLevel(m_pAssets.get(), 1);
+    ApplyTextureSettings(m_pAssets.get());
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.m_szWhat << " with a row length left behind");
+        EXPECT_FLOAT_EQ(Anisotropy(pMaterial->m_auiTextures[c.m_nTexture]),
+                        c.m_bFiltered ? AnisotropyOfLevel(1, fMax) : 1.0f);
+    }
+    GLint nRowLength = 0;
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &nRowLength);
+    EXPECT_EQ(nRowLength, 512);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+
     // The cases hold what they name: the stand-ins and the checker are single-level images, so the
     // level count alone does not decide.
     for (int nTexture : {int(CAssets::eTexNormalGloss), int(CAssets::eTexSpecularMetal)})

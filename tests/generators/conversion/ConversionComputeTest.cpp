@@ -2,6 +2,8 @@
 // to T, the unwrapped tiling mesh (U round the axis, V along it, heights off it), the blend regions and
 // their preview mesh, and the messages of bad input.
 
+#include "generators/conversion/TopoHelper.h"
+#include "support/SampleReadApp.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 
 #include <omp.h>
@@ -452,4 +454,119 @@ TEST(ConversionHelpers, CentringAndClickPlacementFindTheTubeAxis)
         EXPECT_FALSE(p->PlaceHelperOnMesh(vStart, EyeVec3(1.0f, 0.0f, 0.0f), vOut));
         EXPECT_EQ(vOut, EyeVec3(9.0f, 9.0f, 9.0f));
     }
+}
+
+namespace
+{
+// Gives the converter a helper for each of its points, at the point, as a window's compute does.
+void AddConversionHelpers(CConversionToolsNode& rNode)
+{
+    const float afColour[3] = {1.0f, 0.6f, 0.8f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CTopoHelper* pHelper = new CTopoHelper(&rNode, i, 1.0f, afColour);
+        pHelper->MoveQuietly(rNode.m_avPointWorld[static_cast<size_t>(i)]);
+        rNode.m_apHelpers[static_cast<size_t>(i)] = pHelper;
+    }
+}
+} // namespace
+
+// A helper moved by the user moves its point (a move to the same place recomputes nothing); the helpers of
+// T and B turn to the curve's frame at their ends; a deleted helper leaves no entry behind.
+TEST(ConversionHelpers, HelpersMoveTheirPointsAndTurnToTheCurve)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    AddConversionHelpers(*p);
+    CTopoHelper* pBottom = p->m_apHelpers[CConversionToolsNode::ePointBottom];
+
+    pBottom->SetTranslation(pBottom->GetTranslation());
+    EXPECT_FALSE(p->m_bNeedsCompute);
+    pBottom->SetTranslation(EyeVec3(0.1f, 0.0f, 2.5f));
+    EXPECT_TRUE(p->m_bNeedsCompute);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_NEAR(p->m_avPointWorld[CConversionToolsNode::ePointBottom].x, 0.1f, 1e-5f);
+    EXPECT_NEAR(p->m_aTilingSlices.front().m_vPosition.z, 2.5f, 1e-3f);
+
+    // Turned away by the user, the helper of T turns back to the frame of the curve's last slice.
+    CTopoHelper* pTop = p->m_apHelpers[CConversionToolsNode::ePointTop];
+    pTop->SetRotation(EyeVec3(1.0f, 0.0f, 0.0f), 40.0f);
+    EyeMatrix4 m;
+    pTop->GetMatrix(m);
+    const EyeMatrix3& rFrame = p->m_aTilingSlices.back().m_mFrame;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m(r, c), rFrame(r, c), 1e-4f) << r << "," << c;
+    EXPECT_FALSE(p->m_bNeedsCompute);
+
+    delete pTop;
+    EXPECT_EQ(p->m_apHelpers[CConversionToolsNode::ePointTop], nullptr);
+}
+
+// The custom point's helper shows only with the custom blend source; a hidden converter shows its helpers
+// only while one of them is selected.
+TEST(ConversionHelpers, HelperVisibilityFollowsTheBlendSourceAndHiding)
+{
+    struct SCase
+    {
+        int32_t m_nSource;
+        bool m_bHidden;
+        bool m_bSelected;
+        bool m_abShown[4]; // T, B, custom, the node's overlays
+    };
+    const SCase aCases[] = {{0, false, false, {true, true, false, true}},
+                            {2, false, false, {true, true, true, true}},
+                            {2, true, false, {false, false, false, false}},
+                            {2, true, true, {true, true, true, true}},
+                            {1, true, true, {true, true, false, true}}};
+    for (const SCase& c : aCases)
+    {
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Region:Tiling:Blend source", c.m_nSource);
+        ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+        CConversionToolsNode* p = tree.Converter();
+        AddConversionHelpers(*p);
+        tree.pConverters->SetHidden(c.m_bHidden);
+        p->m_apHelpers[CConversionToolsNode::ePointBottom]->SetSelected(c.m_bSelected);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(p->IsHelperVisible(i < 3 ? i : -1), c.m_abShown[i])
+                << "source " << c.m_nSource << " hidden " << c.m_bHidden << " selected " << c.m_bSelected
+                << " helper " << i;
+    }
+}
+
+// The shipped scanned trunk: a converter on the node of a real mesh generator (a mesh asset bent along
+// a spine) captures its region from the mesh, and the trunk above is as thick as the region.
+TEST(ConversionSample, ScannedTrunkCapturesItsRegionOnTheMesh)
+{
+    TestSupport::CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "ScannedTrunk.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGenerator* pConverters = nullptr;
+    CGenerator* pTop = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->GetName() == "Converter")
+            pConverters = pGenerator;
+        if (pGenerator->GetName() == "Converted trunk")
+            pTop = pGenerator;
+    }
+    ASSERT_NE(pConverters, nullptr);
+    ASSERT_NE(pTop, nullptr);
+    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+    auto* p = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    ASSERT_NE(p->GetParentNode(), nullptr);
+    EXPECT_EQ(p->GetParentNode()->GetClassName(), "BranchMesh");
+    EXPECT_TRUE(p->m_bValidPosition);
+    EXPECT_FALSE(p->m_bTilingFitFailed);
+    EXPECT_GT(p->m_TilingSkin.m_uiNumVertices, 100u);
+    for (int32_t nMessage : {1, 8, 104})
+        EXPECT_FALSE(BranchTest::HasMessage(pConverters, p, nMessage)) << nMessage;
+    EXPECT_GT(p->GetTilingLength(), 3.0f);
+    auto* pRadius = static_cast<CSplineProperty*>(pTop->FindProperty("Skin:Radius:Absolute"));
+    ASSERT_NE(pRadius, nullptr);
+    EXPECT_NEAR(pRadius->m_fValue, p->m_fMidRadius, 1e-4f);
+    EXPECT_GT(p->m_fMidRadius, 0.5f);
 }

@@ -71,7 +71,7 @@ TEST(ShippedContent, EverySampleOpensAndComputesWithoutAWarning)
 {
     const QStringList astrSamples =
         QDir(QString::fromStdString(ContentFolder("samples"))).entryList({"*.gxm"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(astrSamples.size(), 14);
+    ASSERT_EQ(astrSamples.size(), 15);
     for (const QString& strSample : astrSamples)
     {
         SCOPED_TRACE(strSample.toStdString());

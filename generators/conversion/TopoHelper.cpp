@@ -1,0 +1,173 @@
+#include "generators/conversion/TopoHelper.h"
+
+#include "eye/EyeDisplaySystem.h"
+#include "eye/EyeGuid.h"
+#include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
+#include "model/graph/Node.h"
+#include "model/graph/NodeServices.h"
+#include "platform/OpenGL.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const uint8_t c_aTopoHelperClassGuid[16] = {0x3a, 0x91, 0x5e, 0x07, 0xc4, 0x2d, 0x4b, 0x8f,
+                                            0x96, 0x1c, 0x7e, 0x52, 0xa8, 0x0d, 0x33, 0xe6};
+
+// Dot diameters in pixels at a line width of 1: the white rim, the coloured centre, the selected ring.
+constexpr float c_fRimSize = 14.0f;
+constexpr float c_fDotSize = 9.0f;
+constexpr float c_fRingSize = 20.0f;
+} // namespace
+
+CTopoHelper::CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float afColour[3])
+    : m_pNode(pNode), m_nIndex(nIndex), m_fScale(fScale)
+{
+    std::copy(afColour, afColour + 3, m_afColour);
+    SetName("Conversion Tools Helper");
+    // Making the transform reports a change: it is no move of the point.
+    m_bMoving = true;
+    CreateTransformProperties(true, true, false);
+    m_bMoving = false;
+    SetBoundingBox(EyeBounds(EyeVec3(-0.05f, -0.05f, -0.05f), EyeVec3(0.05f, 0.05f, 0.05f)));
+}
+
+CTopoHelper::~CTopoHelper()
+{
+    // A selected helper is edited in the property bar, which lets go of it first.
+    if (g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
+        g_sNodeServices.m_pfnReleaseShownProperties(this, true);
+    if (m_pNode != nullptr)
+        m_pNode->OnHelperDeleted(m_nIndex);
+    if (m_pDisplaySystem != nullptr)
+        m_pDisplaySystem->ForgetObject(this);
+}
+
+EyeGuid CTopoHelper::GetClassGuid() const
+{
+    return EyeGuid::FromBytes(c_aTopoHelperClassGuid);
+}
+
+std::string CTopoHelper::GetClassName() const
+{
+    return "Conversion Tools Helper";
+}
+
+void CTopoHelper::OnTransformChanged(bool bFromParent)
+{
+    EyeDisplayObject::OnTransformChanged(bFromParent);
+    if (m_bMoving || m_pNode == nullptr)
+        return;
+    m_pNode->OnHelperMoved(m_nIndex, GetTranslation());
+    m_pNode->OrientHelper(m_nIndex);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CTopoHelper::SetSelected(bool bSelected)
+{
+    const bool bWasSelected = IsSelected();
+    EyeDisplayObject::SetSelected(bSelected);
+    if (bSelected && !bWasSelected && m_pNode != nullptr)
+        m_pNode->OrientHelper(m_nIndex);
+}
+
+void CTopoHelper::OnManipulationBegin()
+{
+    if (m_pNode != nullptr && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(m_pNode, "move region point", false);
+}
+
+bool CTopoHelper::RecordsManipulationUndo()
+{
+    return false;
+}
+
+bool CTopoHelper::ContributesToBounds()
+{
+    return false;
+}
+
+bool CTopoHelper::Supports3DRendering()
+{
+    return true;
+}
+
+void CTopoHelper::Draw(SViewState* pView, bool bPicking)
+{
+    if (pView == nullptr || m_pNode == nullptr)
+        return;
+    if (g_pSysApp != nullptr && (g_pSysApp->IsBeautyRender() || g_pSysApp->IsRenderingImage()))
+        return;
+    if (pView->m_bShadowRender || pView->m_bOffscreenSquareRender || pView->m_bLeaveOutSceneObjects)
+        return;
+    // Once per frame, over the finished scene.
+    if (pView->m_nObjectPass != 1)
+        return;
+    if (!pView->m_bPickRender && !bPicking)
+        m_bLastVisible = m_pNode->IsHelperVisible(m_nIndex);
+    if (!m_bLastVisible)
+        return;
+
+    const float w = (g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f) * m_fScale;
+    GLint nProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
+    glUseProgram(0);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_POINT_SMOOTH);
+    // In front of the mesh the point sits in; the depth is written so that a pick finds the dot.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    EyeDisplayObject::DisableClipPlanes();
+    const auto Dot = [](float fSize, float r, float g, float b)
+    {
+        glPointSize(std::max(1.0f, fSize));
+        glColor4f(r, g, b, 1.0f);
+        glBegin(GL_POINTS);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glEnd();
+    };
+    if (IsSelected())
+        Dot(c_fRingSize * w, 1.0f, 1.0f, 0.0f);
+    Dot(c_fRimSize * w, 1.0f, 1.0f, 1.0f);
+    Dot(c_fDotSize * w, m_afColour[0], m_afColour[1], m_afColour[2]);
+    glPopAttrib();
+    glUseProgram(static_cast<GLuint>(nProgram));
+}
+
+void CTopoHelper::DrawBoundingBox(SViewState*, bool) {}
+
+void CTopoHelper::AddToActiveWindow()
+{
+    if (m_pDisplaySystem != nullptr || g_pSysApp == nullptr)
+        return;
+    EyeDisplaySystem* pDisplay = g_pSysApp->GetActiveDisplaySystem();
+    if (pDisplay == nullptr || pDisplay->GetRootObjectList() == nullptr)
+        return;
+    m_pDisplaySystem = pDisplay;
+    pDisplay->AddDisplayObject(this);
+}
+
+void CTopoHelper::MoveQuietly(const EyeVec3& vPosition)
+{
+    if (GetTranslation() == vPosition)
+        return;
+    m_bMoving = true;
+    SetTranslation(vPosition);
+    m_bMoving = false;
+}
+
+void CTopoHelper::TurnQuietly(const EyeMatrix3& matFrame)
+{
+    const EyeAxisAngle s = matFrame.ToAxisAngle();
+    m_bMoving = true;
+    SetRotation(s.vAxis, s.fAngle);
+    m_bMoving = false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// CTopoHelper: one draggable point of a node in the tree window (the mesh converter's top, bottom and
+// custom blend points). It is a scene object of the window that draws itself as a dot of constant
+// screen size, always in front of the mesh it sits in, so that it can be seen and grabbed inside the
+// tube. Moving it (with the gizmo or by dragging the dot) reports the new position to its node, which
+// stores the point and recomputes; the node's undo step records the drag. The node owns its helpers.
+
+#include "eye/EyeDisplayObject.h"
+
+class CNode;
+class EyeDisplaySystem;
+
+class CTopoHelper : public EyeDisplayObject
+{
+  public:
+    // A helper of point nIndex of pNode, drawn in the colour afColour at fScale times the dot size.
+    CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float afColour[3]);
+    // Tells the node it is gone and leaves the window's scene.
+    ~CTopoHelper() override;
+    CTopoHelper(const CTopoHelper&) = delete;
+    CTopoHelper& operator=(const CTopoHelper&) = delete;
+
+    EyeGuid GetClassGuid() const override;
+    // "Conversion Tools Helper".
+    std::string GetClassName() const override;
+    // A move by the user reaches the node (unless the node itself is moving the helper), then the node
+    // turns the helper to its frame there.
+    void OnTransformChanged(bool bFromParent) override;
+    // Becoming selected turns the helper to the node's frame at its point.
+    void SetSelected(bool bSelected) override;
+    // A drag records the node's undo step, not one of the helper.
+    void OnManipulationBegin() override;
+    bool RecordsManipulationUndo() override;
+    bool ContributesToBounds() override;
+    bool Supports3DRendering() override;
+    // The dot in the overlay pass of the view (white rim, the helper's colour inside, a yellow ring
+    // while selected), drawn over the geometry; nothing while the node answers that it is not shown.
+    // The pick pass reuses the answer of the last draw.
+    void Draw(SViewState* pView, bool bPicking) override;
+    // The selected ring stands for the box.
+    void DrawBoundingBox(SViewState* pView, bool bPicking) override;
+
+    // Lists the helper among the scene objects of the application's active window (when that window
+    // has a scene); nothing when it is listed already.
+    void AddToActiveWindow();
+    // The node moves or turns the helper: no report goes back to the node.
+    void MoveQuietly(const EyeVec3& vPosition);
+    void TurnQuietly(const EyeMatrix3& matFrame);
+
+    int32_t GetIndex() const { return m_nIndex; }
+    CNode* GetNode() const { return m_pNode; }
+    // The node lets go of the helper before deleting it (its destructor then tells no one).
+    void Detach() { m_pNode = nullptr; }
+    bool WasLastDrawnVisible() const { return m_bLastVisible; }
+
+    // The window display system that lists the helper (null when none does); a window that closes
+    // first clears it.
+    EyeDisplaySystem* m_pDisplaySystem = nullptr;
+
+  private:
+    CNode* m_pNode = nullptr;
+    int32_t m_nIndex = 0;
+    float m_fScale = 1.0f;
+    float m_afColour[3] = {1.0f, 1.0f, 1.0f};
+    bool m_bMoving = false;
+    bool m_bLastVisible = false;
+};

@@ -1,0 +1,190 @@
+// The scanned trunk sample: the lower part of a trunk is a modelled trunk piece (a mesh asset of ridged,
+// flaring bark, as a scan would give), carried by a mesh generator on a spine; a mesh converter captures
+// a length of it, and the trunk above carries on as a procedural trunk sized from that capture.
+
+#include "samples/source/MakeConversionSample.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeProperty.h"
+#include "generators/conversion/ConversionToolsNode.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+#include "samples/source/MakeThornMesh.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr float c_fPi = 3.14159265f;
+
+// The piece's radius at height y (0 to 1) and angle a: ridges of bark round it, a wider foot.
+float PieceRadius(float y, float a)
+{
+    const float fFoot = 0.25f * std::pow(1.0f - y, 6.0f);
+    const float fRidges = 0.035f * std::sin(11.0f * a + 4.0f * y) + 0.02f * std::sin(27.0f * a - 9.0f * y);
+    return 0.5f * (1.0f + fFoot + fRidges);
+}
+
+void FillPieceLevel(SMeshData& rLevel, int nSides, int nRings)
+{
+    rLevel.m_vVertices.clear();
+    rLevel.m_vIndices.clear();
+    rLevel.m_vQuadIndices.clear();
+    rLevel.m_cExtents.SetEmpty();
+    // Each ring repeats its first vertex so that the texture wraps once around.
+    for (int k = 0; k <= nRings; ++k)
+    {
+        const float y = static_cast<float>(k) / static_cast<float>(nRings);
+        for (int i = 0; i <= nSides; ++i)
+        {
+            const float a = 2.0f * c_fPi * static_cast<float>(i) / static_cast<float>(nSides);
+            const EyeVec3 vOut(std::cos(a), 0.0f, std::sin(a));
+            const float r = PieceRadius(y, a);
+            // The normal from the neighbouring points round and up the surface.
+            const float e = 0.01f;
+            const EyeVec3 vRound = EyeVec3(std::cos(a + e), 0.0f, std::sin(a + e)) * PieceRadius(y, a + e) -
+                                   EyeVec3(std::cos(a - e), 0.0f, std::sin(a - e)) * PieceRadius(y, a - e);
+            const float yUp = std::min(y + e, 1.0f), yDown = std::max(y - e, 0.0f);
+            const EyeVec3 vUp = vOut * PieceRadius(yUp, a) + EyeVec3(0.0f, yUp, 0.0f) -
+                                (vOut * PieceRadius(yDown, a) + EyeVec3(0.0f, yDown, 0.0f));
+            SMeshVertex v;
+            v.m_vPosition = EyeVec3(r * vOut.x, y, r * vOut.z);
+            v.m_vNormal = vUp.Cross(vRound).Normalized();
+            v.m_vBinormal = vUp.Normalized();
+            v.m_vTangent = v.m_vBinormal.Cross(v.m_vNormal).Normalized();
+            v.m_vTexCoords = EyeVec2(static_cast<float>(i) / static_cast<float>(nSides), 2.0f * y);
+            v.m_vTexCoords2 = v.m_vTexCoords;
+            rLevel.m_vVertices.push_back(v);
+            rLevel.m_cExtents.Include(v.m_vPosition);
+        }
+    }
+    const uint32_t n = static_cast<uint32_t>(nSides + 1);
+    for (uint32_t k = 0; k < static_cast<uint32_t>(nRings); ++k)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(nSides); ++i)
+        {
+            const uint32_t a = k * n + i, b = a + 1, c = a + n, d = b + n;
+            // Counter-clockwise seen from outside.
+            rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {a, c, b, b, c, d});
+        }
+}
+
+bool AddTrunkPieceMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
+{
+    CAssets* pAssets = rModel.GetAssets();
+    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
+    if (pMaterial == nullptr)
+        return false;
+    pMaterial->m_nCutoutMeshID = nMeshId;
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Trunk piece", nMeshId)];
+    rMesh.m_bEmbedded = true;
+    rMesh.m_vLods.resize(3);
+    const int anSides[3] = {48, 24, 12};
+    const int anRings[3] = {32, 16, 8};
+    for (size_t L = 0; L < 3; ++L)
+        FillPieceLevel(rMesh.m_vLods[L], anSides[L], anRings[L]);
+    pAssets->LoadMeshFile(rMesh, -1);
+    return !rMesh.m_vLods[0].m_vVertices.empty();
+}
+
+CGenerator* AddConversionSampleGenerator(CTreeModel& rModel, const char* szKind, CGenerator* pParent,
+                                         const char* szName)
+{
+    CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
+    if (pTemplate == nullptr || pParent == nullptr)
+    {
+        std::printf("<grovix error> Node kind '%s' is not registered.\n", szKind);
+        return nullptr;
+    }
+    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+    pGenerator->SetName(szName);
+    rModel.CreateLink(pParent, pGenerator);
+    return pGenerator;
+}
+
+void SetConversionSampleValue(CGenerator* pGenerator, const char* szName, float fValue)
+{
+    EyeProperty* pProperty = pGenerator->FindProperty(szName);
+    if (pProperty != nullptr && pProperty->IsSplineProperty())
+        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
+    else if (pProperty != nullptr)
+        pProperty->SetInt(static_cast<int32_t>(fValue));
+    else
+        std::printf("<grovix warning> '%s' has no row '%s'.\n", pGenerator->GetName().c_str(), szName);
+    pGenerator->EyePropertyContainer::Update();
+}
+} // namespace
+
+bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nMeshId,
+                           bool (*pfnChooseMaterial)(CGenerator*, const std::string&, int32_t))
+{
+    const bool bMesh = AddTrunkPieceMesh(rModel, nMeshId, nBarkMaterial);
+    CGenerator* pTree = rModel.FindTreeGenerator();
+    // The spine the piece is bent along: straight up, no skin of its own.
+    CGenerator* pSpine = AddConversionSampleGenerator(rModel, "Branch", pTree, "Scan spine");
+    if (pSpine == nullptr)
+        return false;
+    SetConversionSampleValue(pSpine, "Skin:Type", 3.0f);
+    SetConversionSampleValue(pSpine, "Generation:First", 0.0f);
+    SetConversionSampleValue(pSpine, "Generation:Last", 0.0f);
+    SetConversionSampleValue(pSpine, "Spine:Orientation:Start angle", 0.5f);
+    SetConversionSampleValue(pSpine, "Spine:Length:Absolute", 4.0f);
+    SetConversionSampleValue(pSpine, "Skin:Radius:Absolute", 1.0f);
+    SetConversionSampleValue(pSpine, "Skin:Radius:+ % of parent", 0.0f);
+    for (const char* szName : {"Spine:Noise:Early:Amount", "Spine:Noise:Late:Amount"})
+        SetConversionSampleValue(pSpine, szName, 0.0f);
+
+    CGenerator* pPiece = AddConversionSampleGenerator(rModel, "BranchMesh", pSpine, "Scanned trunk");
+    if (pPiece == nullptr)
+        return false;
+    SetConversionSampleValue(pPiece, "Generation:Frequency", 1.0f);
+    SetConversionSampleValue(pPiece, "Deformation:Radial scale", 0.22f);
+    CGenerator* pConverters = AddConversionSampleGenerator(rModel, "Conversion-Tools", pPiece, "Converter");
+    if (pConverters == nullptr)
+        return false;
+    const bool bMaterials = pfnChooseMaterial(pSpine, "Materials:Branch", nBarkMaterial) &&
+                            pfnChooseMaterial(pPiece, "Mesh:Material", nBarkMaterial) &&
+                            ChooseListMesh(pPiece, "Mesh:Material", -9);
+
+    // The converter's region: the middle of the piece, above the foot.
+    rModel.MarkAllDirty();
+    rModel.ComputeModel();
+    auto* pConverter = pConverters->GetNodes().size() == 1
+                           ? static_cast<CConversionToolsNode*>(pConverters->GetNodes().front())
+                           : nullptr;
+    CNode* pMesh = pPiece->GetNodes().size() == 1 ? pPiece->GetNodes().front() : nullptr;
+    if (pConverter == nullptr || pMesh == nullptr)
+    {
+        std::printf("<grovix error> The scanned trunk has no converter on a mesh.\n");
+        return false;
+    }
+    const EyeBounds cBox = pMesh->GetBoundingBox();
+    const EyeVec3 vCentre = cBox.GetCenter();
+    const float fHeight = cBox.GetSize().z;
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom,
+                                    EyeVec3(vCentre.x, vCentre.y, cBox.vMin.z + 0.35f * fHeight));
+    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop,
+                                    EyeVec3(vCentre.x, vCentre.y, cBox.vMin.z + 0.85f * fHeight));
+    rModel.ComputeModel();
+    if (!pConverter->m_bValidPosition || pConverter->m_TilingSkin.m_uiNumVertices == 0)
+    {
+        std::printf("<grovix error> The scanned trunk's converter captured nothing.\n");
+        return false;
+    }
+
+    // The trunk above the piece, as the captured region converts into it.
+    CGenerator* pTop = AddConversionSampleGenerator(rModel, "Branch", pSpine, "Converted trunk");
+    if (pTop == nullptr)
+        return false;
+    SetConversionSampleValue(pTop, "Generation:Frequency", 1.0f);
+    SetConversionSampleValue(pTop, "Generation:First", 1.0f);
+    SetConversionSampleValue(pTop, "Generation:Last", 1.0f);
+    SetConversionSampleValue(pTop, "Spine:Orientation:Start angle", 0.0f);
+    SetConversionSampleValue(pTop, "Spine:Length:+ % of parent", 0.0f);
+    SetConversionSampleValue(pTop, "Skin:Radius:+ % of parent", 0.0f);
+    SetConversionSampleValue(pTop, "Segments:Radial:Absolute", 24.0f);
+    pConverter->SizeConvertedTrunk(pTop);
+    return bMesh && bMaterials && pfnChooseMaterial(pTop, "Materials:Branch", nBarkMaterial);
+}

@@ -1,0 +1,122 @@
+// The mesh converter's region points in the real main window, moved the way a user moves them: a
+// converter on a cylinder mesh beside the sapling shows a dot for each of its points inside the mesh;
+// pressing the bottom dot and dragging it moves the point, the capture follows, and Ctrl+Z gives the
+// point back in one step.
+#include "SaplingViewFixture.h"
+
+#include "generators/conversion/TopoHelper.h"
+#include "tests/generators/conversion/ConversionTestSupport.h"
+
+#include <QAction>
+
+namespace
+{
+class ConversionHelpersUserTest : public CSaplingViewFixture
+{
+  protected:
+    // A converter on a stand-in cylinder mesh (radius 1, 0 to 8 along Z) below the tree, its bottom and
+    // top points at vBottom and vTop, computed and drawn; answers the converter node.
+    CConversionToolsNode* AddConverterOnACylinder(const EyeVec3& vBottom, const EyeVec3& vTop)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        auto Add = [&rModel](CNode* pTemplate, CGenerator* pParent, const char* szName)
+        {
+            pTemplate->BuildPropertyRecords();
+            pTemplate->BuildRecordIndexMap();
+            rModel.AddNodeTemplate(pTemplate);
+            CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+            pGenerator->SetName(szName);
+            rModel.CreateLink(pParent, pGenerator);
+            return pGenerator;
+        };
+        CGenerator* pMeshes = Add(new ConversionTest::CCylinderMeshNode, rModel.FindTreeGenerator(), "Scan");
+        m_pConverters = Add(new CConversionToolsNode, pMeshes, "Converter");
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(WaitForTree(rModel));
+        if (m_pConverters->GetNodes().size() != 1)
+            return nullptr;
+        auto* pConverter = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+        pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, vBottom);
+        pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, vTop);
+        EXPECT_TRUE(rModel.ComputeModel());
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        return pConverter;
+    }
+
+    CGenerator* m_pConverters = nullptr;
+};
+} // namespace
+
+TEST_F(ConversionHelpersUserTest, DraggingTheBottomDotMovesTheCaptureAndOneUndoGivesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CConversionToolsNode* pConverter =
+        AddConverterOnACylinder(EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, 0.0f, 3.0f));
+    ASSERT_NE(pConverter, nullptr);
+    ASSERT_TRUE(pConverter->m_bValidPosition);
+
+    // The compute gave every point its helper, listed among the window's scene objects; the custom
+    // point's stays undrawn while the blend source is not "Custom point".
+    const std::vector<EyeDisplayObject*>& vScene = m_pTree->Get3dDisplaySystem()->m_vRootObjects;
+    for (CTopoHelper* pHelper : pConverter->m_apHelpers)
+    {
+        ASSERT_NE(pHelper, nullptr);
+        EXPECT_EQ(pHelper->m_pDisplaySystem, static_cast<EyeDisplaySystem*>(m_pTree));
+        EXPECT_NE(std::find(vScene.begin(), vScene.end(), pHelper), vScene.end());
+    }
+    CTopoHelper* pBottom = pConverter->m_apHelpers[CConversionToolsNode::ePointBottom];
+    EXPECT_TRUE(pBottom->WasLastDrawnVisible());
+    EXPECT_FALSE(pConverter->m_apHelpers[CConversionToolsNode::ePointCustom]->WasLastDrawnVisible());
+
+    const EyeVec3 vLocalBefore = pConverter->m_vRegionBottom;
+    const EyeVec3 vStart = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    EXPECT_NEAR((pBottom->GetTranslation() - vStart).Length(), 0.0f, 1e-6f);
+    const float fStartZ = pConverter->m_aTilingSlices.front().m_vPosition.z;
+
+    // Press on the dot (inside the mesh: it is drawn over it), drag it sideways by half the radius.
+    const QPoint cFrom = ToWidget(vStart);
+    ASSERT_TRUE(m_pView->rect().contains(cFrom)) << cFrom.x() << "," << cFrom.y();
+    const QPoint cBy = ToWidget(vStart + EyeVec3(0.5f, 0.0f, 0.0f)) - cFrom;
+    ASSERT_GE(cBy.manhattanLength(), 8);
+    QTest::mouseMove(m_pHandle, InWindow(cFrom));
+    m_pView->grabFramebuffer();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+    // The press is picked in the next frame.
+    m_pView->grabFramebuffer();
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cFrom + cBy * i / 8));
+        QTest::qWait(15);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom + cBy));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+
+    // The point is where the dot was let go, the node holds it and the capture starts there.
+    const EyeVec3 vMoved = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    EXPECT_GT((vMoved - vStart).Length(), 0.2f);
+    EXPECT_NEAR((pBottom->GetTranslation() - vMoved).Length(), 0.0f, 1e-4f);
+    const QPoint cLanded = ToWidget(vMoved);
+    EXPECT_LE((cLanded - (cFrom + cBy)).manhattanLength(), 3) << cLanded.x() << "," << cLanded.y();
+    EXPECT_FALSE(pConverter->m_vRegionBottom == vLocalBefore);
+    ASSERT_FALSE(pConverter->m_aTilingSlices.empty());
+    EXPECT_NEAR(pConverter->m_aTilingSlices.front().m_vPosition.z, vMoved.z, 0.05f);
+    EXPECT_NE(pConverter->m_aTilingSlices.front().m_vPosition.z, fStartZ);
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo move region point");
+
+    // One Ctrl+Z: the point as it was, and its dot with it.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
+    auto* pRestored = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    EXPECT_EQ(pRestored->m_vRegionBottom, vLocalBefore);
+    ASSERT_NE(pRestored->m_apHelpers[CConversionToolsNode::ePointBottom], nullptr);
+    EXPECT_NEAR(
+        (pRestored->m_apHelpers[CConversionToolsNode::ePointBottom]->GetTranslation() - vStart).Length(),
+        0.0f, 1e-4f);
+}
