@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextStream>
 #include <QThread>
@@ -309,6 +310,9 @@ void CConsoleView::UpdateConsole()
     setHtml(strHtml);
     moveCursor(QTextCursor::End);
     ensureCursorVisible();
+    // The newest line shows from its start: without wrapping, the end of a long last line would scroll
+    // the start of every line out of sight.
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
     m_tLastRender = Clock::now();
 
     if (bFatal)

@@ -2,6 +2,7 @@
 // along it and welded onto the trunk's bark, with twigs and leaves growing on the mesh surface.
 
 #include "samples/source/MakeBranchMeshSample.h"
+#include "samples/source/SampleGenerators.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
@@ -63,32 +64,6 @@ void FillLimbLevel(SMeshData& rLevel, int nSides, int nRings)
         }
 }
 
-CGenerator* AddSampleGenerator(CTreeModel& rModel, const char* szKind, CGenerator* pParent,
-                               const char* szName)
-{
-    CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
-    if (pTemplate == nullptr || pParent == nullptr)
-    {
-        std::printf("<grovix error> Node kind '%s' is not registered.\n", szKind);
-        return nullptr;
-    }
-    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-    pGenerator->SetName(szName);
-    rModel.CreateLink(pParent, pGenerator);
-    return pGenerator;
-}
-
-void SetSampleValue(CGenerator* pGenerator, const char* szName, float fValue)
-{
-    EyeProperty* pProperty = pGenerator->FindProperty(szName);
-    if (pProperty != nullptr && pProperty->IsSplineProperty())
-        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
-    else if (pProperty != nullptr)
-        pProperty->SetInt(static_cast<int32_t>(fValue));
-    else
-        std::printf("<grovix warning> '%s' has no row '%s'.\n", pGenerator->GetName().c_str(), szName);
-    pGenerator->EyePropertyContainer::Update();
-}
 } // namespace
 
 bool AddLimbMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)

@@ -3,6 +3,7 @@
 // a length of it, and the trunk above carries on as a procedural trunk sized from that capture.
 
 #include "samples/source/MakeConversionSample.h"
+#include "samples/source/SampleGenerators.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
@@ -89,32 +90,6 @@ bool AddTrunkPieceMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
     return !rMesh.m_vLods[0].m_vVertices.empty();
 }
 
-CGenerator* AddConversionSampleGenerator(CTreeModel& rModel, const char* szKind, CGenerator* pParent,
-                                         const char* szName)
-{
-    CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
-    if (pTemplate == nullptr || pParent == nullptr)
-    {
-        std::printf("<grovix error> Node kind '%s' is not registered.\n", szKind);
-        return nullptr;
-    }
-    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-    pGenerator->SetName(szName);
-    rModel.CreateLink(pParent, pGenerator);
-    return pGenerator;
-}
-
-void SetConversionSampleValue(CGenerator* pGenerator, const char* szName, float fValue)
-{
-    EyeProperty* pProperty = pGenerator->FindProperty(szName);
-    if (pProperty != nullptr && pProperty->IsSplineProperty())
-        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
-    else if (pProperty != nullptr)
-        pProperty->SetInt(static_cast<int32_t>(fValue));
-    else
-        std::printf("<grovix warning> '%s' has no row '%s'.\n", pGenerator->GetName().c_str(), szName);
-    pGenerator->EyePropertyContainer::Update();
-}
 } // namespace
 
 bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nMeshId,
@@ -123,25 +98,25 @@ bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nM
     const bool bMesh = AddTrunkPieceMesh(rModel, nMeshId, nBarkMaterial);
     CGenerator* pTree = rModel.FindTreeGenerator();
     // The spine the piece is bent along: straight up, no skin of its own.
-    CGenerator* pSpine = AddConversionSampleGenerator(rModel, "Branch", pTree, "Scan spine");
+    CGenerator* pSpine = AddSampleGenerator(rModel, "Branch", pTree, "Scan spine");
     if (pSpine == nullptr)
         return false;
-    SetConversionSampleValue(pSpine, "Skin:Type", 3.0f);
-    SetConversionSampleValue(pSpine, "Generation:First", 0.0f);
-    SetConversionSampleValue(pSpine, "Generation:Last", 0.0f);
-    SetConversionSampleValue(pSpine, "Spine:Orientation:Start angle", 0.5f);
-    SetConversionSampleValue(pSpine, "Spine:Length:Absolute", 4.0f);
-    SetConversionSampleValue(pSpine, "Skin:Radius:Absolute", 1.0f);
-    SetConversionSampleValue(pSpine, "Skin:Radius:+ % of parent", 0.0f);
+    SetSampleValue(pSpine, "Skin:Type", 3.0f);
+    SetSampleValue(pSpine, "Generation:First", 0.0f);
+    SetSampleValue(pSpine, "Generation:Last", 0.0f);
+    SetSampleValue(pSpine, "Spine:Orientation:Start angle", 0.5f);
+    SetSampleValue(pSpine, "Spine:Length:Absolute", 4.0f);
+    SetSampleValue(pSpine, "Skin:Radius:Absolute", 1.0f);
+    SetSampleValue(pSpine, "Skin:Radius:+ % of parent", 0.0f);
     for (const char* szName : {"Spine:Noise:Early:Amount", "Spine:Noise:Late:Amount"})
-        SetConversionSampleValue(pSpine, szName, 0.0f);
+        SetSampleValue(pSpine, szName, 0.0f);
 
-    CGenerator* pPiece = AddConversionSampleGenerator(rModel, "BranchMesh", pSpine, "Scanned trunk");
+    CGenerator* pPiece = AddSampleGenerator(rModel, "BranchMesh", pSpine, "Scanned trunk");
     if (pPiece == nullptr)
         return false;
-    SetConversionSampleValue(pPiece, "Generation:Frequency", 1.0f);
-    SetConversionSampleValue(pPiece, "Deformation:Radial scale", 0.22f);
-    CGenerator* pConverters = AddConversionSampleGenerator(rModel, "Conversion-Tools", pPiece, "Converter");
+    SetSampleValue(pPiece, "Generation:Frequency", 1.0f);
+    SetSampleValue(pPiece, "Deformation:Radial scale", 0.22f);
+    CGenerator* pConverters = AddSampleGenerator(rModel, "Conversion-Tools", pPiece, "Converter");
     if (pConverters == nullptr)
         return false;
     const bool bMaterials = pfnChooseMaterial(pSpine, "Materials:Branch", nBarkMaterial) &&
@@ -175,16 +150,16 @@ bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nM
     }
 
     // The trunk above the piece, as the captured region converts into it.
-    CGenerator* pTop = AddConversionSampleGenerator(rModel, "Branch", pSpine, "Converted trunk");
+    CGenerator* pTop = AddSampleGenerator(rModel, "Branch", pSpine, "Converted trunk");
     if (pTop == nullptr)
         return false;
-    SetConversionSampleValue(pTop, "Generation:Frequency", 1.0f);
-    SetConversionSampleValue(pTop, "Generation:First", 1.0f);
-    SetConversionSampleValue(pTop, "Generation:Last", 1.0f);
-    SetConversionSampleValue(pTop, "Spine:Orientation:Start angle", 0.0f);
-    SetConversionSampleValue(pTop, "Spine:Length:+ % of parent", 0.0f);
-    SetConversionSampleValue(pTop, "Skin:Radius:+ % of parent", 0.0f);
-    SetConversionSampleValue(pTop, "Segments:Radial:Absolute", 24.0f);
+    SetSampleValue(pTop, "Generation:Frequency", 1.0f);
+    SetSampleValue(pTop, "Generation:First", 1.0f);
+    SetSampleValue(pTop, "Generation:Last", 1.0f);
+    SetSampleValue(pTop, "Spine:Orientation:Start angle", 0.0f);
+    SetSampleValue(pTop, "Spine:Length:+ % of parent", 0.0f);
+    SetSampleValue(pTop, "Skin:Radius:+ % of parent", 0.0f);
+    SetSampleValue(pTop, "Segments:Radial:Absolute", 24.0f);
     pConverter->SizeConvertedTrunk(pTop);
     return bMesh && bMaterials && pfnChooseMaterial(pTop, "Materials:Branch", nBarkMaterial);
 }

@@ -22,18 +22,18 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "samples/source/MakeBranchMeshSample.h"
-#include "samples/source/MakeConversionSample.h"
 #include "samples/source/MakeCageCactusSample.h"
+#include "samples/source/MakeConversionSample.h"
 #include "samples/source/MakeDecalSample.h"
 #include "samples/source/MakeGamePresets.h"
 #include "samples/source/MakeKnotSample.h"
 #include "samples/source/MakeLeafMesh.h"
 #include "samples/source/MakePalmSample.h"
-#include "samples/source/MakeZoneSample.h"
 #include "samples/source/MakeStitchSample.h"
 #include "samples/source/MakeSubDivSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
+#include "samples/source/MakeZoneSample.h"
 
 #include <QApplication>
 #include <QDir>

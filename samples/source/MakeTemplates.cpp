@@ -123,9 +123,8 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
         bAll &= WriteTemplate(
             strGenerators, strFile + ".gxt",
             strKind == "Branch" ? QString("Side branches along the selected trunk or branch.")
-            : strKind == "Cap"
-                ? QString("Side branches broken off along the selected trunk or branch, their "
-                          "open ends closed by caps.")
+            : strKind == "Cap" ? QString("Side branches broken off along the selected trunk or branch, their "
+                                         "open ends closed by caps.")
             : strKind == "Decal"
                 ? QString("Small decals along the selected trunk or branch: choose a material with a "
                           "cut-out mesh to lay that mesh onto the bark.")

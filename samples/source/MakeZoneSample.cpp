@@ -3,6 +3,7 @@
 // the model file, drawn and exported with the tree, on which leaves lie.
 
 #include "samples/source/MakeZoneSample.h"
+#include "samples/source/SampleGenerators.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
@@ -16,30 +17,6 @@
 
 namespace
 {
-CGenerator* AddZoneSampleGenerator(CTreeModel& rModel, const char* szKind, CGenerator* pParent,
-                                   const char* szName)
-{
-    CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
-    if (pTemplate == nullptr)
-    {
-        std::printf("<grovix error> Node kind '%s' is not registered.\n", szKind);
-        return nullptr;
-    }
-    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-    pGenerator->SetName(szName);
-    rModel.CreateLink(pParent, pGenerator);
-    return pGenerator;
-}
-
-void SetZoneSampleCurve(CGenerator* pGenerator, const char* szName, float fValue)
-{
-    EyeProperty* pProperty = pGenerator->FindProperty(szName);
-    if (pProperty != nullptr && pProperty->IsSplineProperty())
-        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
-    else
-        std::printf("<grovix warning> '%s' has no curve '%s'.\n", pGenerator->GetName().c_str(), szName);
-    pGenerator->EyePropertyContainer::Update();
-}
 // The moss patch: a 5 x 5 grid over [-1, 1] in x and y, domed up to 0.3 in its middle, in the zone's
 // plane; added as the embedded mesh asset nMeshId.
 bool AddPatchMesh(CTreeModel& rModel, int32_t nMeshId)
@@ -85,53 +62,53 @@ bool BuildZoneSample(CTreeModel& rModel, int32_t nWoodMaterial, int32_t nLeafMat
                      bool (*pfnChooseMaterial)(CGenerator*, const std::string&, int32_t))
 {
     CGenerator* pTree = rModel.FindTreeGenerator();
-    CGenerator* pTrunk = AddZoneSampleGenerator(rModel, "Branch", pTree, "Trunk");
+    CGenerator* pTrunk = AddSampleGenerator(rModel, "Branch", pTree, "Trunk");
     if (pTree == nullptr || pTrunk == nullptr)
         return false;
-    SetZoneSampleCurve(pTrunk, "Generation:First", 0.0f);
-    SetZoneSampleCurve(pTrunk, "Generation:Last", 0.0f);
-    SetZoneSampleCurve(pTrunk, "Spine:Orientation:Start angle", 0.5f);
-    SetZoneSampleCurve(pTrunk, "Spine:Length:Absolute", 12.0f);
-    SetZoneSampleCurve(pTrunk, "Skin:Radius:Absolute", 0.5f);
-    SetZoneSampleCurve(pTrunk, "Skin:Radius:+ % of parent", 0.0f);
+    SetSampleCurve(pTrunk, "Generation:First", 0.0f);
+    SetSampleCurve(pTrunk, "Generation:Last", 0.0f);
+    SetSampleCurve(pTrunk, "Spine:Orientation:Start angle", 0.5f);
+    SetSampleCurve(pTrunk, "Spine:Length:Absolute", 12.0f);
+    SetSampleCurve(pTrunk, "Skin:Radius:Absolute", 0.5f);
+    SetSampleCurve(pTrunk, "Skin:Radius:+ % of parent", 0.0f);
 
     // Three zones on the lower third of the trunk, close to the bark.
-    CGenerator* pZones = AddZoneSampleGenerator(rModel, "Zone", pTrunk, "Zones");
+    CGenerator* pZones = AddSampleGenerator(rModel, "Zone", pTrunk, "Zones");
     if (pZones == nullptr)
         return false;
-    SetZoneSampleCurve(pZones, "Generation:Frequency", 3.0f);
-    SetZoneSampleCurve(pZones, "Generation:First", 0.1f);
-    SetZoneSampleCurve(pZones, "Generation:Last", 0.35f);
-    SetZoneSampleCurve(pZones, "Placement:Radius", 0.8f);
-    SetZoneSampleCurve(pZones, "Placement:Max distance", 0.1f);
+    SetSampleCurve(pZones, "Generation:Frequency", 3.0f);
+    SetSampleCurve(pZones, "Generation:First", 0.1f);
+    SetSampleCurve(pZones, "Generation:Last", 0.35f);
+    SetSampleCurve(pZones, "Placement:Radius", 0.8f);
+    SetSampleCurve(pZones, "Placement:Max distance", 0.1f);
 
     // Short shoots inside the zones, standing out of the disc, with leaves.
-    CGenerator* pShoots = AddZoneSampleGenerator(rModel, "Branch", pZones, "Shoots");
+    CGenerator* pShoots = AddSampleGenerator(rModel, "Branch", pZones, "Shoots");
     if (pShoots == nullptr)
         return false;
-    SetZoneSampleCurve(pShoots, "Generation:Frequency", 6.0f);
-    SetZoneSampleCurve(pShoots, "Spine:Length:Absolute", 1.2f);
-    SetZoneSampleCurve(pShoots, "Spine:Length:+ % of parent", 0.0f);
-    SetZoneSampleCurve(pShoots, "Skin:Radius:Absolute", 0.04f);
-    SetZoneSampleCurve(pShoots, "Skin:Radius:+ % of parent", 0.0f);
-    CGenerator* pLeaves = AddZoneSampleGenerator(rModel, "Leaf Mesh", pShoots, "Leaves");
+    SetSampleCurve(pShoots, "Generation:Frequency", 6.0f);
+    SetSampleCurve(pShoots, "Spine:Length:Absolute", 1.2f);
+    SetSampleCurve(pShoots, "Spine:Length:+ % of parent", 0.0f);
+    SetSampleCurve(pShoots, "Skin:Radius:Absolute", 0.04f);
+    SetSampleCurve(pShoots, "Skin:Radius:+ % of parent", 0.0f);
+    CGenerator* pLeaves = AddSampleGenerator(rModel, "Leaf Mesh", pShoots, "Leaves");
     if (pLeaves == nullptr)
         return false;
-    SetZoneSampleCurve(pLeaves, "Generation:Frequency", 5.0f);
+    SetSampleCurve(pLeaves, "Generation:Frequency", 5.0f);
 
     // Moss patches higher up: zones covered by the patch mesh, part of the model, with leaves lying
     // on the mesh and stuck to its surface.
     constexpr int32_t c_nPatchMesh = 1;
-    CGenerator* pPatches = AddZoneSampleGenerator(rModel, "Zone", pTrunk, "Moss patches");
+    CGenerator* pPatches = AddSampleGenerator(rModel, "Zone", pTrunk, "Moss patches");
     if (pPatches == nullptr || !AddPatchMesh(rModel, c_nPatchMesh))
         return false;
     rModel.RefreshMeshChoices(true, true);
-    SetZoneSampleCurve(pPatches, "Generation:Frequency", 2.0f);
-    SetZoneSampleCurve(pPatches, "Generation:First", 0.5f);
-    SetZoneSampleCurve(pPatches, "Generation:Last", 0.6f);
+    SetSampleCurve(pPatches, "Generation:Frequency", 2.0f);
+    SetSampleCurve(pPatches, "Generation:First", 0.5f);
+    SetSampleCurve(pPatches, "Generation:Last", 0.6f);
     // Turned square to the trunk before the distance: the patch lies on the bark, facing away from it.
-    SetZoneSampleCurve(pPatches, "Placement:Angle", 0.5f);
-    SetZoneSampleCurve(pPatches, "Placement:Max distance", 0.05f);
+    SetSampleCurve(pPatches, "Placement:Angle", 0.5f);
+    SetSampleCurve(pPatches, "Placement:Max distance", 0.05f);
     // The mesh list's row with the patch (the drop switches meshes on), included in the model.
     pPatches->SetMultiPropertyItemsMatching(0, 0, c_nPatchMesh, 14, true, true);
     for (const char* szFlag : {"Meshes:Enable", "Meshes:Include in model"})
@@ -139,15 +116,15 @@ bool BuildZoneSample(CTreeModel& rModel, int32_t nWoodMaterial, int32_t nLeafMat
             pFlag->SetBool(true);
     if (EyeProperty* pActual = pPatches->FindProperty("Meshes:Use actual size"))
         pActual->SetBool(false);
-    SetZoneSampleCurve(pPatches, "Meshes:Size", 1.6f);
+    SetSampleCurve(pPatches, "Meshes:Size", 1.6f);
     if (EyeProperty* pAdhesion = pPatches->FindProperty("Meshes:Growth:Surface Adhesion"))
         pAdhesion->SetReal(1.0);
     pPatches->EyePropertyContainer::Update();
-    CGenerator* pMossLeaves = AddZoneSampleGenerator(rModel, "Leaf Mesh", pPatches, "Moss leaves");
+    CGenerator* pMossLeaves = AddSampleGenerator(rModel, "Leaf Mesh", pPatches, "Moss leaves");
     if (pMossLeaves == nullptr)
         return false;
-    SetZoneSampleCurve(pMossLeaves, "Generation:Frequency", 20.0f);
-    SetZoneSampleCurve(pMossLeaves, "Leaves:Size", 0.45f);
+    SetSampleCurve(pMossLeaves, "Generation:Frequency", 20.0f);
+    SetSampleCurve(pMossLeaves, "Leaves:Size", 0.45f);
     return pfnChooseMaterial(pTrunk, "Materials:Branch", nWoodMaterial) &&
            pfnChooseMaterial(pShoots, "Materials:Branch", nWoodMaterial) &&
            pfnChooseMaterial(pLeaves, "Leaves:Type", nLeafMaterial) &&

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,6 +244,23 @@ TEST(MessageConsoleTest, ClearKeepsParserState)
     cConsole.Reset();
     cConsole.AppendText("z");
     EXPECT_EQ(cConsole.GetHtml(), std::string(c_strBreak) + "z");
+}
+
+// Without wrapping, a long newest line leaves the view at the start of the lines and at the newest one.
+TEST(MessageConsoleTest, ALongNewestLineKeepsTheStartOfTheLinesInView)
+{
+    QSettings().remove("Console/WordWrap");
+    CConsoleView cConsole;
+    cConsole.resize(240, 120);
+    cConsole.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cConsole));
+    for (int i = 0; i < 20; ++i)
+        cConsole.AppendText("line " + std::to_string(i) + "\n");
+    cConsole.AppendText("View of the tree ready: " + std::string(300, 'x') + "<flush>");
+    QApplication::processEvents();
+    ASSERT_GT(cConsole.horizontalScrollBar()->maximum(), 0) << "the long line does not fit";
+    EXPECT_EQ(cConsole.horizontalScrollBar()->value(), cConsole.horizontalScrollBar()->minimum());
+    EXPECT_EQ(cConsole.verticalScrollBar()->value(), cConsole.verticalScrollBar()->maximum());
 }
 
 TEST(MessageConsoleTest, WordWrapIsRemembered)
