@@ -331,7 +331,7 @@ class CStitchNode : public CNode
     // The child's surface around the stitch with cylindrical coordinates (the first band skin).
     void BuildChildBakeSkin(CNode& rChild, int32_t nLod);
     // The band of a level: its rings (messages 77 and 78 with hint lines), its strips and its seam copies.
-    void BuildBandSurface(SStitchLodData& rData);
+    void BuildBandSurface(SStitchLodData& rData, int32_t nLod = 0);
     void ZipBandRings(SStitchLodData& rData);
     void SplitBandSeam(SStitchLodData& rData);
     // The band road of one level: parent piece, band and child piece into the work record with the

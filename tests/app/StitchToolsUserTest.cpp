@@ -123,16 +123,19 @@ TEST_F(StitchToolsUserTest, TheToolButtonsTurnMoveAndResetTheStitchOneUndoStepEa
     ASSERT_NO_FATAL_FAILURE(Undo());
     ExpectClose(Axis(), vAxis, 1e-3f, "undo of the orientation");
 
-    // Leaning 6 degrees off the trunk (as the anchor's dial leaves it), then aligned with the trunk.
+    // Leaning 20 degrees off the trunk (as a turn of the anchor's dial leaves it), then aligned with the
+    // trunk.
     CStitchNode* pStitch = Stitch();
     EyeMatrix3 mLeaning = pStitch->m_matStartFrame;
-    mLeaning.RotateAxisAngle({pStitch->m_matStartFrame.GetRow(0), 6.0f});
+    mLeaning.RotateAxisAngle({pStitch->m_matStartFrame.GetRow(0), 20.0f});
     pStitch->WriteAnchorRotation(mLeaning, pStitch->GetAnchorBaseFrame());
     pStitch->FinishPlacementEdit(true);
     ASSERT_TRUE(WaitForTree(Model()));
     const EyeVec3 vLeaning = Axis();
-    ASSERT_NEAR(vLeaning.Dot(vTrunkAxis), std::cos(6.0f * 3.14159265f / 180.0f), 1e-3f);
+    ASSERT_NEAR(vLeaning.Dot(vTrunkAxis), std::cos(20.0f * 3.14159265f / 180.0f), 1e-3f);
     ASSERT_TRUE(Stitch()->m_bValidPosition);
+    EXPECT_GT(Stitch()->GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u) << "the leaning stitch keeps its band";
+    Shot("stitch_leaning");
     EXPECT_EQ(ClickTool("Settings:Tools:Align with parent (long branch)"), 1u);
     EXPECT_GT(Axis().Dot(vTrunkAxis), 0.9995f) << "aligned with the trunk: " << Axis().Dot(vTrunkAxis);
     ASSERT_NO_FATAL_FAILURE(Undo());
