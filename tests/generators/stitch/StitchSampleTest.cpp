@@ -1,6 +1,6 @@
-// The stitch-styles sample end to end: opened from its model file and computed, the column's four stitches
-// each join their pieces in their own style (a bake on the tube mesh, then a band, a wrap and a cut),
-// without a failure message.
+// The stitch-styles sample end to end: opened from its model file and computed, the column's five stitches
+// each join their pieces in their own style (a bake on the tube mesh, then a band, a wrap, a cut and a
+// snapping stitch), without a failure message.
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
@@ -53,11 +53,29 @@ TEST(StitchSample, EveryStyleJoinsItsPieces)
                     EXPECT_GT(pStitch->m_aBakeSkins[0].m_uiNumIndices, 0u);
                     EXPECT_FALSE(rData.m_vStitchLoop.empty());
                     break;
+                case CStitchNode::eStyleSnapToLoop:
+                {
+                    // The piece it carries starts on the loop it found on the piece below.
+                    ASSERT_GT(rData.m_vStitchLoop.size(), 2u);
+                    CNode* pPiece = pStitch->GetFirstChildNode();
+                    ASSERT_NE(pPiece, nullptr);
+                    const CSkin* pSkin = pPiece->GetSkin(0, 0);
+                    ASSERT_NE(pSkin, nullptr);
+                    for (const SSkinVertex& rLoop : rData.m_vStitchLoop)
+                    {
+                        float fNearest = FLT_MAX;
+                        for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                            fNearest = std::min(
+                                fNearest, (pSkin->m_pVertices[i].m_vPosition - rLoop.m_vPosition).Length());
+                        EXPECT_LT(fNearest, 1e-3f);
+                    }
+                    break;
+                }
                 default:
                     ADD_FAILURE() << "style " << nStyle;
                 }
             }
-    for (int32_t nStyle : {0, 1, 2, 5})
+    for (int32_t nStyle : {0, 1, 2, 4, 5})
         EXPECT_EQ(mapStyles[nStyle], 1) << nStyle;
 }
 
