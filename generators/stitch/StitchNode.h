@@ -398,6 +398,10 @@ class CStitchNode : public CNode
     const char* GetStatusIconFile(int32_t nEditMode) const;
     void DrawRingRays();
     void DrawBlendRegion();
+    // Until the parent's stitches are baked into its material: the child's surface projected onto the
+    // patch, laid over it through the bake mask in the child's material. Nothing for other styles, with
+    // nothing projected, or on a parent whose bake is done.
+    void DrawBakePreview();
     void DrawLoops(const SStitchLodData& rData);
     // A 40-pixel square always on top, yellow while selected; nothing without a view.
     void DrawStatusIcon(const SViewState* pView);
