@@ -174,6 +174,13 @@ void CGxiNumber::LoadValues()
             if (nValue == nCurrent)
                 nIndex = static_cast<int>(n);
         }
+        // A stored value that no entry offers is shown as itself rather than as the first entry.
+        std::string strUnlisted;
+        if (pFirst->GetUnlistedChoiceName(nCurrent, strUnlisted))
+        {
+            nIndex = m_pwCombo->count();
+            m_pwCombo->addItem(QString::fromStdString(strUnlisted), nCurrent);
+        }
         // Asset choices end with an entry that imports a new asset of the kind.
         const std::string& strName = pFirst->GetName();
         if (strName.find(":Material") != std::string::npos)

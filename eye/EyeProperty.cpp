@@ -301,6 +301,31 @@ bool EyeProperty::HasChoiceValues() const
     return m_eType == eInteger && m_pChoices != nullptr && !m_pChoices->values.empty();
 }
 
+bool EyeProperty::SetUnlistedChoices(const std::vector<std::string>& vNames,
+                                     const std::vector<int32_t>& vValues)
+{
+    if (!HasChoiceValues() || vNames.size() != vValues.size())
+        return false;
+    m_pChoices->unlistedNames = vNames;
+    m_pChoices->unlistedValues = vValues;
+    return true;
+}
+
+bool EyeProperty::GetUnlistedChoiceName(int32_t nValue, std::string& rstrName) const
+{
+    if (!HasChoiceValues())
+        return false;
+    for (size_t i = 0; i < m_pChoices->unlistedValues.size(); ++i)
+    {
+        if (m_pChoices->unlistedValues[i] == nValue)
+        {
+            rstrName = m_pChoices->unlistedNames[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 void EyeProperty::SetLabel(const std::string& strLabel)
 {
     if (strLabel.empty())
@@ -452,6 +477,9 @@ std::string EyeProperty::ValueToText(int32_t eType, const EyePropertyValue& valu
                         break;
                     }
                 }
+                std::string strUnlisted;
+                if (pProperty->GetUnlistedChoiceName(nValue, strUnlisted))
+                    return strUnlisted;
             }
             else if (nValue >= -1 &&
                      static_cast<int64_t>(nValue) + 1 < static_cast<int64_t>(choices.names.size()))
@@ -485,6 +513,8 @@ void EyeProperty::Refresh()
             const int32_t nValue = m_uValue.GetInt();
             bool bFound = false;
             for (int32_t nChoice : m_pChoices->values)
+                bFound = bFound || nChoice == nValue;
+            for (int32_t nChoice : m_pChoices->unlistedValues)
                 bFound = bFound || nChoice == nValue;
             if (!bFound)
                 m_uValue.SetInt(m_pChoices->values.front());

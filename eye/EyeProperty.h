@@ -45,6 +45,10 @@ struct EyePropertyChoices
 {
     std::vector<std::string> names;
     std::vector<int32_t> values;
+    // Values a document may hold that no entry offers (a style kept for old files): a read keeps them
+    // instead of falling back to the first entry, and the text form names them.
+    std::vector<std::string> unlistedNames;
+    std::vector<int32_t> unlistedValues;
 };
 
 // One named, typed, clamped value owned by a property container. Changing it notifies the
@@ -136,6 +140,10 @@ class EyeProperty : public EyeBase
     bool GetChoices(std::vector<std::string>& vNames, std::vector<int32_t>& vValues) const;
     bool HasChoices() const;
     bool HasChoiceValues() const;
+    // Value mode only: values kept on reading although no entry offers them, with their names.
+    bool SetUnlistedChoices(const std::vector<std::string>& vNames, const std::vector<int32_t>& vValues);
+    // The name of an unlisted value; false when nValue is not one.
+    bool GetUnlistedChoiceName(int32_t nValue, std::string& rstrName) const;
 
     // Ignored for an empty text.
     void SetLabel(const std::string& strLabel);

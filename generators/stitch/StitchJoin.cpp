@@ -788,11 +788,33 @@ EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoi
     const float R = rFrame.m_fRadius;
     const EyeVec3 Z = rFrame.AxisZ();
     const EyeVec3 e = Z * (0.0001f * R);
+    SScopedScene sOutsideScene;
+    bool bOutsideBuilt = false;
     for (size_t i = 0; i < vSpine.size(); ++i)
     {
         const SSpinePoint& rPoint = vSpine[i];
         const bool bFirst = i == 0;
         const bool bLast = i + 1 == vSpine.size();
+        // The ring's coordinates, its first ring standing on the parent's loop and its last on the child's.
+        auto FinishBandVertex = [&](SSkinVertex& q, const EyeVec2& vST, int32_t k)
+        {
+            q.m_vTexCoords = vST;
+            if (bFirst)
+            {
+                q.m_vPosition = vParentLoop[static_cast<size_t>(k)].m_vPosition;
+                q.m_vTexCoords.y += rIn.m_fPinchLow * 0.01f;
+            }
+            if (bLast)
+            {
+                q.m_vPosition = vChildLoop[static_cast<size_t>(k)].m_vPosition;
+                q.m_vTexCoords.y -= rIn.m_fPinchHigh * 0.01f;
+            }
+            q.m_vTangent = Z.Cross(q.m_vNormal).Normalized();
+            q.m_vBinormal = q.m_vNormal.Cross(q.m_vTangent).Normalized();
+            q.m_fLodDataW = 1.0f;
+            q.m_fAmbientOcclusion = 1.0f;
+            rBand.m_pVertexExtras[rPoint.m_nRingStart + k].Reset();
+        };
         const float f = rPoint.m_fPercent;
         int32_t nStandIns = 0;
         for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
@@ -880,38 +902,40 @@ EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoi
                 rBand.Reset();
                 return EBandResult::eChildMissed;
             }
+            // The last ring is the child's loop: it takes nothing from the parent.
+            if (bLast)
+            {
+                q = sChild;
+                FinishBandVertex(q, vST, k);
+                continue;
+            }
             SSkinVertex sParent;
             EyeVec2 vUnused;
-            if (!CastAt(sParentScene.m_cScene, *rIn.m_pParentRegion, vParentOrigin, d, Z, sParent, vUnused))
+            bool bParentHit =
+                CastAt(sParentScene.m_cScene, *rIn.m_pParentRegion, vParentOrigin, d, Z, sParent, vUnused);
+            // A stitch leaning off its parent takes the parent's surface on its high side only partly into
+            // the region (the region keeps the triangles wholly inside the clearance): a ray that leaves
+            // the region there meets the parent's surface as the cut left it.
+            if (!bParentHit && rIn.m_pParentOutside != nullptr && rIn.m_pParentOutside->m_uiNumIndices > 0)
+            {
+                if (!bOutsideBuilt)
+                {
+                    sOutsideScene.m_cScene.Build(const_cast<CSkin*>(rIn.m_pParentOutside));
+                    bOutsideBuilt = true;
+                }
+                bParentHit = CastAt(sOutsideScene.m_cScene, *rIn.m_pParentOutside, vParentOrigin, d, Z,
+                                    sParent, vUnused);
+            }
+            if (!bParentHit)
             {
                 vHints.push_back(vParentOrigin);
                 vHints.push_back(vParentOrigin + d * (5.0f * R));
                 rBand.Reset();
                 return EBandResult::eParentMissed;
             }
-            if (!bLast)
-            {
-                const float w = rIn.m_fnOverlap ? rIn.m_fnOverlap(f) : 0.0f;
-                LerpSkinVertex(q, sParent, sChild, w, rFrame.m_nWindMode);
-            }
-            else
-                q = sChild;
-            q.m_vTexCoords = vST;
-            if (bFirst)
-            {
-                q.m_vPosition = vParentLoop[static_cast<size_t>(k)].m_vPosition;
-                q.m_vTexCoords.y += rIn.m_fPinchLow * 0.01f;
-            }
-            if (bLast)
-            {
-                q.m_vPosition = vChildLoop[static_cast<size_t>(k)].m_vPosition;
-                q.m_vTexCoords.y -= rIn.m_fPinchHigh * 0.01f;
-            }
-            q.m_vTangent = Z.Cross(q.m_vNormal).Normalized();
-            q.m_vBinormal = q.m_vNormal.Cross(q.m_vTangent).Normalized();
-            q.m_fLodDataW = 1.0f;
-            q.m_fAmbientOcclusion = 1.0f;
-            rBand.m_pVertexExtras[rPoint.m_nRingStart + k].Reset();
+            const float w = rIn.m_fnOverlap ? rIn.m_fnOverlap(f) : 0.0f;
+            LerpSkinVertex(q, sParent, sChild, w, rFrame.m_nWindMode);
+            FinishBandVertex(q, vST, k);
         }
     }
 

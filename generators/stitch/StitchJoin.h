@@ -132,6 +132,9 @@ struct SBandInput
     const std::vector<SSkinVertex>* m_pChildLoop = nullptr;
     const CSkin* m_pChildBake = nullptr;
     const CSkin* m_pParentRegion = nullptr;
+    // The parent's skin as the cut left it (may be null): where a ray leaves the region, it meets the
+    // parent's surface there.
+    const CSkin* m_pParentOutside = nullptr;
     std::function<float(float)> m_fnOverlap;
     float m_fPinchLow = 0.0f;
     float m_fPinchHigh = 0.0f;

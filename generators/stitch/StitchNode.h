@@ -331,7 +331,7 @@ class CStitchNode : public CNode
     // The child's surface around the stitch with cylindrical coordinates (the first band skin).
     void BuildChildBakeSkin(CNode& rChild, int32_t nLod);
     // The band of a level: its rings (messages 77 and 78 with hint lines), its strips and its seam copies.
-    void BuildBandSurface(SStitchLodData& rData);
+    void BuildBandSurface(SStitchLodData& rData, int32_t nLod = 0);
     void ZipBandRings(SStitchLodData& rData);
     void SplitBandSeam(SStitchLodData& rData);
     // The band road of one level: parent piece, band and child piece into the work record with the
@@ -398,6 +398,10 @@ class CStitchNode : public CNode
     const char* GetStatusIconFile(int32_t nEditMode) const;
     void DrawRingRays();
     void DrawBlendRegion();
+    // Until the parent's stitches are baked into its material: the child's surface projected onto the
+    // patch, laid over it through the bake mask in the child's material. Nothing for other styles, with
+    // nothing projected, or on a parent whose bake is done.
+    void DrawBakePreview();
     void DrawLoops(const SStitchLodData& rData);
     // A 40-pixel square always on top, yellow while selected; nothing without a view.
     void DrawStatusIcon(const SViewState* pView);

@@ -181,7 +181,7 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
         return;
 
     PrepareStitchSpine(rData);
-    BuildBandSurface(rData);
+    BuildBandSurface(rData, nLod);
     ZipBandRings(rData);
     SplitBandSeam(rData);
     if (!m_bValidPosition)

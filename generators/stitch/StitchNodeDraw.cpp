@@ -10,8 +10,10 @@
 #include "eye/EyeTexture.h"
 #include "eye/ViewState.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
 #include "model/graph/NodeKindSupport.h"
 #include "model/graph/VertexEdits.h"
+#include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
@@ -158,6 +160,28 @@ void CStitchNode::CollectExportBatches(CExportContext* pContext)
             rParentBlend.SetBoneIds(uiBone);
         }
         s.m_nStitchBlendA = s.m_nStitchBlendB = GetValueChoice(eBandBlendMask);
+        s.m_bStitchBlend = 1;
+        pContext->AddBatch(s);
+        return;
+    }
+    // (Without a tangent skin, nothing was projected: the patch goes alone rather than leave a hole.)
+    if (m_nStyle == eStyleBake && m_bExportBakeSkin && m_aBakeSkins[1].m_uiNumVertices > 0 &&
+        m_aBakeSkins[1].m_uiNumIndices >= 3)
+    {
+        // While the parent's bake gathers its stitches: the patch of the first level with the child's
+        // surface projected onto it in tangent space, laid over it through the bake mask in the child's
+        // material. The patch keeps the bones it has.
+        CSkin& rTangent = m_aBakeSkins[1];
+        CSkin& rPatch = m_LodData.m_cParentSkin;
+        if (rPatch.m_uiNumIndices < 3)
+            return;
+        SExportBatch s = sBatch;
+        s.m_nMaterial = nPatch;
+        s.m_pSkin = &rPatch;
+        s.m_pBlendSkin = &rTangent;
+        s.m_nBlendMaterial = m_anMaterialIds[eChildMaterialId];
+        rTangent.SetBoneIds(uiBone);
+        s.m_nStitchBlendA = s.m_nStitchBlendB = GetValueChoice(eBakeBlendMask);
         s.m_bStitchBlend = 1;
         pContext->AddBatch(s);
         return;
@@ -447,10 +471,33 @@ void CStitchNode::DrawStatusIcon(const SViewState* pView)
     glPopAttrib();
 }
 
+void CStitchNode::DrawBakePreview()
+{
+    CSkin& rProjected = m_aBakeSkins[0];
+    CNode* pParent = GetParentNode();
+    if (m_nStyle != eStyleBake || rProjected.m_uiNumVertices == 0 || rProjected.m_uiNumIndices < 3 ||
+        pParent == nullptr || !pParent->HasNoAnchors())
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
+    if (g_sBatchDrawServices.m_pfnSetDrawMaterial != nullptr && pModel != nullptr)
+        g_sBatchDrawServices.m_pfnSetDrawMaterial(pModel, MaterialOf(m_anMaterialIds[eChildMaterialId]), 0);
+    BindBlendMaskTexture(GetValueChoice(eBakeBlendMask), 1);
+    const bool bProgram = BindModelShader(pModel, 21, false, false, false);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+    rProjected.DrawImmediate(true);
+    if (bProgram)
+        UnbindModelShader();
+    glPopAttrib();
+}
+
 void CStitchNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
     if (m_pGenerator == nullptr || m_pGenerator->IsHidden() || m_bDeleted || m_bRejected || m_bCulled)
         return;
+    DrawBakePreview();
     const auto* pView = static_cast<const SViewState*>(pDrawContext);
     const bool bSelected = IsSelected() || m_pGenerator->IsSelected();
     const bool bNodeEditing = g_pSysApp != nullptr && g_pSysApp->GetEditMode() == 1;

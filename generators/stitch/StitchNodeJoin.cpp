@@ -143,7 +143,7 @@ void CStitchNode::BuildChildBakeSkin(CNode& rChild, int32_t nLod)
     ::BuildChildBakeSkin(sFrame, *pSkin, m_aBandSkins[0], m_afChildTexRange);
 }
 
-void CStitchNode::BuildBandSurface(SStitchLodData& rData)
+void CStitchNode::BuildBandSurface(SStitchLodData& rData, int32_t nLod)
 {
     if (!m_bValidPosition)
         return;
@@ -158,6 +158,8 @@ void CStitchNode::BuildBandSurface(SStitchLodData& rData)
     sIn.m_pChildLoop = &rData.m_vSecondLoop;
     sIn.m_pChildBake = &m_aBandSkins[0];
     sIn.m_pParentRegion = &m_aBandSkins[1];
+    if (CNode* pParent = GetParentNode())
+        sIn.m_pParentOutside = pParent->GetSkin(nLod, 0);
     sIn.m_fnOverlap = [this](float f) { return GetCurveValue(eBandOverlap, f); };
     sIn.m_fPinchLow = GetValueFloat(eBandPinchLow);
     sIn.m_fPinchHigh = GetValueFloat(eBandPinchHigh);

@@ -1158,6 +1158,12 @@ void WriteStitchRecord(const SStitchRecordRow& rRow, SPropertyRecord& rRecord)
     {
         rRecord.m_vChoiceNames.assign(rRow.m_vChoices.begin(), rRow.m_vChoices.end());
         rRecord.m_vChoiceValues = rRow.m_vChoiceValues;
+        // The snapping style has no entry of its own, yet a file holding it keeps it.
+        if (rRow.m_nIndex == CStitchNode::eStyle)
+        {
+            rRecord.m_vUnlistedChoiceNames = {"Snap to loop"};
+            rRecord.m_vUnlistedChoiceValues = {CStitchNode::eStyleSnapToLoop};
+        }
         if (!rRow.m_vChoiceValues.empty())
         {
             // The stored values are the range, so that "Bake" (5) is not clamped away.

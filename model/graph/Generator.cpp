@@ -531,7 +531,11 @@ void CGenerator::CreateTemplateProperties()
                 if (record.m_eType == EyeProperty::eInteger)
                 {
                     if (record.m_vChoiceValues.size() == record.m_vChoiceNames.size())
+                    {
                         pProperty->SetChoices(record.m_vChoiceNames, record.m_vChoiceValues);
+                        pProperty->SetUnlistedChoices(record.m_vUnlistedChoiceNames,
+                                                      record.m_vUnlistedChoiceValues);
+                    }
                     else
                         pProperty->SetChoices(record.m_vChoiceNames);
                 }

@@ -550,6 +550,8 @@ EyeProperty* CNode::CreateRecordProperty(SEditableValue& rValue, const SProperty
                                    rRecord.m_vChoiceValues.end());
                 }
                 pProperty->SetChoices(vNames, vValues);
+                pProperty->SetUnlistedChoices(rRecord.m_vUnlistedChoiceNames,
+                                              rRecord.m_vUnlistedChoiceValues);
             }
         }
     }

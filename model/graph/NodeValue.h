@@ -104,6 +104,9 @@ struct SPropertyRecord
 {
     std::vector<std::string> m_vChoiceNames;
     std::vector<int32_t> m_vChoiceValues;
+    // Stored values no choice offers that a read keeps, with their names (see EyePropertyChoices).
+    std::vector<std::string> m_vUnlistedChoiceNames;
+    std::vector<int32_t> m_vUnlistedChoiceValues;
     std::string m_strName;
     std::string m_strLabel;
     // What the value means and its unit, for the property bar's tool tip (empty: the tip names the

@@ -1,11 +1,13 @@
 // The stitched trunk samples. Stitched: a trunk whose upper part is a branch of its own, joined to the trunk
 // by a band stitch: the trunk's cut line and the branch's are bridged by a band of rings. StitchStyles: a
-// column of ever thinner pieces on a tube mesh, each joined to the one below by a stitch of another style.
+// column of ever thinner pieces on a tube mesh, each joined to the one below by a stitch of another style
+// (the last one snapping its piece onto the loop it cuts).
 
 #include "samples/source/MakeStitchSample.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
+#include "generators/stitch/StitchNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
@@ -169,8 +171,8 @@ bool BuildStitchStylesSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t 
     SetStitchSampleCurve(pFoot, "Generation:First", 0.0f);
     SetStitchSampleCurve(pFoot, "Generation:Last", 0.0f);
 
-    // Up the column: bake, band, wrap and cut stitches, each under the piece below and carrying the next,
-    // thinner piece.
+    // Up the column: bake, band, wrap, cut and snapping stitches, each under the piece below and carrying
+    // the next, thinner piece.
     struct SJoin
     {
         const char* szStitch;
@@ -182,7 +184,8 @@ bool BuildStitchStylesSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t 
         {"Bake", 5, "Piece 1", 0.8f},
         {"Band", 1, "Piece 2", 0.62f},
         {"Wrap", 0, "Piece 3", 0.48f},
-        {"Cut", 2, "Top", 0.37f},
+        {"Cut", 2, "Piece 4", 0.37f},
+        {"Snap", CStitchNode::eStyleSnapToLoop, "Top", 0.29f},
     };
     CGenerator* pBelow = pFoot;
     for (const SJoin& r : aJoins)

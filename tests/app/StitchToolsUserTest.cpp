@@ -11,6 +11,7 @@
 #include "render/TransformManipulator.h"
 #include "scene/Anchor.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -123,16 +124,19 @@ TEST_F(StitchToolsUserTest, TheToolButtonsTurnMoveAndResetTheStitchOneUndoStepEa
     ASSERT_NO_FATAL_FAILURE(Undo());
     ExpectClose(Axis(), vAxis, 1e-3f, "undo of the orientation");
 
-    // Leaning 6 degrees off the trunk (as the anchor's dial leaves it), then aligned with the trunk.
+    // Leaning 20 degrees off the trunk (as a turn of the anchor's dial leaves it), then aligned with the
+    // trunk.
     CStitchNode* pStitch = Stitch();
     EyeMatrix3 mLeaning = pStitch->m_matStartFrame;
-    mLeaning.RotateAxisAngle({pStitch->m_matStartFrame.GetRow(0), 6.0f});
+    mLeaning.RotateAxisAngle({pStitch->m_matStartFrame.GetRow(0), 20.0f});
     pStitch->WriteAnchorRotation(mLeaning, pStitch->GetAnchorBaseFrame());
     pStitch->FinishPlacementEdit(true);
     ASSERT_TRUE(WaitForTree(Model()));
     const EyeVec3 vLeaning = Axis();
-    ASSERT_NEAR(vLeaning.Dot(vTrunkAxis), std::cos(6.0f * 3.14159265f / 180.0f), 1e-3f);
+    ASSERT_NEAR(vLeaning.Dot(vTrunkAxis), std::cos(20.0f * 3.14159265f / 180.0f), 1e-3f);
     ASSERT_TRUE(Stitch()->m_bValidPosition);
+    EXPECT_GT(Stitch()->GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u) << "the leaning stitch keeps its band";
+    Shot("stitch_leaning");
     EXPECT_EQ(ClickTool("Settings:Tools:Align with parent (long branch)"), 1u);
     EXPECT_GT(Axis().Dot(vTrunkAxis), 0.9995f) << "aligned with the trunk: " << Axis().Dot(vTrunkAxis);
     ASSERT_NO_FATAL_FAILURE(Undo());
@@ -330,4 +334,63 @@ TEST_F(StitchToolsUserTest, TheBandMaterialButtonsBakeTheBandAndMakeItsMaterial)
     EXPECT_EQ(Stitch()->m_anMaterialIds[CStitchNode::eBandMaterialId], nMade);
     ASSERT_NO_FATAL_FAILURE(Undo());
     EXPECT_NE(Stitch()->m_anMaterialIds[CStitchNode::eBandMaterialId], nMade);
+}
+
+// The styles sample's snapping stitch, its generator picked: the bar's style list shows "Snap to loop"
+// (a style it offers no entry for) rather than its first entry; a step up the list is one undo step, and
+// Ctrl+Z brings the snapping style back.
+TEST_F(StitchToolsUserTest, TheSnappingStyleShowsInTheBarAndComesBackAfterAnUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("StitchStyles.gxm"));
+    CGenerator* pSnap = nullptr;
+    for (CGenerator* pGenerator : Model().m_vGenerators)
+        if (pGenerator->GetName() == "Snap")
+            pSnap = pGenerator;
+    ASSERT_NE(pSnap, nullptr);
+    EyeProperty* pStyle = pSnap->FindProperty("Settings:Style");
+    ASSERT_NE(pStyle, nullptr);
+    ASSERT_EQ(pStyle->GetInt(), CStitchNode::eStyleSnapToLoop);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    auto StyleCombo = [&]
+    {
+        QComboBox* pCombo = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                const auto it = pBar->GetRows().find("Settings:Style");
+                if (it == pBar->GetRows().end())
+                    return false;
+                pBar->GetToolbox()->ScrollToItem(it->second, true);
+                pCombo = qobject_cast<QComboBox*>(it->second->GetFocusWidget());
+                return pCombo != nullptr && pCombo->isVisible();
+            },
+            10000));
+        return pCombo;
+    };
+    Model().SetAllSelected(false, true);
+    pSnap->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    QComboBox* pCombo = StyleCombo();
+    ASSERT_NE(pCombo, nullptr);
+    EXPECT_EQ(pCombo->currentText(), QString("Snap to loop"));
+
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    pCombo->setFocus();
+    QTest::keyClick(pCombo, Qt::Key_Up);
+    ASSERT_TRUE(WaitForTree(Model()));
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(pStyle->GetInt(), CStitchNode::eStyleDisabled);
+
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    EXPECT_EQ(pStyle->GetInt(), CStitchNode::eStyleSnapToLoop);
+    ASSERT_FALSE(pSnap->GetNodes().empty());
+    EXPECT_EQ(static_cast<CStitchNode*>(pSnap->GetNodes().front())->GetStyle(),
+              CStitchNode::eStyleSnapToLoop);
+    pCombo = StyleCombo();
+    ASSERT_NE(pCombo, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pCombo->currentText() == QString("Snap to loop"); }, 5000))
+        << pCombo->currentText().toStdString();
 }

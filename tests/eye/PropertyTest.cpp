@@ -279,6 +279,23 @@ TEST(PropertyTest, ChoicesAreKeptValidOnRead)
     EXPECT_EQ(vNames, (std::vector<std::string>{"Low", "High"}));
     EXPECT_EQ(vValues, (std::vector<int32_t>{10, 20}));
 
+    // An unlisted value is kept and named, though the list still offers only its entries; other values
+    // still fall back to the first entry. Index lists take no unlisted values.
+    EXPECT_TRUE(pValues->SetUnlistedChoices({"Old"}, {15}));
+    pValues->SetInt(15);
+    EXPECT_EQ(pValues->GetInt(), 15);
+    EXPECT_EQ(EyeProperty::ValueToText(EyeProperty::eInteger, pValues->GetValue(), pValues), "Old");
+    std::string strName;
+    EXPECT_TRUE(pValues->GetUnlistedChoiceName(15, strName));
+    EXPECT_EQ(strName, "Old");
+    EXPECT_FALSE(pValues->GetUnlistedChoiceName(20, strName));
+    pValues->SetInt(16);
+    EXPECT_EQ(pValues->GetInt(), 10);
+    EXPECT_TRUE(pValues->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{10, 20}));
+    EXPECT_FALSE(pIndex->SetUnlistedChoices({"Old"}, {15}));
+    EXPECT_FALSE(pValues->SetUnlistedChoices({"Old", "Older"}, {15}));
+
     EyeProperty* pReal = container.CreateProperty("Size", EyeProperty::eReal, true);
     EXPECT_FALSE(pReal->SetChoices({"A"}));
     EXPECT_FALSE(pReal->HasChoices());

@@ -177,12 +177,15 @@ TEST(StitchDraw, EachFailureShowsTheBadIconAndItsRays)
     } asCases[] = {
         {"placed", [](CStitchNode&) {}, -1, 32, 0},
         {"moved off the trunk", [](CStitchNode& r) { r.m_fGizmoOffset = 100.0f; }, 70, 0, 3},
-        {"leaning too far for a band",
+        // The band's middle rings stand above the trunk's open end, where their rays meet no trunk.
+        {"reaching past the trunk's end",
          [](CStitchNode& r)
          {
-             EyeMatrix3 m = r.m_matStartFrame;
-             m.RotateAxisAngle({EyeVec3(1.0f, 0.0f, 0.0f), 40.0f});
-             r.WriteAnchorRotation(m, r.GetAnchorBaseFrame());
+             auto* pSegments = static_cast<CSplineProperty*>(
+                 r.GetGenerator()->FindProperty("Band Region:Geometry:Segments"));
+             pSegments->SetValue(4.0f);
+             r.GetGenerator()->EyePropertyContainer::Update();
+             r.m_fGizmoOffset = 7.95f;
          },
          77, 32, 0},
     };

@@ -90,3 +90,38 @@ TEST_F(StitchPersistence, DamagedGizmoOffsetIsNotTaken)
         EXPECT_TRUE(std::isfinite(pLoaded->m_vCenter.x));
     }
 }
+
+// Every style a file can hold opens as itself, the snapping style (4) too although the style list offers
+// no entry for it: reading it must not fall back to the list's first entry (Bake).
+TEST_F(StitchPersistence, EveryStoredStyleOpensAsItself)
+{
+    CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    CGenerator* pStitches = AddGenerator("Stitch", pTrunk, "Stitches");
+    EyeProperty* pStyle = pStitches->FindProperty("Settings:Style");
+    ASSERT_NE(pStyle, nullptr);
+    const struct
+    {
+        int32_t nStyle;
+        const char* szText;
+    } aCases[] = {{0, "Wrap"}, {1, "Band"}, {2, "Cut"}, {3, "Disabled"}, {4, "Snap to loop"}, {5, "Bake"}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.nStyle);
+        pStyle->SetInt(c.nStyle);
+        pStitches->EyePropertyContainer::Update();
+        EXPECT_EQ(pStyle->GetInt(), c.nStyle);
+        EXPECT_EQ(EyeProperty::ValueToText(EyeProperty::eInteger, pStyle->GetValue(), pStyle), c.szText);
+        Model().MarkAllDirty();
+        EXPECT_TRUE(Model().ComputeModel());
+        ASSERT_NE(FirstStitch(Model()), nullptr);
+        EXPECT_EQ(FirstStitch(Model())->GetStyle(), c.nStyle);
+        const std::string strPath = Path("style.gxm");
+        ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+        CStitchNode* pLoaded = Open(strPath);
+        ASSERT_NE(pLoaded, nullptr);
+        EXPECT_EQ(pLoaded->GetStyle(), c.nStyle);
+        EyeProperty* pLoadedStyle = pLoaded->GetGenerator()->FindProperty("Settings:Style");
+        ASSERT_NE(pLoadedStyle, nullptr);
+        EXPECT_EQ(pLoadedStyle->GetInt(), c.nStyle);
+    }
+}
