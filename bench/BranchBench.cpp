@@ -525,7 +525,7 @@ void BM_SubDivTreeFromScratch(benchmark::State& state)
         nVertices = pTree->VertexCount();
         nAttached = 0;
         for (CNode* pNode : pTree->m_vLevels.back()->GetNodes())
-            nAttached += static_cast<CSubDivNode*>(pNode)->IsDetached() ? 0 : 1;
+            nAttached += static_cast<CSubDivNode*>(pNode)->HasPrepassResult() ? 0 : 1;
         pTree.reset();
         state.ResumeTiming();
     }

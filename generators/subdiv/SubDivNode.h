@@ -208,6 +208,10 @@ class CSubDivNode : public CNode
     bool IsSelectable(bool bWithAncestors) override;
     void AddManipulators(std::vector<void*>& vManipulators) override;
     bool CanBeHandDrawn() override;
+    // Deleting one of these nodes or their generator asks the model for the refresh after deletions.
+    bool IsSecondaryGeometry() override { return true; }
+    // The generator's material lists start with "Inherited".
+    bool MaterialOptional() override { return true; }
     bool HasSpine() override;
     // The node's "Hand Drawn:Toggle hand drawn" switches this node to or from hand drawing.
     void OnPropertyChanged(EyeProperty* pProperty) override;
@@ -240,8 +244,12 @@ class CSubDivNode : public CNode
     // The faces handed to the cage (a list of SCageQuad) and the two skins it writes back.
     void* GetPrepassSpine() override;
     void CollectPrepassGeometry(std::vector<CSkin*>& vSkins) override;
+    // Set by the cage generator while it reads the node's faces; cleared by every compute.
     void MarkSubdivisionDirty() override;
     bool IsSubdivisionDirty() override;
+    // True when a subdivision parent refused this node's attachment: branch and cap children on it
+    // then grow nothing of their own.
+    bool HasPrepassResult() override;
     // Outside a compute pass the cage builds again with the node: the cage writes the node's skins,
     // which the node's geometry step empties.
     void Invalidate() override;
@@ -331,6 +339,11 @@ class CSubDivNode : public CNode
     // Batches of the branch skin ("SubDivBranches") and the cap skin with their bone ids, then the
     // bones.
     void CollectExportBatches(CExportContext* pContext) override;
+    // The start frame's turn by the start angle: strokes are drawn, stored and rebuilt in the turned frame.
+    EyeMatrix3 GetHandDrawnFrame() override;
+    // The base's reset of the start, then the node's own start and turned frame: the spine is rebuilt from
+    // there (over a subdivision parent the start lies on the parent's cage, not at its ring sample).
+    void UpdateHandDrawnStart() override;
     void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale,
                       bool bKeepPerturbance = false) override;
     bool ClearHandDrawn() override;
@@ -390,12 +403,6 @@ class CSubDivNode : public CNode
     int32_t GetValueChoice(int32_t nRecord) const;
     bool GetValueBool(int32_t nRecord) const;
 
-    // Whether a subdivision parent refused this node's attachment.
-    bool IsDetached() const { return m_bDetached; }
-    // Set by the cage generator while it reads the node's faces; cleared by every compute.
-    void MarkByCage() { m_bMarkedByCage = true; }
-    bool IsMarkedByCage() const { return m_bMarkedByCage; }
-
     // ---- State ---------------------------------------------------------------------------------
     SEditableValue m_aDerivedValues[c_nRecordCount];
     std::vector<uint32_t> m_vSeeds;
@@ -416,7 +423,8 @@ class CSubDivNode : public CNode
     float m_fDetailUTiles = 1.0f;
     SBranchWindBlock m_sWindBlock;
     bool m_bMarkedByCage = false;
-    bool m_bDetached = false;
+    // A subdivision parent refused this node's attachment (see HasPrepassResult).
+    bool m_bAttachmentRefused = false;
     int32_t m_nBranchMaterial = 0;
     int32_t m_nCapMaterial = 0;
     std::unique_ptr<SSubDivControlPoints> m_pControlPoints;

@@ -164,8 +164,8 @@ void CSubDivNode::BuildHandDrawnSpine()
         return;
     SSubDivSpineInput sIn;
     FillSpineInput(sIn);
-    EyeMatrix3 S = m_matStartFrame;
-    S.RotateX(-GetStartAngle());
+    // The frame the stroke was stored in when drawn (CNode::SetHandDrawn takes the same turn).
+    const EyeMatrix3 S = m_matStartFrame.Multiply(GetHandDrawnFrame());
     // The frame the parent places a child with starts the transport.
     SSubDivDrawnInput sDrawn;
     if (CNode* pParent = GetParentNode())
@@ -224,7 +224,7 @@ void CSubDivNode::ComputeNode()
     m_bValidPosition = false;
     m_bHasSkin = false;
     m_bMarkedByCage = false;
-    m_bDetached = false;
+    m_bAttachmentRefused = false;
     CNode* pParent = GetParentNode();
     CSubDivNode* pSubDivParent = dynamic_cast<CSubDivNode*>(pParent);
     // This node's claims of the last pass go back first: a recompute of this node alone would otherwise
@@ -267,7 +267,7 @@ void CSubDivNode::ComputeNode()
         if (nResult == 0)
             m_bValidPosition = true;
         else
-            m_bDetached = true;
+            m_bAttachmentRefused = true;
         if (IsHandDrawn())
             BuildHandDrawnSpine();
         else
@@ -283,8 +283,8 @@ int32_t CSubDivNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
                                         bool /*bRectangular*/)
 {
     SSubDivAttachment sOut;
-    const int32_t nResult = AttachSubDivChild(m_sCage, FindCageAncestor() != nullptr, m_bDetached, rvPoint,
-                                              matFrame, fRadius, fUpper, fLower, sOut);
+    const int32_t nResult = AttachSubDivChild(m_sCage, FindCageAncestor() != nullptr, m_bAttachmentRefused,
+                                              rvPoint, matFrame, fRadius, fUpper, fLower, sOut);
     if (nResult != 4)
         rfDensity = sOut.m_fParentBaseUTiles;
     rfAngle = sOut.m_fOpeningAngle;
@@ -382,7 +382,7 @@ void CSubDivNode::ComputeGeometry()
         // Faces, attachment band and end cap.
         SSubDivFaceInput sFaceIn;
         sFaceIn.m_bLegacyWind = bLegacyWind;
-        sFaceIn.m_bDetached = m_bDetached;
+        sFaceIn.m_bDetached = m_bAttachmentRefused;
         SSubDivCapInput& rCap = sFaceIn.m_sCap;
         rCap.m_fBorder = GetValueFloat(eCapBorder);
         rCap.m_fOffset = GetValueFloat(eCapOffset);
@@ -405,7 +405,7 @@ void CSubDivNode::ComputeGeometry()
         rCap.m_sRelaxScale = Profile(*this, eIntersectionRelaxScale);
         BuildSubDivCageFaces(sFaceIn, sCageIn, m_sRings, m_sCage, this);
         m_bHasSkin = true;
-        if (!m_sCage.m_vFaces.empty() && !m_bDetached)
+        if (!m_sCage.m_vFaces.empty() && !m_bAttachmentRefused)
             if (CCageNode* pCageKind = dynamic_cast<CCageNode*>(pCage))
                 pCageKind->AddCageSource(this);
     }
@@ -504,7 +504,7 @@ void CSubDivNode::FillCageInput(SSubDivCageInput& rIn, CTreeModel* pModel)
     rIn.m_fRelaxScale = GetValueFloat(eIntersectionRelaxScale);
     rIn.m_sRelaxScale = Profile(*this, eIntersectionRelaxScale);
     rIn.m_fTextureDensity = GetValueFloat(eIntersectionTextureDensity);
-    rIn.m_vOpening = m_bDetached ? std::vector<SCageLoopVertex>() : m_sAttachment.m_vOpening;
+    rIn.m_vOpening = m_bAttachmentRefused ? std::vector<SCageLoopVertex>() : m_sAttachment.m_vOpening;
 }
 
 // ---- The cage's side ------------------------------------------------------------------------------
@@ -537,6 +537,11 @@ void CSubDivNode::MarkSubdivisionDirty()
 bool CSubDivNode::IsSubdivisionDirty()
 {
     return m_bMarkedByCage;
+}
+
+bool CSubDivNode::HasPrepassResult()
+{
+    return m_bAttachmentRefused;
 }
 
 void CSubDivNode::Invalidate()

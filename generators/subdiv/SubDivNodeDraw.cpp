@@ -82,7 +82,7 @@ void CSubDivNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>& 
 
 bool CSubDivNode::ShowsDetachedCage(uint32_t uiDrawFlags)
 {
-    if (!m_bDetached || (uiDrawFlags & c_uiDrawFlagDetachedCages) == 0)
+    if (!m_bAttachmentRefused || (uiDrawFlags & c_uiDrawFlagDetachedCages) == 0)
         return false;
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
     return bSelected || (g_pSysApp != nullptr && (g_pSysApp->GetEditMode() > 0 || g_pSysApp->IsKeyDown(' ')));

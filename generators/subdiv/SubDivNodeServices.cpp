@@ -15,6 +15,7 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -88,7 +89,7 @@ bool CSubDivNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInd
                               CGenerator* pGenerator, bool /*bFlag*/)
 {
     // A parent that refused this node's attachment offers its children no place either.
-    if (m_bDetached)
+    if (m_bAttachmentRefused)
         return false;
     SRingSampleSpan sSpan;
     if (!FindRingSamplesAt(fPercent, sSpan))
@@ -509,8 +510,8 @@ void CSubDivNode::CollectExportBatches(CExportContext* pContext)
         sBatch.m_eGeometryType = eExportSubDivBranches;
         sBatch.m_nMaterial = m_nBranchMaterial;
         sBatch.m_pSkin = &m_cBranchSkin;
-        // The ring-sample record begins with its spine-point vector, as the batch expects.
-        sBatch.m_pLodGeometry = &m_sRings;
+        // The exporters read the batch's spine as a vector of spine points: the ring samples.
+        sBatch.m_pLodGeometry = &m_sRings.m_vSamples;
         sBatch.m_nPart = 0;
         pContext->AddBatch(sBatch);
     }
@@ -550,6 +551,24 @@ void CSubDivNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const Ey
     else
         ReleaseControlPoints();
     CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale, bKeepPerturbance);
+}
+
+EyeMatrix3 CSubDivNode::GetHandDrawnFrame()
+{
+    EyeMatrix3 R;
+    R.RotateX(-GetStartAngle());
+    return R;
+}
+
+void CSubDivNode::UpdateHandDrawnStart()
+{
+    CNode::UpdateHandDrawnStart();
+    if (m_pHandDrawn == nullptr || m_bParentGeneration)
+        return;
+    // The placement already holds the position and rotation edits the base folded into the percents.
+    m_pHandDrawn->m_vecStartPos = m_vecStart;
+    m_pHandDrawn->m_matStart = m_matStartFrame.Multiply(GetHandDrawnFrame());
+    m_pHandDrawn->m_matStartInverse = m_pHandDrawn->m_matStart.GetInverse();
 }
 
 bool CSubDivNode::ClearHandDrawn()

@@ -220,3 +220,60 @@ TEST_F(SubDivUserTest, ARadiusTypedIntoTheBarThickensTheTrunkAndOneUndoRestoresI
     EXPECT_NEAR(Width(), fBefore, 1e-4f);
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
 }
+
+// The cage's level typed into the property bar: every subdivision skin is refined again (four times the
+// triangles per level) and one Ctrl+Z gives the coarser surface back.
+TEST_F(SubDivUserTest, ACageLevelTypedIntoTheBarRefinesTheSkinsAndOneUndoRestoresThem)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("SubDivTree.gxm"));
+    CGenerator* pCage = Named("Cage");
+    CGenerator* pTrunks = Named("Trunk");
+    CGenerator* pLimbs = Named("Limbs");
+    ASSERT_TRUE(pCage != nullptr && pTrunks != nullptr && pLimbs != nullptr);
+    auto Triangles = [&]
+    {
+        uint32_t n = 0;
+        for (CGenerator* pGenerator : {pTrunks, pLimbs})
+            for (CNode* pNode : pGenerator->GetNodes())
+                n += static_cast<CSubDivNode*>(pNode)->m_cBranchSkin.GetTriangleCount();
+        return n;
+    };
+    const uint32_t uiBefore = Triangles();
+    ASSERT_GT(uiBefore, 0u);
+    const int nLevel = pCage->FindProperty("Subdivision:Level")->GetInt();
+    ASSERT_LT(nLevel, 3);
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    SelectOnly(pCage);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pWindow->OnIdle();
+            return pBar->GetRows().count("Subdivision:Level") != 0;
+        },
+        5000));
+    auto it = pBar->GetRows().find("Subdivision:Level");
+    pBar->GetToolbox()->ScrollToItem(it->second, true);
+    QAbstractSpinBox* pField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
+            return pField != nullptr && pField->isVisible();
+        },
+        3000));
+    pField->setFocus();
+    pField->selectAll();
+    QTest::keyClicks(pField, QString::number(nLevel + 1));
+    QTest::keyClick(pField, Qt::Key_Return);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(pCage->FindProperty("Subdivision:Level")->GetInt(), nLevel + 1);
+    EXPECT_GT(Triangles(), uiBefore * 3) << "one level more: four times the triangles";
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(pCage->FindProperty("Subdivision:Level")->GetInt(), nLevel);
+    EXPECT_EQ(Triangles(), uiBefore);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+}

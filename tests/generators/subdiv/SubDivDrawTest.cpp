@@ -90,7 +90,7 @@ TEST(SubDivDraw, TheCageOfADetachedNodeShowsWithItsFlagWhenSelectedEditedOrSpace
     {
         SCOPED_TRACE(testing::Message()
                      << c.bDetached << c.uiFlags << c.bSelected << c.nEditMode << c.bSpace);
-        pTrunk->m_bDetached = c.bDetached;
+        pTrunk->m_bAttachmentRefused = c.bDetached;
         tree.pTrunks->SetSelected(false);
         pTrunk->SetSelected(c.bSelected);
         cApp.m_nEditMode = c.nEditMode;

@@ -149,7 +149,7 @@ TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThrea
     for (CNode* pNode : vLimbs)
     {
         CSubDivNode* pLimb = static_cast<CSubDivNode*>(pNode);
-        EXPECT_FALSE(pLimb->IsDetached());
+        EXPECT_FALSE(pLimb->HasPrepassResult());
         ASSERT_TRUE(pLimb->m_bValidPosition);
         EXPECT_FALSE(pLimb->m_sAttachment.m_vClaimedFaces.empty());
         EXPECT_GE(pLimb->m_sAttachment.m_vOpening.size(), 4u);
@@ -179,7 +179,7 @@ TEST(SubDivCompute, LimbsOpenHolesInTheTrunkAndJoinItsSurfaceTheSameAtEveryThrea
     const std::vector<int32_t> vHeld = pFirst->m_sAttachment.m_vClaimedFaces;
     pFirst->m_bNeedsCompute = true;
     ASSERT_TRUE(m.model.ComputeModel());
-    EXPECT_FALSE(pFirst->IsDetached());
+    EXPECT_FALSE(pFirst->HasPrepassResult());
     EXPECT_EQ(pFirst->m_sAttachment.m_vClaimedFaces, vHeld);
 
     SSubDivThreads sThreads(8);
@@ -261,4 +261,95 @@ TEST(SubDivCompute, AHandDrawnBranchFollowsItsStroke)
     EXPECT_GT(pTrunk->m_sSpine.m_fLength, (vEnd - pTrunk->m_vecStart).Length());
     // And the cage still builds its skin around it.
     EXPECT_GT(pTrunk->m_cBranchSkin.GetTriangleCount(), 0u);
+}
+
+TEST(SubDivCompute, AStrokeOnATurnedLimbIsFollowed)
+{
+    // A limb leaving the trunk at a quarter turn: the stroke lives in the turned start frame both when it
+    // is drawn and when the spine is rebuilt from it.
+    enum class EStroke
+    {
+        eDrawn,
+        eConverted
+    };
+    for (EStroke eStroke : {EStroke::eDrawn, EStroke::eConverted})
+    {
+        SCOPED_TRACE(static_cast<int>(eStroke));
+        SCagedSubDivModel m;
+        m.pLimbs = m.AddLimbs(1);
+        ASSERT_TRUE(m.Compute());
+        ASSERT_EQ(m.pLimbs->GetNodes().size(), 1u);
+        CSubDivNode* pLimb = static_cast<CSubDivNode*>(m.pLimbs->GetNodes().front());
+        ASSERT_TRUE(pLimb->m_bValidPosition);
+        ASSERT_GT(std::fabs(pLimb->GetStartAngle()), 10.0f);
+        const std::vector<SSpinePoint> vGenerated = pLimb->m_sSpine.m_vPoints;
+        ASSERT_GE(vGenerated.size(), 2u);
+        EyeVec3 vTarget;
+        if (eStroke == EStroke::eConverted)
+        {
+            // The generated limb becomes a drawn one and keeps its place.
+            m.model.SetHandDrawn(pLimb, true, true, false);
+            vTarget = vGenerated.back().m_vPosition;
+        }
+        else
+        {
+            // A straight stroke out from the start, along the world's first axis.
+            const float fScale = pLimb->GetSizeScalar();
+            pLimb->SetHandDrawn(true, pLimb->m_vecStart, pLimb->m_matStartFrame, fScale);
+            std::vector<EyeVec3> vStroke;
+            vTarget = pLimb->m_vecStart + EyeVec3(3.0f, 0.0f, 0.0f);
+            for (int i = 0; i < 20; ++i)
+                vStroke.push_back(pLimb->m_vecStart +
+                                  EyeVec3(3.0f * static_cast<float>(i) / 19.0f, 0.0f, 0.0f));
+            pLimb->FitHandDrawnStroke(vStroke, fScale, pLimb->GetDefaultStrokeStyle());
+        }
+        ASSERT_TRUE(pLimb->IsHandDrawn());
+        ASSERT_TRUE(m.model.ComputeModel());
+        ASSERT_TRUE(pLimb->m_bValidPosition);
+        const std::vector<SSpinePoint>& vSpine = pLimb->m_sSpine.m_vPoints;
+        ASSERT_GE(vSpine.size(), 2u);
+        EXPECT_LT((vSpine.back().m_vPosition - vTarget).Length(), 0.15f)
+            << vSpine.back().m_vPosition.x << " " << vSpine.back().m_vPosition.y << " "
+            << vSpine.back().m_vPosition.z;
+        // The control points sit on the stroke too.
+        ASSERT_FALSE(pLimb->m_sDrawnPath.m_vControlPath.empty());
+        EXPECT_LT((pLimb->m_sDrawnPath.m_vControlPath.back() - vTarget).Length(), 0.15f);
+    }
+}
+
+TEST(SubDivCompute, DeletingANodeOrItsGeneratorAsksForTheRefreshAfterDeletions)
+{
+    for (bool bGenerator : {false, true})
+    {
+        SCOPED_TRACE(bGenerator);
+        SCagedSubDivModel m;
+        m.pLimbs = m.AddLimbs(2);
+        ASSERT_TRUE(m.Compute());
+        ASSERT_EQ(m.pLimbs->GetNodes().size(), 2u);
+        m.model.m_bProxyCullPending = false;
+        EyeBase* pObject = bGenerator ? static_cast<EyeBase*>(m.pLimbs)
+                                      : static_cast<EyeBase*>(m.pLimbs->GetNodes().front());
+        ASSERT_TRUE(m.model.DeleteObjects({pObject}, true));
+        EXPECT_TRUE(m.model.m_bProxyCullPending);
+    }
+}
+
+TEST(SubDivCompute, ALimbThatFoundNoPlaceOnItsParentSaysSo)
+{
+    // Thick limbs crowd a short trunk: the first ones take the faces, the later ones find none. Branch
+    // and cap children ask the limb through HasPrepassResult.
+    SCagedSubDivModel m;
+    m.pLimbs = m.AddLimbs(12);
+    m.SetCurve(m.pLimbs, "Branch:Absolute radius", 0.9f);
+    ASSERT_TRUE(m.Compute());
+    size_t nRefused = 0;
+    size_t nPlaced = 0;
+    for (CNode* pLimb : m.pLimbs->GetNodes())
+    {
+        const bool bRefused = static_cast<CSubDivNode*>(pLimb)->m_bAttachmentRefused;
+        EXPECT_EQ(pLimb->HasPrepassResult(), bRefused);
+        (bRefused ? nRefused : nPlaced) += 1;
+    }
+    EXPECT_GT(nRefused, 0u);
+    EXPECT_GT(nPlaced, 0u);
 }

@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 class SubDivPersistence : public CTreeDocumentTestBase
@@ -43,7 +46,46 @@ class SubDivPersistence : public CTreeDocumentTestBase
     }
     CGenerator* m_pLimbs = nullptr;
 };
+
+// Every vertex position of a node's branch and cap skins.
+std::vector<EyeVec3> SurfaceOf(const CSubDivNode& rNode)
+{
+    std::vector<EyeVec3> v;
+    for (const CSkin* pSkin : {&rNode.m_cBranchSkin, &rNode.m_cCapSkin})
+        for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+            v.push_back(pSkin->m_pVertices[i].m_vPosition);
+    return v;
+}
 } // namespace
+
+TEST_F(SubDivPersistence, AReopenedModelRebuildsTheSameSurface)
+{
+    BuildModel();
+    const std::vector<EyeVec3> vBefore = SurfaceOf(*Limb());
+    const uint32_t uiTriangles =
+        Limb()->m_cBranchSkin.GetTriangleCount() + Limb()->m_cCapSkin.GetTriangleCount();
+    ASSERT_GT(uiTriangles, 0u);
+    ASSERT_FALSE(vBefore.empty());
+    const std::string strPath = Path("surface.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+
+    CTreeDocument* pCopy = Open(strPath);
+    ASSERT_NE(pCopy, nullptr);
+    pCopy->m_cTreeModel.MarkAllDirty();
+    ASSERT_TRUE(pCopy->m_cTreeModel.ComputeModel());
+    CGenerator* pLimbs = FindGeneratorByName(*pCopy, "Limbs");
+    ASSERT_NE(pLimbs, nullptr);
+    ASSERT_EQ(pLimbs->GetNodes().size(), 1u);
+    auto* pLimb = dynamic_cast<CSubDivNode*>(pLimbs->GetNodes().front());
+    ASSERT_NE(pLimb, nullptr);
+    EXPECT_EQ(pLimb->m_cBranchSkin.GetTriangleCount() + pLimb->m_cCapSkin.GetTriangleCount(), uiTriangles);
+    const std::vector<EyeVec3> vAfter = SurfaceOf(*pLimb);
+    ASSERT_EQ(vAfter.size(), vBefore.size());
+    float fWorst = 0.0f;
+    for (size_t i = 0; i < vBefore.size(); ++i)
+        fWorst = std::max(fWorst, (vAfter[i] - vBefore[i]).Length());
+    EXPECT_LT(fWorst, 1e-4f);
+}
 
 TEST_F(SubDivPersistence, OpenedModelKeepsItsSubdivisionBranchesWithSettingsAndEdits)
 {

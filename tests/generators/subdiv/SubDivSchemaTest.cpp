@@ -3,6 +3,7 @@
 // row (the lowest changed record only) and the rounding of the bone count.
 
 #include "generators/subdiv/SubDivNode.h"
+#include "model/graph/AssetChoices.h"
 #include "tests/generators/common/KindRowsSupport.h"
 #include "tests/generators/subdiv/SubDivTestSupport.h"
 
@@ -349,5 +350,26 @@ TEST(SubDivNodeIdentity, NewNodeStartsEmptyAndUnedited)
     // Placed without a skin yet: selectable.
     cNode.m_bValidPosition = true;
     EXPECT_TRUE(cNode.IsSelectable(false));
+}
+TEST(SubDivSchema, MaterialListsStartWithInherited)
+{
+    CKindRowsApp app;
+    SCagedSubDivs m;
+    ASSERT_TRUE(m.Compute());
+    m.pTrunks->UpdateMaterialChoices({{"Bark", 3}, {"Moss", 8}});
+    for (int32_t nRecord : {C::eMaterialsBranch, C::eMaterialsCap})
+    {
+        SCOPED_TRACE(nRecord);
+        EyeMultiProperty* pList = GetMaterialListProperty(m.pTrunks, nRecord);
+        ASSERT_NE(pList, nullptr);
+        if (pList->GetRowCount() == 0)
+            ASSERT_NE(pList->AddRow(), nullptr);
+        m.pTrunks->UpdateMaterialChoices({{"Bark", 3}, {"Moss", 8}});
+        std::vector<std::string> vNames;
+        std::vector<int32_t> vValues;
+        ASSERT_TRUE(pList->GetChild(0, 0)->GetChoices(vNames, vValues));
+        EXPECT_EQ(vNames, (std::vector<std::string>{"Inherited", "Bark", "Moss"}));
+        EXPECT_EQ(vValues, (std::vector<int32_t>{0, 3, 8}));
+    }
 }
 } // namespace

@@ -76,7 +76,7 @@ TEST(SubDivServices, ChildrenSitOnTheRingSamplesAndFailBeyondThem)
         EXPECT_NEAR(fAngle, 0.0f, 0.05f) << fFraction;
 
     // A parent that refused the node offers no place.
-    pTrunk->m_bDetached = true;
+    pTrunk->m_bAttachmentRefused = true;
     EyeVec3 vPosition;
     EyeMatrix3 matFrame, matAttach;
     float fPath = 0.0f, fRadius = 0.0f;
