@@ -1,14 +1,28 @@
-// Band stitches on 50 round trunks, each joining its trunk to a top branch: the stitch rebuild pass over
-// all 50 (each gives back what it took from its trunk and top and builds its parent piece, band, child
-// piece and blend skin again) at 1 and 8 threads, and one stitch edit (the stitch's own compute and
-// rebuild; the trunk and top it joins keep their skins).
+// Band stitches on branch meshes: 50 tube meshes (radius 1, 10 long, 16 sides, 21 rings), each with one
+// band stitch joining it to a round branch growing from the stitch.
 //
-// The stitches stand on branches: the branch-mesh and converted-mesh parents are not in this build.
+// BM_StitchRebuildPass: the model's rebuild walk (the pass after every compute) with all 50 stitches due
+// (each gives back what it took from its mesh and its branch and builds its parent piece, band, child
+// piece and blend skin again), at 1 and 8 threads. The walk goes down the tree one node after another;
+// the threads work only inside a stitch's own loops.
+//
+// BM_OneStitchEdit: one stitch's "Settings:Height" edited on that node's row as the property bar does
+// (the value set, the node's Update storing the edit and invalidating what it changes), then the model's
+// compute pass, which recomputes what the edit made dirty and runs the rebuild pass. The value swaps
+// between two heights so that every repetition is an edit. At 1 and 8 threads.
 
+#include <cfloat>
+
+#include "assets/Assets.h"
 #include "bench/BenchApp.h"
+#include "eye/EyeMultiProperty.h"
 #include "generators/branch/BranchNode.h"
+#include "generators/branch_mesh/BranchMeshNode.h"
 #include "generators/stitch/StitchNode.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -16,30 +30,107 @@
 
 #include <omp.h>
 
+#include <cfloat>
+#include <cmath>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace
 {
 constexpr int c_nStitches = 50;
+constexpr int32_t c_nMaterial = 3;
+constexpr int32_t c_nMesh = 60;
 
-struct SStitchedTrunks
+// The application of this program: the generators' material lists get their cells, as in the window.
+class CStitchBenchApp : public CBenchApp
 {
-    SStitchedTrunks()
+  public:
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
     {
-        CGenerator* pTrunks = Add<CBranchNode>(model.FindTreeGenerator(), "Trunks");
-        Set(pTrunks, "Generation:Frequency", static_cast<float>(c_nStitches));
-        Round(pTrunks, 8.0f, 1.0f);
-        Set(pTrunks, "Spine:Orientation:Start angle", 0.5f);
-        pStitches = Add<CStitchNode>(pTrunks, "Stitches");
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+};
+
+// A round tube along z from 0 to 10 of radius 1: 21 rings of 16 sides (the seam column repeated).
+SMeshData MakeRoundTube()
+{
+    SMeshData d;
+    constexpr int c_nSides = 16;
+    constexpr int c_nRings = 21;
+    for (int k = 0; k < c_nRings; ++k)
+        for (int c = 0; c <= c_nSides; ++c)
+        {
+            const float a = 6.2831853f * static_cast<float>(c % c_nSides) / c_nSides;
+            const float t = static_cast<float>(k) / static_cast<float>(c_nRings - 1);
+            SMeshVertex v;
+            v.m_vPosition = EyeVec3(std::cos(a), std::sin(a), 10.0f * t);
+            v.m_vNormal = EyeVec3(std::cos(a), std::sin(a), 0.0f);
+            v.m_vBinormal = EyeVec3(0.0f, 0.0f, 1.0f);
+            v.m_vTangent = v.m_vBinormal.Cross(v.m_vNormal);
+            v.m_vTexCoords = EyeVec2(static_cast<float>(c) / c_nSides, t);
+            d.m_vVertices.push_back(v);
+        }
+    const uint32_t w = c_nSides + 1;
+    for (uint32_t k = 0; k + 1 < c_nRings; ++k)
+        for (uint32_t c = 0; c < c_nSides; ++c)
+        {
+            const uint32_t a = w * k + c, b = a + 1;
+            for (uint32_t n : {a, b, b + w, a, b + w, a + w})
+                d.m_vIndices.push_back(n);
+        }
+    d.m_cExtents = EyeBounds(EyeVec3(-1.0f, -1.0f, 0.0f), EyeVec3(1.0f, 1.0f, 10.0f));
+    d.m_cOrigExtents = d.m_cExtents;
+    d.m_fOrigScale = 1.0f;
+    return d;
+}
+
+struct SStitchedMeshes
+{
+    SStitchedMeshes()
+    {
+        CGenerator* pMeshes = Add<CBranchMeshNode>(model.FindTreeGenerator(), "Meshes");
+        Set(pMeshes, "Generation:Frequency", static_cast<float>(c_nStitches));
+        CAssets* pAssets = model.GetAssets();
+        pAssets->AddMaterial("Bark", c_nMaterial);
+        const unsigned nIndex = pAssets->AddMesh("Tube", c_nMesh);
+        SMeshInfo& rMesh = pAssets->GetMeshes()[nIndex];
+        rMesh.m_vLods.assign(1, MakeRoundTube());
+        rMesh.m_fScale = 1.0f;
+        SetMaterialCutoutMesh(pAssets, c_nMaterial, c_nMesh, false);
+        model.RefreshMaterialChoices(true, true);
+        if (EyeMultiProperty* pList = GetMaterialListProperty(pMeshes, CBranchMeshNode::eMaterial))
+            if (!pList->GetRow(0).empty())
+                pList->GetRow(0).at(0)->SetInt(c_nMaterial);
+        pMeshes->EyePropertyContainer::Update();
+
+        pStitches = Add<CStitchNode>(pMeshes, "Stitches");
         Set(pStitches, "Generation:Frequency", 1.0f);
         pStitches->FindProperty("Settings:Style")->SetInt(CStitchNode::eStyleBand);
         pStitches->EyePropertyContainer::Update();
         Set(pStitches, "Blend Region:Height", 0.5f);
-        CGenerator* pTops = Add<CBranchNode>(pStitches, "Tops");
-        Round(pTops, 3.0f, 0.6f);
-        Set(pTops, "Generation:Frequency", 1.0f);
-        Set(pTops, "Spine:Orientation:Start angle", 0.5f);
+        CGenerator* pChildren = Add<CBranchNode>(pStitches, "Children");
+        Set(pChildren, "Generation:Frequency", 1.0f);
+        CSplineProperty* pRadius =
+            static_cast<CSplineProperty*>(pChildren->FindProperty("Skin:Radius:Absolute"));
+        pRadius->GetProfileSpline().SetPreset(1);
+        pRadius->NotifyChanged();
+        Set(pChildren, "Skin:Radius:Absolute", 0.3f);
+        Set(pChildren, "Skin:Radius:+ % of parent", 0.0f);
+        Set(pChildren, "Spine:Length:Absolute", 3.0f);
+        Set(pChildren, "Spine:Length:+ % of parent", 0.0f);
+        Set(pChildren, "Spine:Orientation:Start angle", 0.5f);
         model.MarkAllDirty();
+        model.ComputeModel();
+        // Each stitch 4.25 up its tube's axis, between two of its rings.
+        for (CStitchNode* p : Stitches())
+        {
+            p->m_fGizmoOffset = 4.25f;
+            p->Invalidate();
+        }
         model.ComputeModel();
     }
     template <class TKind> CGenerator* Add(CGenerator* pParent, const char* szName)
@@ -65,22 +156,6 @@ struct SStitchedTrunks
             static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
         pGenerator->EyePropertyContainer::Update();
     }
-    static void Round(CGenerator* pGenerator, float fLength, float fRadius)
-    {
-        CSplineProperty* pRadius =
-            static_cast<CSplineProperty*>(pGenerator->FindProperty("Skin:Radius:Absolute"));
-        pRadius->GetProfileSpline().SetPreset(1);
-        pRadius->NotifyChanged();
-        Set(pGenerator, "Skin:Radius:Absolute", fRadius);
-        Set(pGenerator, "Skin:Radius:+ % of parent", 0.0f);
-        Set(pGenerator, "Spine:Length:Absolute", fLength);
-        Set(pGenerator, "Spine:Length:+ % of parent", 0.0f);
-        Set(pGenerator, "Displacement:Amount", 0.0f);
-        Set(pGenerator, "Spine:Noise:Early:Amount", 0.0f);
-        Set(pGenerator, "Spine:Noise:Late:Amount", 0.0f);
-        Set(pGenerator, "Segments:Radial:Absolute", 16.0f);
-        Set(pGenerator, "Segments:Radial: + Relative", 0.0f);
-    }
     std::vector<CStitchNode*> Stitches() const
     {
         std::vector<CStitchNode*> v;
@@ -88,12 +163,26 @@ struct SStitchedTrunks
             v.push_back(static_cast<CStitchNode*>(pNode));
         return v;
     }
+    // Stitches whose band is built, on a branch-mesh parent.
     int Bands() const
     {
         int n = 0;
         for (CStitchNode* p : Stitches())
-            n += p->GetLodData(0)->m_cBandSkin.m_uiNumIndices > 0 ? 1 : 0;
+            n += p->GetLodData(0)->m_cBandSkin.m_uiNumIndices > 0 && p->GetParentNode() != nullptr &&
+                         p->GetParentNode()->IsBranchMeshKind()
+                     ? 1
+                     : 0;
         return n;
+    }
+    // The places the stitches stand at (the meshes the generator spreads over the ground).
+    int Places() const
+    {
+        std::set<std::tuple<int, int, int>> s;
+        for (CStitchNode* p : Stitches())
+            s.insert({static_cast<int>(std::lround(p->m_vCenter.x * 100.0f)),
+                      static_cast<int>(std::lround(p->m_vCenter.y * 100.0f)),
+                      static_cast<int>(std::lround(p->m_vCenter.z * 100.0f))});
+        return static_cast<int>(s.size());
     }
 
     CTreeModel model;
@@ -104,17 +193,19 @@ void BM_StitchRebuildPass(benchmark::State& state)
 {
     const int nBefore = omp_get_max_threads();
     omp_set_num_threads(static_cast<int>(state.range(0)));
-    SStitchedTrunks tree;
+    SStitchedMeshes tree;
     const std::vector<CStitchNode*> vStitches = tree.Stitches();
     for (auto _ : state)
+    {
         for (CStitchNode* p : vStitches)
-        {
             p->m_bRebuildPending = true;
-            p->PropagateGrowthStep(nullptr, 0.0f, false);
-        }
+        // The model's walk after a compute: every node's bones, each pending stitch rebuilt on its way.
+        tree.model.RebuildSkeleton();
+    }
     omp_set_num_threads(nBefore);
     state.counters["stitches"] = static_cast<double>(vStitches.size());
     state.counters["bands"] = static_cast<double>(tree.Bands());
+    state.counters["places"] = static_cast<double>(tree.Places());
 }
 BENCHMARK(BM_StitchRebuildPass)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -122,20 +213,49 @@ void BM_OneStitchEdit(benchmark::State& state)
 {
     const int nBefore = omp_get_max_threads();
     omp_set_num_threads(static_cast<int>(state.range(0)));
-    SStitchedTrunks tree;
+    SStitchedMeshes tree;
     CStitchNode* p = tree.Stitches().front();
+    p->RefreshNodeProperties();
+    const SPropertyRecord& rRecord = p->GetPropertyRecords()[static_cast<size_t>(CStitchNode::eHeight)];
+    EyeProperty* pRow = p->FindProperty(rRecord.m_strName);
+    if (pRow == nullptr)
+    {
+        state.SkipWithError("the stitch has no height row");
+        return;
+    }
+    bool bHigh = false;
+    int nComputed = 0;
     for (auto _ : state)
     {
-        p->ComputeNode();
-        p->PropagateGrowthStep(nullptr, 0.0f, false);
+        bHigh = !bHigh;
+        const float fHeight = bHigh ? 0.6f : 0.5f;
+        if (pRow->IsSplineProperty())
+            static_cast<CSplineProperty*>(pRow)->SetValue(fHeight);
+        else
+            pRow->SetReal(fHeight);
+        p->EyePropertyContainer::Update();
+        nComputed += tree.model.ComputeModel() ? 1 : 0;
     }
     omp_set_num_threads(nBefore);
+    state.counters["computed"] = static_cast<double>(nComputed);
+    state.counters["bands"] = static_cast<double>(tree.Bands());
     state.counters["band_triangles"] = static_cast<double>(p->GetLodData(0)->m_cBandSkin.GetTriangleCount());
+    // The stitch's height after the last edit: the generator's 0.5 plus the node's edit.
+    state.counters["height"] = static_cast<double>(p->GetValueFloat(CStitchNode::eHeight));
 }
 BENCHMARK(BM_OneStitchEdit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv);
+    UsePassiveThreadWaiting(argv);
+    ConfigureProcessHeap();
+    QCoreApplication cApplication(argc, argv);
+    CStitchBenchApp cApp;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -167,7 +167,7 @@ int TakeOutClearedTriangles(const SStitchJoinFrame& rFrame, CSkin& rParent, SReg
 // -----------------------------------------------------------------------------------------------
 
 int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
-                  std::vector<EyeVec3>& vCutPoints)
+                  std::vector<EyeVec3>& vCutPoints, std::vector<uint32_t>* pvCutVertices)
 {
     const SPlane& rPlane0 = rFrame.m_aPlanes[0];
     const SPlane& rPlane1 = rFrame.m_aPlanes[1];
@@ -193,6 +193,8 @@ int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion
     vCutPoints.resize(vNew.size());
     for (size_t i = 0; i < vNew.size(); ++i)
         vCutPoints[i] = vNew[i] < vVertices.size() ? vVertices[vNew[i]].m_vPosition : EyeVec3();
+    if (pvCutVertices != nullptr)
+        *pvCutVertices = vNew;
     return nRemoved;
 }
 

@@ -65,10 +65,10 @@ struct SStitchJoinFrame
 // cylinder (or the cone widening by H S per unit of height) are made degenerate in rParent; those inside
 // the cylinder and not wholly above plane 1 are gathered into rRegion (uncut), cut at plane 0 (the part
 // above discarded, cut vertices marked), welded and written to rPiece. vCutPoints gets the cut line (two
-// points per cut triangle, in cut order, after the weld). Answers the number of triangles taken from
-// rParent.
+// points per cut triangle, in cut order, after the weld); pvCutVertices, when given, the rPiece vertex of
+// each cut point. Answers the number of triangles taken from rParent.
 int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
-                  std::vector<EyeVec3>& vCutPoints);
+                  std::vector<EyeVec3>& vCutPoints, std::vector<uint32_t>* pvCutVertices = nullptr);
 
 // The parent patch of a wrap or a cut: the parent triangles are removed as by the parent side cut, and
 // those wholly inside the clearance cylinder and not wholly above plane 1 are taken into rPatch. A cut's

@@ -258,7 +258,7 @@ void CStitchNode::Invalidate()
         return;
     CTreeModel* pModel = GetTreeModel();
     if (pModel == nullptr || !pModel->m_bComputing)
-        if (CNode* pParent = GetParentNode())
+        if (CNode* pParent = GetParentGeometry())
             pParent->InvalidateGeometry();
     CNode::Invalidate();
 }

@@ -503,6 +503,9 @@ class CStitchNode : public CNode
     void GiveBackSkins(int32_t nLod);
     void GiveBackAllSkins();
     CNode* GetFirstChildNode() const;
+    // The node whose mesh the stitch fits, cuts and gives back to: the parent's spine owner (a "Spine
+    // only" branch has no skin of its own and stands for the mesh it grows on).
+    CNode* GetParentGeometry();
     // Tells the parent and the first child how many of their level-0 triangles are cut away now (every
     // cut so far, the stitches' and their own, counted in the skin).
     void ReportCutTriangles();

@@ -83,7 +83,7 @@ CStitchNode::STakenTriangles& CStitchNode::TakenTriangles(int32_t nLod, int32_t 
 
 void CStitchNode::GiveBackSkins(int32_t nLod)
 {
-    CNode* pParent = GetParentNode();
+    CNode* pParent = GetParentGeometry();
     GiveBackTriangles(TakenTriangles(nLod, 0), pParent != nullptr ? pParent->GetSkin(nLod, 0) : nullptr);
     CNode* pChild = GetFirstChildNode();
     GiveBackTriangles(TakenTriangles(nLod, 1), pChild != nullptr ? pChild->GetSkin(nLod, 0) : nullptr);
@@ -99,7 +99,7 @@ void CStitchNode::GiveBackAllSkins()
 
 void CStitchNode::ReportCutTriangles()
 {
-    for (CNode* pNode : {GetParentNode(), GetFirstChildNode()})
+    for (CNode* pNode : {GetParentGeometry(), GetFirstChildNode()})
     {
         CSkin* pSkin = pNode != nullptr ? pNode->GetSkin(0, 0) : nullptr;
         if (pSkin == nullptr || pSkin->m_pIndices == nullptr)
@@ -110,6 +110,12 @@ void CStitchNode::ReportCutTriangles()
                 pSkin->m_pIndices[i] == 0 && pSkin->m_pIndices[i + 1] == 0 && pSkin->m_pIndices[i + 2] == 0;
         pNode->SetWeldCutCount(uiCut);
     }
+}
+
+CNode* CStitchNode::GetParentGeometry()
+{
+    CNode* pParent = GetParentNode();
+    return pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
 }
 
 CNode* CStitchNode::GetFirstChildNode() const
@@ -124,7 +130,7 @@ CNode* CStitchNode::GetFirstChildNode() const
 
 void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
 {
-    CNode* pParent = GetParentNode();
+    CNode* pParent = GetParentGeometry();
     CNode* pChild = GetFirstChildNode();
     if (pParent == nullptr || pChild == nullptr)
     {
@@ -200,7 +206,6 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
     rData.m_cParentSkin.SetLodDataW(1.0f);
     rData.m_cChildSkin.SetLodDataW(1.0f);
     rData.m_bBandUvsInMap = true;
-    ApplyVertexEdits(0, nLod);
     ApplyVertexEdits(2, nLod);
 }
 
@@ -231,7 +236,7 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
             BuildBakeTangentSkin();
             rData.m_cParentSkin.SetLodDataW(1.0f);
         }
-        else if (CNode* pParent = GetParentNode())
+        else if (CNode* pParent = GetParentGeometry())
         {
             rData.m_vStitchLoop.clear();
             CutParentPatchForBake(rData, nLod, *pParent);
@@ -248,7 +253,7 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
         break;
     case eStyleWrap:
     case eStyleCut:
-        if (CNode* pParent = GetParentNode())
+        if (CNode* pParent = GetParentGeometry())
         {
             CutParentForWrap(rData, nLod, *pParent);
             if (m_nStyle == eStyleWrap)
@@ -378,7 +383,7 @@ void CStitchNode::ComputeLod(int32_t nLod)
 
 void CStitchNode::RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod)
 {
-    CNode* pParent = GetParentNode();
+    CNode* pParent = GetParentGeometry();
     if (pParent == nullptr)
     {
         m_bValidPosition = false;

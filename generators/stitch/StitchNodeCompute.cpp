@@ -66,7 +66,10 @@ void CStitchNode::ComputeNode()
     if (ComputeStartFrame(nullptr))
     {
         m_bValidPosition = true;
-        CNode& rGeometry = *pParent;
+        CNode* pGeometry = GetParentGeometry();
+        if (pGeometry == nullptr)
+            pGeometry = pParent;
+        CNode& rGeometry = *pGeometry;
         FitStitchRing(rGeometry);
         if (m_bValidPosition && m_nStyle == eStyleBake)
             PlaceBakeRegion(rGeometry);

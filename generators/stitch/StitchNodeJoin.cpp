@@ -4,9 +4,11 @@
 
 #include "generators/stitch/StitchNode.h"
 
+#include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <cmath>
 
@@ -35,7 +37,16 @@ void CStitchNode::CutParentSide(SStitchLodData& rData, CNode& rParentGeometry, i
         m_bValidPosition = false;
         return;
     }
-    ::CutParentSide(sFrame, *pSkin, m_aBandSkins[1], rData.m_cParentSkin, rData.m_vParentCutPoints);
+    std::vector<uint32_t> vCutVertices;
+    ::CutParentSide(sFrame, *pSkin, m_aBandSkins[1], rData.m_cParentSkin, rData.m_vParentCutPoints,
+                    &vCutVertices);
+    // The user's moves of the parent piece come before the cut line is read off it, so that the loop
+    // and the band's first ring meet the moved vertices.
+    ApplyVertexEdits(0, nLod);
+    const CSkin& rPiece = rData.m_cParentSkin;
+    for (size_t i = 0; i < vCutVertices.size() && i < rData.m_vParentCutPoints.size(); ++i)
+        if (vCutVertices[i] < rPiece.m_uiNumVertices)
+            rData.m_vParentCutPoints[i] = rPiece.m_pVertices[vCutVertices[i]].m_vPosition;
 }
 
 void CStitchNode::CutChildSide(SStitchLodData& rData, CNode& rChild, int32_t nLod)
@@ -166,6 +177,10 @@ void CStitchNode::BuildBandSurface(SStitchLodData& rData, int32_t nLod)
     sIn.m_fUShift = GetValueFloat(eBandUShift);
     sIn.m_fVScale = GetValueFloat(eBandVScale);
     sIn.m_bCylindrical = GetValueBool(eInPlace) || GetValueChoice(eBandUvStyle) == 1;
+    // V runs in units of the band material's height: a wide map repeats less often round the band.
+    if (CTreeModel* pModel = GetTreeModel())
+        if (CAssets* pAssets = pModel->GetAssets())
+            sIn.m_fMaterialAspect = pAssets->GetMaterialAspect(m_anMaterialIds[eBandMaterialId], -10);
     switch (BuildBandRings(GetJoinFrame(), m_vecStitchSpine, sIn, rData.m_cBandSkin, m_vecHintPoints,
                            m_fBandMaxV))
     {

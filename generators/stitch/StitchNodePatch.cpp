@@ -14,6 +14,8 @@
 namespace
 {
 constexpr float c_fRadiansToDegrees = 180.0f / 3.14159265358979f;
+// The largest tessellation density of a wrap or cut patch: 33 times its triangles.
+constexpr float c_fMostTessellation = 32.0f;
 
 bool CanBeStitched(CNode& rNode)
 {
@@ -59,6 +61,12 @@ void CStitchNode::CutParentForWrap(SStitchLodData& rData, int32_t nLod, CNode& r
     RememberTakenTriangles(TakenTriangles(nLod, 0), *pSkin, vBefore);
     m_anMaterialIds[ePatchMaterialId] = NodeMaterial(&rParentGeometry);
     m_anMaterialIds[eParentMaterialId] = m_anMaterialIds[ePatchMaterialId];
+    // Finer triangles let the patch follow the wrap's shaping and the child's surface. Each step of the
+    // density adds the patch's triangle count once more; a value beyond the cap would only stall the
+    // compute.
+    const float fDensity = GetValueFloat(eWrapTesselate);
+    if (std::isfinite(fDensity) && fDensity > 0.0f)
+        rData.m_cParentSkin.Refine(std::min(fDensity, c_fMostTessellation));
     ApplyVertexEdits(0, nLod);
 }
 
