@@ -295,12 +295,14 @@ void CBranchMeshNode::ComputeGeometry()
 
     m_fGroupSizeFactor = 1.0f;
     const SMeshInfo* pMesh = GetMeshInfo();
-    // The group is the material's mesh: its raw top against the group's.
-    if (GetValueBool(eAdjustForGroup) && pMesh != nullptr && !pMesh->m_vLods.empty())
+    // The group is every cut-out mesh of the material: this mesh's raw top against the group's tallest.
+    if (GetValueBool(eAdjustForGroup) && pAssets != nullptr && pMesh != nullptr && !pMesh->m_vLods.empty())
     {
-        const float fTop = pMesh->m_vLods[0].m_cOrigExtents.vMax.y;
-        if (fTop > 0.0f && fTop != -FLT_MAX)
-            m_fGroupSizeFactor = GetCurveValue(eGroupSizeScale, 1.0f);
+        const EyeBounds cGroup = pAssets->GetMaterialCutoutBounds(m_nMaterialId);
+        const float fGroupTop = cGroup.vMax.y;
+        if (fGroupTop > 0.0f && fGroupTop != -FLT_MAX)
+            m_fGroupSizeFactor =
+                GetCurveValue(eGroupSizeScale, pMesh->m_vLods[0].m_cOrigExtents.vMax.y / fGroupTop);
     }
     CNode* pParent = GetParentNode();
     const float fParentLength = pParent != nullptr ? pParent->GetLength() : 0.0f;
@@ -600,10 +602,12 @@ void CBranchMeshNode::ComputeLod(int32_t nLod)
     }
     if (nLod > 0)
     {
-        // The further levels change the builders' members; level 0's box and scale are kept.
+        // The further levels change the builders' members; level 0's box, scale and count of cut-away
+        // triangles are kept.
         const EyeBounds cBox = GetBoundingBox();
         const float fScale = m_fMeshScale;
         const EyeMatrix3 matStart = m_matStartFrame;
+        const uint32_t uiCut = m_uiWeldCutCount;
         if (m_nMaterialId == 0 || m_nMeshId == 0 || m_nMeshId == -1)
         {
             EyeBounds cLevelBox;
@@ -612,17 +616,16 @@ void CBranchMeshNode::ComputeLod(int32_t nLod)
         }
         else if (m_pFollowedBranch != nullptr)
         {
-            const uint32_t uiCut = m_uiWeldCutCount;
             BuildFollowingMesh(*pLevel, x);
             if (GetValueBool(eWeldEnabled))
                 Weld(*pLevel);
-            m_uiWeldCutCount = uiCut;
         }
         else
             BuildRigidMesh(*pLevel, nLod, x);
         SetBoundingBox(cBox);
         m_fMeshScale = fScale;
         m_matStartFrame = matStart;
+        m_uiWeldCutCount = uiCut;
     }
     if (!bCulled)
     {
