@@ -198,9 +198,10 @@ class CBranchMeshNode : public CNode
     bool SupportsVertexEdits() override { return true; }
     int32_t GetVertexEditSkinCount() override { return 1; }
     std::string GetVertexEditSkinName(int32_t nSkin) override;
-    // The colour of the mesh at a child's place (anchor < 0: the closest point of the level-0 mesh) or at
-    // an anchor.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    // The colour of the mesh at a child's place (anchor < 0: the level-0 mesh where it is closest to the
+    // child's point) or at an anchor.
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
     // The wind block of vertex 0 of the level-0 mesh, or of an anchor's first corner.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // The bone of the followed branch (or of the parent) at the node.

@@ -330,6 +330,7 @@ void CBranchMeshNode::ComputeGeometry()
         m_sLod0.m_cWeld.Reset();
         SetBoundingBox(cBox);
         m_cPlacementSkin = m_sLod0.m_cMesh;
+        m_sLod0.m_cMesh.BuildTriangleCache();
         BuildSurfaceTable();
         m_bHasSkin = true;
         m_sLod0.m_bRemoved = false;
@@ -342,8 +343,9 @@ void CBranchMeshNode::ComputeGeometry()
     BuildSurfaceTable();
     m_bHasSkin = true;
     m_sLod0.m_bRemoved = false;
-    if (pModel != nullptr && pModel->m_bComputeVertexColors)
-        m_sLod0.m_cMesh.BuildTriangleCache();
+    // The children look their colour up on the mesh while they compute side by side: the closest-triangle
+    // cache must stand before they start.
+    m_sLod0.m_cMesh.BuildTriangleCache();
     if (GetValueBool(eWeldEnabled))
         Weld(m_sLod0);
 }
@@ -431,7 +433,8 @@ void CBranchMeshNode::BuildRigidMesh(SBranchMeshLod& rLevel, int32_t nSlot, floa
     const int32_t aStyles[3] = {GetValueInt(eRedStyle), GetValueInt(eGreenStyle), GetValueInt(eBlueStyle)};
     if (pParent != nullptr &&
         ((bColors && (aStyles[0] == 1 || aStyles[1] == 1 || aStyles[2] == 1)) || (!bColors && bWindColors)))
-        vParentColor = pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false);
+        vParentColor =
+            pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false, &m_vecStart);
     const EyeVec3 vBase(aStyles[0] == 1 ? vParentColor.x : 0.0f, aStyles[1] == 1 ? vParentColor.y : 0.0f,
                         aStyles[2] == 1 ? vParentColor.z : 0.0f);
     const float aValues[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue),
@@ -532,7 +535,8 @@ void CBranchMeshNode::BuildFollowingMesh(SBranchMeshLod& rLevel, float x)
     const int32_t aStyles[3] = {GetValueInt(eRedStyle), GetValueInt(eGreenStyle), GetValueInt(eBlueStyle)};
     EyeVec3 vParentColor;
     if (pParent != nullptr && bColors && (aStyles[0] == 1 || aStyles[1] == 1 || aStyles[2] == 1))
-        vParentColor = pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false);
+        vParentColor =
+            pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false, &m_vecStart);
     const EyeVec3 vBase(aStyles[0] == 1 ? vParentColor.x : 0.0f, aStyles[1] == 1 ? vParentColor.y : 0.0f,
                         aStyles[2] == 1 ? vParentColor.z : 0.0f);
     const float aValues[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue),

@@ -368,7 +368,8 @@ float CBranchMeshNode::GetLength()
     return std::max({d.x, d.y, d.z});
 }
 
-EyeVec3 CBranchMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+EyeVec3 CBranchMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/,
+                                           const EyeVec3* pPoint)
 {
     CSkin& M = m_sLod0.m_cMesh;
     if (nAnchor >= 0)
@@ -393,10 +394,12 @@ EyeVec3 CBranchMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor,
     }
     if (M.m_uiNumIndices < 3)
         return EyeVec3();
-    // The colour of the mesh where it is closest to the asking child's start.
+    // The colour of the mesh where it is closest to the asking child's point (the mesh's start when the
+    // child gives none).
     EyeVec3 vClosest;
     float fDistance = 0.0f;
-    const int32_t nFirst = M.FindClosestTriangle(m_vecStart, vClosest, fDistance, true);
+    const int32_t nFirst =
+        M.FindClosestTriangle(pPoint != nullptr ? *pPoint : m_vecStart, vClosest, fDistance, true);
     if (nFirst < 0)
         return EyeVec3();
     const uint32_t* pI = M.m_pIndices + nFirst;

@@ -14,6 +14,7 @@
 #include "export/context/ExportContext.h"
 #include "generators/branch/BranchNode.h"
 #include "generators/common/KindRecords.h"
+#include "generators/leaf/LeafMeshNode.h"
 #include "generators/stitch/StitchNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 #include <set>
 
 namespace
@@ -565,6 +567,119 @@ TEST(BranchMeshChildren, WhoAsksForTheMeshsMaterialGetsTheOneItDrawsWith)
     }
     // Another collection is not the mesh's.
     EXPECT_EQ(rMesh.QueryIntValue(CBranchMeshNode::eRenderMaterial), 0);
+}
+
+// With vertex colours the tube's red grows with each vertex's distance from its base: a twig reads the
+// colour of the mesh where it stands, not at the mesh's base.
+TEST(BranchMeshChildren, TwigsReadTheMeshsColourWhereTheyStand)
+{
+    SMeshTree tree(EHost::eRoot);
+    for (SMeshInfo& rInfo : tree.model.GetAssets()->GetMeshes())
+        for (SMeshData& rLevel : rInfo.m_vLods)
+            CAssets::ComputeVertexRadii(rLevel);
+    tree.model.m_bComputeVertexColors = true;
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    tree.SetCurve(tree.pMeshes, "Vertex Color:Red:Value", 1.0f);
+    tree.SetProfilePreset(tree.pMeshes, "Vertex Color:Red:Value", KindCurvePreset("Linear growth"));
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 12, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    const CBranchMeshNode& rMesh = tree.Mesh();
+    const CSkin& M = rMesh.m_sLod0.m_cMesh;
+    ASSERT_EQ(M.m_uiNumVertices, 20u);
+    // The red of each of the five rings (its four corners alike), rising from the base.
+    float afRing[5];
+    for (uint32_t k = 0; k < 5; ++k)
+        afRing[k] = static_cast<float>(M.m_pVertices[4 * k].m_uiColor & 0xFFu) / 255.0f;
+    ASSERT_LT(afRing[0] + 0.3f, afRing[4]);
+    const EyeVec3 Y = rMesh.m_matMesh.GetRow(1).Normalized();
+    int nChecked = 0, nHigh = 0;
+    for (CBranchNode* pTwig : BranchTest::SBranchModel::Nodes(pTwigs))
+    {
+        if (!pTwig->m_bValidPosition)
+            continue;
+        const float y =
+            std::clamp((pTwig->m_vecStart - rMesh.m_vecStart).Dot(Y) / rMesh.m_fMeshScale, 0.0f, 1.0f);
+        const int nLow = std::min(static_cast<int>(y * 4.0f), 3);
+        float afColor[3];
+        pTwig->GetParentVertexColor(afColor);
+        EXPECT_GE(afColor[0], afRing[nLow] - 0.01f) << "twig at " << y;
+        EXPECT_LE(afColor[0], afRing[nLow + 1] + 0.01f) << "twig at " << y;
+        ++nChecked;
+        nHigh += y > 0.5f ? 1 : 0;
+    }
+    EXPECT_GE(nChecked, 6);
+    EXPECT_GE(nHigh, 2) << "some twigs stand on the upper half";
+}
+
+// A welded mesh along the trunk with twigs and leaves on it computes alike on one and on eight threads,
+// with and without vertex colours (the children read the mesh's surface side by side).
+TEST(BranchMeshThreadCount, AWeldedMeshWithTwigsAndLeavesIsTheSameOnOneAndEightThreads)
+{
+    auto Build = [](int nThreads, bool bColors)
+    {
+        const int nPrevious = omp_get_max_threads();
+        omp_set_num_threads(nThreads);
+        std::vector<float> v;
+        {
+            SMeshTree tree(EHost::eTrunk);
+            for (SMeshInfo& rInfo : tree.model.GetAssets()->GetMeshes())
+                for (SMeshData& rLevel : rInfo.m_vLods)
+                    CAssets::ComputeVertexRadii(rLevel);
+            tree.model.m_bComputeVertexColors = bColors;
+            tree.SetCurve(tree.pMeshes, "Generation:Frequency", 3.0f);
+            tree.SetBool(tree.pMeshes, "Weld:Enabled", true);
+            tree.SetCurve(tree.pMeshes, "Vertex Color:Red:Value", 1.0f);
+            tree.SetProfilePreset(tree.pMeshes, "Vertex Color:Red:Value", KindCurvePreset("Linear growth"));
+            CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 6, "Twigs");
+            tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+            CGenerator* pLeaves = tree.AddGeneratorOf<CLeafMeshNode>(tree.pMeshes, "Leaves");
+            tree.SetCurve(pLeaves, "Generation:Frequency", 8.0f);
+            tree.FixSeeds(pLeaves);
+            EXPECT_TRUE(tree.Compute());
+            auto Add = [&v](const EyeVec3& p) { v.insert(v.end(), {p.x, p.y, p.z}); };
+            for (CNode* pNode : tree.pMeshes->GetNodes())
+            {
+                const CBranchMeshNode& rMesh = *static_cast<CBranchMeshNode*>(pNode);
+                for (const CSkin* pSkin : {&rMesh.m_sLod0.m_cMesh, &rMesh.m_sLod0.m_cWeld})
+                    for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    {
+                        Add(pSkin->m_pVertices[i].m_vPosition);
+                        v.push_back(static_cast<float>(pSkin->m_pVertices[i].m_uiColor));
+                    }
+                v.push_back(static_cast<float>(rMesh.m_uiWeldCutCount));
+                // The children look the surface up side by side: the closest-triangle cache was built with
+                // the mesh, so that none of them builds it while the others read it.
+                EXPECT_NE(rMesh.m_sLod0.m_cMesh.m_pTriangleCache, nullptr);
+            }
+            EXPECT_GT(tree.pMeshes->GetNodes().size(), 1u);
+            EXPECT_GT(pTwigs->GetNodes().size(), 3u);
+            EXPECT_GT(pLeaves->GetNodes().size(), 3u);
+            for (CBranchNode* pTwig : BranchTest::SBranchModel::Nodes(pTwigs))
+            {
+                Add(pTwig->m_vecStart);
+                float afColor[3];
+                pTwig->GetParentVertexColor(afColor);
+                v.insert(v.end(), {afColor[0], afColor[1], afColor[2]});
+            }
+            for (CNode* pNode : pLeaves->GetNodes())
+            {
+                const CLeafMeshNode& rLeaf = *static_cast<CLeafMeshNode*>(pNode);
+                Add(rLeaf.m_vecStart);
+                Add(rLeaf.m_vParentColor);
+            }
+        }
+        omp_set_num_threads(nPrevious);
+        return v;
+    };
+    for (bool bColors : {false, true})
+    {
+        SCOPED_TRACE(bColors ? "vertex colours" : "no vertex colours");
+        const std::vector<float> vOne = Build(1, bColors);
+        EXPECT_FALSE(vOne.empty());
+        EXPECT_EQ(vOne, Build(8, bColors));
+    }
 }
 
 TEST(BranchMeshLodLevels, FurtherLevelsAreBuiltAndACulledLevelOneShrinksLevelZero)
