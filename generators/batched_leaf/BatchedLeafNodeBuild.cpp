@@ -674,7 +674,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             // 23. The colour of the parent's surface where the leaf sits (its place along the parent, its
             // anchor, and whether it extends the parent).
             if (!bWeldColor && bWantsParentColor)
-                vParentColor = P->GetReferencePoint(S.m_fAbsolutePercent, S.m_nAnchor, S.m_bExtension != 0);
+                vParentColor =
+                    P->GetReferencePoint(S.m_fAbsolutePercent, S.m_nAnchor, S.m_bExtension != 0, &Y);
 
             // 24. Sink.
             if (!bFallen)

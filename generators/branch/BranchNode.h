@@ -853,7 +853,8 @@ class CBranchNode : public CNode
     void GetVertexColorAt(float fPosition, int32_t nAnchor, bool bFromExtension, const EyeVec3& vPoint,
                           float afColor[3]);
     // The same colour as a vector, the surface colour query every child kind asks of its parent.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
     // The parent's colour at this node's place (black unless the parent is a branch).
     void GetParentVertexColor(float afColor[3]);
     // The distance of a ring of start radius around the first point, turned by angle + offset degrees,

@@ -35,7 +35,8 @@ uint32_t PackSpineColor(float r, float g, float b)
 }
 } // namespace
 
-EyeVec3 CBranchNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension)
+EyeVec3 CBranchNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                                       const EyeVec3* /*pPoint*/)
 {
     float afColor[3] = {0.0f, 0.0f, 0.0f};
     GetVertexColorAt(fPosition, nAnchor, bFromExtension, EyeVec3(), afColor);
@@ -50,8 +51,8 @@ void CBranchNode::GetParentVertexColor(float afColor[3])
     CNode* pParent = GetParentNode();
     if (pParent == nullptr)
         return;
-    const EyeVec3 vColor =
-        pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, IsExtensionNode());
+    const EyeVec3 vColor = pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex,
+                                                      IsExtensionNode(), &m_vecStart);
     for (int i = 0; i < 3; ++i)
         afColor[i] = vColor[i];
 }

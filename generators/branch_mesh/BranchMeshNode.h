@@ -198,9 +198,10 @@ class CBranchMeshNode : public CNode
     bool SupportsVertexEdits() override { return true; }
     int32_t GetVertexEditSkinCount() override { return 1; }
     std::string GetVertexEditSkinName(int32_t nSkin) override;
-    // The colour of the mesh at a child's place (anchor < 0: the closest point of the level-0 mesh) or at
-    // an anchor.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    // The colour of the mesh at a child's place (anchor < 0: the level-0 mesh where it is closest to the
+    // child's point) or at an anchor.
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
     // The wind block of vertex 0 of the level-0 mesh, or of an anchor's first corner.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // The bone of the followed branch (or of the parent) at the node.
@@ -244,8 +245,13 @@ class CBranchMeshNode : public CNode
     // The mesh and the weld skin of the context's level as branch batches with their bone ids; in bake
     // mode only the level-0 mesh under the node's own material.
     void CollectExportBatches(CExportContext* pContext) override;
-    // While on, the export batches are the level-0 mesh alone under the node's own material (the bake).
-    void SetBakeMode(bool bOn);
+    // Bake mode (any mode but 0): the export batches are the level-0 mesh alone under the node's own
+    // material.
+    void SetStitchMode(int32_t nMode) override;
+    // The material the mesh draws with: "Mesh:Render Material" when it has one, else "Mesh:Material"
+    // (asked for the mesh's own collection, record 0).
+    int32_t QueryIntValue(int32_t nWhich) override;
+    int32_t GetReferenceRecord() override { return eMaterial; }
     void OnPropertyChanged(EyeProperty* pProperty) override;
     // The generator's two "Bake Stitch Tools:" buttons bake this node, the generator's first; a selected
     // generator of several meshes asks for one mesh at a time. A new material goes into the first row of
@@ -269,11 +275,11 @@ class CBranchMeshNode : public CNode
     int32_t ChooseMeshLod(const SMeshInfo* pMesh, float x) const;
     // The triangle table of the placement skin, largest first.
     void BuildSurfaceTable();
-    // The child generator's masks at a point of the placement surface (its interpolated normal), each mask
-    // drawing once from the stream after uiStream: height masks by the mesh's own height and facing, the
-    // others as on any node.
+    // The child generator's masks at a point of the placement surface (its interpolated normal and
+    // texture coordinates), each mask drawing once from the stream after uiStream: height masks by the
+    // mesh's own height and facing, UV-range and texture masks by the point's texture coordinates.
     bool PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPosition, const EyeVec3& vNormal,
-                            const EyeMatrix3& matFrame, uint32_t uiStream);
+                            const EyeVec2& vUv, uint32_t uiStream);
     // A height mask (raw, before "Exclusive"): the point's height above the base plane through the start
     // along the mesh's third axis, moved by the fuzziness (r: the draw), within the mask's window of the
     // mesh's height range (or absolute heights), and the surface's facing, 0 along the axis to 1 against

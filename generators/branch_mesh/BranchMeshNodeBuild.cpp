@@ -295,12 +295,14 @@ void CBranchMeshNode::ComputeGeometry()
 
     m_fGroupSizeFactor = 1.0f;
     const SMeshInfo* pMesh = GetMeshInfo();
-    // The group is the material's mesh: its raw top against the group's.
-    if (GetValueBool(eAdjustForGroup) && pMesh != nullptr && !pMesh->m_vLods.empty())
+    // The group is every cut-out mesh of the material: this mesh's raw top against the group's tallest.
+    if (GetValueBool(eAdjustForGroup) && pAssets != nullptr && pMesh != nullptr && !pMesh->m_vLods.empty())
     {
-        const float fTop = pMesh->m_vLods[0].m_cOrigExtents.vMax.y;
-        if (fTop > 0.0f && fTop != -FLT_MAX)
-            m_fGroupSizeFactor = GetCurveValue(eGroupSizeScale, 1.0f);
+        const EyeBounds cGroup = pAssets->GetMaterialCutoutBounds(m_nMaterialId);
+        const float fGroupTop = cGroup.vMax.y;
+        if (fGroupTop > 0.0f && fGroupTop != -FLT_MAX)
+            m_fGroupSizeFactor =
+                GetCurveValue(eGroupSizeScale, pMesh->m_vLods[0].m_cOrigExtents.vMax.y / fGroupTop);
     }
     CNode* pParent = GetParentNode();
     const float fParentLength = pParent != nullptr ? pParent->GetLength() : 0.0f;
@@ -328,6 +330,7 @@ void CBranchMeshNode::ComputeGeometry()
         m_sLod0.m_cWeld.Reset();
         SetBoundingBox(cBox);
         m_cPlacementSkin = m_sLod0.m_cMesh;
+        m_sLod0.m_cMesh.BuildTriangleCache();
         BuildSurfaceTable();
         m_bHasSkin = true;
         m_sLod0.m_bRemoved = false;
@@ -340,8 +343,9 @@ void CBranchMeshNode::ComputeGeometry()
     BuildSurfaceTable();
     m_bHasSkin = true;
     m_sLod0.m_bRemoved = false;
-    if (pModel != nullptr && pModel->m_bComputeVertexColors)
-        m_sLod0.m_cMesh.BuildTriangleCache();
+    // The children look their colour up on the mesh while they compute side by side: the closest-triangle
+    // cache must stand before they start.
+    m_sLod0.m_cMesh.BuildTriangleCache();
     if (GetValueBool(eWeldEnabled))
         Weld(m_sLod0);
 }
@@ -429,7 +433,8 @@ void CBranchMeshNode::BuildRigidMesh(SBranchMeshLod& rLevel, int32_t nSlot, floa
     const int32_t aStyles[3] = {GetValueInt(eRedStyle), GetValueInt(eGreenStyle), GetValueInt(eBlueStyle)};
     if (pParent != nullptr &&
         ((bColors && (aStyles[0] == 1 || aStyles[1] == 1 || aStyles[2] == 1)) || (!bColors && bWindColors)))
-        vParentColor = pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false);
+        vParentColor =
+            pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false, &m_vecStart);
     const EyeVec3 vBase(aStyles[0] == 1 ? vParentColor.x : 0.0f, aStyles[1] == 1 ? vParentColor.y : 0.0f,
                         aStyles[2] == 1 ? vParentColor.z : 0.0f);
     const float aValues[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue),
@@ -530,7 +535,8 @@ void CBranchMeshNode::BuildFollowingMesh(SBranchMeshLod& rLevel, float x)
     const int32_t aStyles[3] = {GetValueInt(eRedStyle), GetValueInt(eGreenStyle), GetValueInt(eBlueStyle)};
     EyeVec3 vParentColor;
     if (pParent != nullptr && bColors && (aStyles[0] == 1 || aStyles[1] == 1 || aStyles[2] == 1))
-        vParentColor = pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false);
+        vParentColor =
+            pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false, &m_vecStart);
     const EyeVec3 vBase(aStyles[0] == 1 ? vParentColor.x : 0.0f, aStyles[1] == 1 ? vParentColor.y : 0.0f,
                         aStyles[2] == 1 ? vParentColor.z : 0.0f);
     const float aValues[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue),
@@ -600,10 +606,12 @@ void CBranchMeshNode::ComputeLod(int32_t nLod)
     }
     if (nLod > 0)
     {
-        // The further levels change the builders' members; level 0's box and scale are kept.
+        // The further levels change the builders' members; level 0's box, scale and count of cut-away
+        // triangles are kept.
         const EyeBounds cBox = GetBoundingBox();
         const float fScale = m_fMeshScale;
         const EyeMatrix3 matStart = m_matStartFrame;
+        const uint32_t uiCut = m_uiWeldCutCount;
         if (m_nMaterialId == 0 || m_nMeshId == 0 || m_nMeshId == -1)
         {
             EyeBounds cLevelBox;
@@ -612,17 +620,16 @@ void CBranchMeshNode::ComputeLod(int32_t nLod)
         }
         else if (m_pFollowedBranch != nullptr)
         {
-            const uint32_t uiCut = m_uiWeldCutCount;
             BuildFollowingMesh(*pLevel, x);
             if (GetValueBool(eWeldEnabled))
                 Weld(*pLevel);
-            m_uiWeldCutCount = uiCut;
         }
         else
             BuildRigidMesh(*pLevel, nLod, x);
         SetBoundingBox(cBox);
         m_fMeshScale = fScale;
         m_matStartFrame = matStart;
+        m_uiWeldCutCount = uiCut;
     }
     if (!bCulled)
     {

@@ -288,17 +288,20 @@ std::string BakeStitches(CBranchMeshNode& rNode)
 {
     EyePrintf(g_pSysApp, "\nBaking stitches...\n");
     s_bBaking.store(true);
+    // The mesh and every child whose result is baked into it.
     std::vector<CNode*> vNodes{&rNode};
     for (EyeDisplayObject* pChild : rNode.GetChildren())
-        if (pChild != nullptr && pChild->IsNode() && static_cast<CNode*>(pChild)->IsStitchKind())
+        if (pChild != nullptr && pChild->IsNode() && static_cast<CNode*>(pChild)->HasStitchResult())
             vNodes.push_back(static_cast<CNode*>(pChild));
     int nWidth = 0, nHeight = 0;
     BakeSize(rNode, nWidth, nHeight);
     std::string strFile;
-    rNode.SetBakeMode(true);
+    for (CNode* pNode : vNodes)
+        pNode->SetStitchMode(1);
     if (BranchMeshTextureBake() != nullptr)
         strFile = BranchMeshTextureBake()(vNodes, nWidth, nHeight);
-    rNode.SetBakeMode(false);
+    for (CNode* pNode : vNodes)
+        pNode->SetStitchMode(0);
     EyePrintf(g_pSysApp, "Done.\n\n");
     s_bBaking.store(false);
     return strFile;
@@ -365,9 +368,16 @@ bool CBranchMeshNode::IsDrivingProperty(EyeProperty* pProperty)
     return CNode::IsDrivingProperty(pProperty);
 }
 
-void CBranchMeshNode::SetBakeMode(bool bOn)
+void CBranchMeshNode::SetStitchMode(int32_t nMode)
 {
-    m_bBakeMode = bOn;
+    m_bBakeMode = nMode != 0;
+}
+
+int32_t CBranchMeshNode::QueryIntValue(int32_t nWhich)
+{
+    if (nWhich != eMaterial)
+        return 0;
+    return m_nRenderMaterialId > 0 ? m_nRenderMaterialId : m_nMaterialId;
 }
 
 void CBranchMeshNode::OnPropertyChanged(EyeProperty* pProperty)

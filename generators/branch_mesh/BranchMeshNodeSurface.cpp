@@ -148,7 +148,9 @@ bool CBranchMeshNode::PlaceOnSurface(float a, float b, uint32_t c, bool bAlign, 
     {
         const EyeVec3 vNormal = S.m_pVertices[pI[0]].m_vNormal * w0 + S.m_pVertices[pI[1]].m_vNormal * w1 +
                                 S.m_pVertices[pI[2]].m_vNormal * w2;
-        if (!PassesSurfaceMasks(pChild, rvPosition, vNormal, F, i2 + 1))
+        const EyeVec2 vUv = S.m_pVertices[pI[0]].m_vTexCoords * w0 + S.m_pVertices[pI[1]].m_vTexCoords * w1 +
+                            S.m_pVertices[pI[2]].m_vTexCoords * w2;
+        if (!PassesSurfaceMasks(pChild, rvPosition, vNormal, vUv, i2 + 1))
             return false;
         // Mesh alignment: the child's frame rolled about its up axis toward the generator's alignment
         // vector, taken from the surface frame at the point; the latest such placement shows as the node's
@@ -192,7 +194,7 @@ void CBranchMeshNode::RecordAlignmentFrame(const EyeVec3& vPosition, const EyeVe
 }
 
 bool CBranchMeshNode::PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPosition, const EyeVec3& vNormal,
-                                         const EyeMatrix3& matFrame, uint32_t uiStream)
+                                         const EyeVec2& vUv, uint32_t uiStream)
 {
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
@@ -209,12 +211,31 @@ bool CBranchMeshNode::PassesSurfaceMasks(CGenerator* pChild, const EyeVec3& vPos
         // Every mask draws once from the placement's stream, whichever test it runs.
         uiStream = (uiStream + 1) % 10000u;
         const float r = TableAt(uiStream);
-        if (pMask->m_eType == 0)
+        bool bRaw = false;
+        switch (pMask->m_eType)
         {
-            if (PassesMaskHeight(vPosition, vNormal, *pMask, r) == pMask->m_bExclusive)
-                return false;
+        case 0:
+            bRaw = PassesMaskHeight(vPosition, vNormal, *pMask, r);
+            break;
+        case 1:
+        {
+            // The point's own texture coordinates inside the window, widened by the fuzziness.
+            const float f = pMask->m_fFuzziness * r;
+            bRaw = pMask->m_fMinU - f <= vUv.x && vUv.x <= pMask->m_fMaxU + f &&
+                   pMask->m_fMinV - f <= vUv.y && vUv.y <= pMask->m_fMaxV + f;
+            break;
         }
-        else if (!PassesMask(vPosition, matFrame, *pMask))
+        case 2:
+        {
+            const auto pfnSample = GetModelServiceFactories().m_pfnSampleMask;
+            const float m = pfnSample != nullptr ? pfnSample(*pMask, vUv.x, vUv.y) : 0.0f;
+            bRaw = m > pMask->m_fFuzziness * (2.0f * r - 1.0f) + 0.5f;
+            break;
+        }
+        default:
+            break;
+        }
+        if (bRaw == pMask->m_bExclusive)
             return false;
     }
     return true;
@@ -347,7 +368,8 @@ float CBranchMeshNode::GetLength()
     return std::max({d.x, d.y, d.z});
 }
 
-EyeVec3 CBranchMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+EyeVec3 CBranchMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/,
+                                           const EyeVec3* pPoint)
 {
     CSkin& M = m_sLod0.m_cMesh;
     if (nAnchor >= 0)
@@ -372,10 +394,12 @@ EyeVec3 CBranchMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor,
     }
     if (M.m_uiNumIndices < 3)
         return EyeVec3();
-    // The colour of the mesh where it is closest to the asking child's start.
+    // The colour of the mesh where it is closest to the asking child's point (the mesh's start when the
+    // child gives none).
     EyeVec3 vClosest;
     float fDistance = 0.0f;
-    const int32_t nFirst = M.FindClosestTriangle(m_vecStart, vClosest, fDistance, true);
+    const int32_t nFirst =
+        M.FindClosestTriangle(pPoint != nullptr ? *pPoint : m_vecStart, vClosest, fDistance, true);
     if (nFirst < 0)
         return EyeVec3();
     const uint32_t* pI = M.m_pIndices + nFirst;

@@ -239,7 +239,8 @@ class CCardNode : public CNode
     // message 69 for an anchor the mesh level does not have.
     EyeVec3 GetVertexColorAt(int32_t nAnchor);
     // A child's surface colour query: the colour at its anchor.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
     // Leaf collision culls the node; clearing the mark recomputes it, since its skin was collapsed.
     void SetCulled(bool bCulled) override;
 

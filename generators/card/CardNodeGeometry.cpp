@@ -189,7 +189,8 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
     {
         // The parent's colour at the card's place: a branch at the card's position, a leaf mesh or card
         // at the card's anchor.
-        m_vParentColor = pParent->GetReferencePoint(m_fAbsoluteStartPercent, m_nAnchorIndex, m_bAtParentEnd);
+        m_vParentColor =
+            pParent->GetReferencePoint(m_fAbsoluteStartPercent, m_nAnchorIndex, m_bAtParentEnd, &m_vecStart);
     }
 
     m_vCardPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
@@ -262,7 +263,8 @@ bool CCardNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, 
     return true;
 }
 
-EyeVec3 CCardNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+EyeVec3 CCardNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/,
+                                     const EyeVec3* /*pPoint*/)
 {
     return GetVertexColorAt(nAnchor);
 }

@@ -203,7 +203,8 @@ class CFrondNode : public CNode
     // mode's default block on a frond without anchors; the level is the parent's wind level.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // The vertex colour at an anchor; black elsewhere.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
     // The anchors of the frond's chosen mesh level; null without a mesh, a valid position or a surface.
     const std::vector<TMeshAnchorRecord>* GetAnchorRecords() const;
     bool AcceptsChildGenerators() override;

@@ -116,7 +116,8 @@ void CFrondNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, in
     std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), rBlock.m_afValues);
 }
 
-EyeVec3 CFrondNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+EyeVec3 CFrondNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/,
+                                      const EyeVec3* /*pPoint*/)
 {
     const std::vector<TMeshAnchorRecord>* pAnchors = GetAnchorRecords();
     if (pAnchors == nullptr || nAnchor < 0)

@@ -319,7 +319,8 @@ class CLeafMeshNode : public CNode
     // triangle); (0, 0, 0) without a mesh with anchors, and with message 62 past the anchor list.
     EyeVec3 GetVertexColorAt(int32_t nAnchor);
     // A child's surface colour query: the colour at its anchor.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
 
     // ---- Viewport overlays -----------------------------------------------------------------------------
     // For a shown leaf of a shown generator while the leaf or its generator is selected: the vertex frames

@@ -237,7 +237,8 @@ void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rv
         rfLockKey = rSkin.m_pVertices[0].m_vWindExtraXY.y;
 }
 
-EyeVec3 CLeafMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+EyeVec3 CLeafMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/,
+                                         const EyeVec3* /*pPoint*/)
 {
     return GetVertexColorAt(nAnchor);
 }

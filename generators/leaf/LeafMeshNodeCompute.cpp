@@ -505,8 +505,9 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     {
         // The parent's colour at the leaf's place: a branch along its length, a leaf mesh or card at the
         // anchor.
-        m_vParentColor = pParent->GetReferencePoint(
-            GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, m_nAnchorIndex, m_bAtParentEnd);
+        m_vParentColor =
+            pParent->GetReferencePoint(GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent,
+                                       m_nAnchorIndex, m_bAtParentEnd, &m_vLeafPosition);
     }
 
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();

@@ -324,7 +324,7 @@ void CMeshDetailNode::BuildMeshLod(SMeshDetailLod& rLevel, int32_t nLod, float x
     const bool bLumberyard = CTreeModel::GetWindMode(pModel) == 8;
     if (pParent != nullptr && (pModel->m_bComputeVertexColors || bLumberyard))
     {
-        EyeVec3 C = pParent->GetReferencePoint(fAt, m_nAnchorIndex, false);
+        EyeVec3 C = pParent->GetReferencePoint(fAt, m_nAnchorIndex, false, &P);
         if (!pModel->m_bComputeVertexColors)
             C = EyeVec3(std::clamp(C.x, 0.0f, 1.0f), std::clamp(C.y, 0.0f, 1.0f),
                         std::clamp(C.z, 0.0f, 1.0f));

@@ -273,7 +273,8 @@ class CStartNode : public CNode
     uint32_t GetGroundColor();
     // The colour children take from the root, wherever they sit: the "Vertex Color:" values while the
     // model computes vertex colours, else blue (0, 0, 1) in wind mode 8 and black otherwise.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
 
     // ---- Services of the tree model, the tree window and the main window -----------------------
     // Texels of "Lightmap:Target resolution".

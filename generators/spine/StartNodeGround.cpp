@@ -88,7 +88,8 @@ uint32_t CStartNode::GetGroundColor()
     return uColor;
 }
 
-EyeVec3 CStartNode::GetReferencePoint(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/)
+EyeVec3 CStartNode::GetReferencePoint(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/,
+                                      const EyeVec3* /*pPoint*/)
 {
     const CTreeModel* pModel = GetTreeModel();
     if (pModel != nullptr && pModel->m_bComputeVertexColors)

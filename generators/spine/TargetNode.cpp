@@ -724,11 +724,12 @@ bool CTargetNode::IsConversionOrTargetKind()
     return true;
 }
 
-EyeVec3 CTargetNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension)
+EyeVec3 CTargetNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                                       const EyeVec3* pPoint)
 {
     if (CNode* pParent = GetParentNode())
-        return pParent->GetReferencePoint(fPosition, nAnchor, bFromExtension);
-    return CNode::GetReferencePoint(fPosition, nAnchor, bFromExtension);
+        return pParent->GetReferencePoint(fPosition, nAnchor, bFromExtension, pPoint);
+    return CNode::GetReferencePoint(fPosition, nAnchor, bFromExtension, pPoint);
 }
 
 void CTargetNode::CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,

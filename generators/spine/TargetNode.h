@@ -122,7 +122,8 @@ class CTargetNode : public CNode
                        SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache) override;
     bool IsConversionOrTargetKind() override;
     // The colour children take from their parent: the target's parent's answer at the same place.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
     // A target drawn with the freehand tools: the node moves to the drawn point, pulled back toward the
     // viewer by a tenth of the parent's attachment radius, its Z axis along the view direction.
     void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,

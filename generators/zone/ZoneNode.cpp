@@ -393,10 +393,12 @@ void CZoneNode::CollectCollections(std::vector<int32_t>& vCollections)
     CNode::CollectCollections(vCollections);
 }
 
-EyeVec3 CZoneNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension)
+EyeVec3 CZoneNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                                     const EyeVec3* pPoint)
 {
     CNode* pParent = GetParentNode();
-    return pParent != nullptr ? pParent->GetReferencePoint(fPosition, nAnchor, bFromExtension) : EyeVec3();
+    return pParent != nullptr ? pParent->GetReferencePoint(fPosition, nAnchor, bFromExtension, pPoint)
+                              : EyeVec3();
 }
 
 bool CZoneNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,

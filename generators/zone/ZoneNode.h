@@ -145,7 +145,8 @@ class CZoneNode : public CNode
     bool IsSelectable(bool bWithAncestors) override;
     void CollectCollections(std::vector<int32_t>& vCollections) override;
     // The parent's answer at the same place.
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* pPoint = nullptr) override;
     // The ray against the LOD-0 mesh skin (mesh mode only); a hit farther than 20 x fAccept is no hit.
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                       SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,

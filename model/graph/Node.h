@@ -541,9 +541,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool HasActiveForceOfType(int32_t nMeshId);
     virtual bool IsSecondaryGeometry();
     // The surface colour (0..1 per channel) a child reads at its place on this node: a length fraction,
-    // an attachment index and whether it extends this node. Default: black. Kinds with one colour (the
-    // root) leave the place aside.
-    virtual EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension);
+    // an attachment index, whether it extends this node, and the child's point where it has one (kinds
+    // whose surface is no spine, a branch mesh, look the colour up there). Default: black. Kinds with one
+    // colour (the root) leave the place aside.
+    virtual EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                                      const EyeVec3* pPoint = nullptr);
     virtual float GetSingleChildPercent();
     virtual bool UsesAlternateOrientation();
     virtual float GetEndScale();

@@ -709,7 +709,8 @@ bool CNode::IsSecondaryGeometry()
 {
     return false;
 }
-EyeVec3 CNode::GetReferencePoint(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/)
+EyeVec3 CNode::GetReferencePoint(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/,
+                                 const EyeVec3* /*pPoint*/)
 {
     return EyeVec3();
 }

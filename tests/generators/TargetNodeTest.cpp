@@ -381,7 +381,8 @@ class CTargetTestApp : public CStandInApp
 class CTintedWall : public CWallNode
 {
   public:
-    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension,
+                              const EyeVec3* /*pPoint*/ = nullptr) override
     {
         return EyeVec3(bFromExtension ? 1.0f : 0.25f, static_cast<float>(nAnchor), fPosition);
     }

@@ -13,8 +13,13 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "generators/branch/BranchNode.h"
+#include "generators/common/KindRecords.h"
+#include "generators/leaf/LeafMeshNode.h"
+#include "generators/stitch/StitchNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/graph/NodeTextureBakes.h"
 #include "model/graph/SpinePoint.h"
 
 #include <assimp/Importer.hpp>
@@ -27,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 #include <set>
 
 namespace
@@ -150,6 +156,40 @@ std::vector<SSpinePoint> MakeSpine()
         v[i].m_uiColor = 0xFF000000u | static_cast<uint32_t>(51.0f * aDistances[i]);
     }
     return v;
+}
+
+// A child whose result the bake takes in (or not): it notes the stitch modes it is switched to.
+class CBakedChild : public CBranchNode
+{
+  public:
+    explicit CBakedChild(bool bBaked) : m_bBaked(bBaked) {}
+    bool HasStitchResult() override { return m_bBaked; }
+    void SetStitchMode(int32_t nMode) override { m_vModes.push_back(nMode); }
+    bool m_bBaked;
+    std::vector<int32_t> m_vModes;
+};
+
+// What the bake was handed: the nodes, and the materials of the mesh's export batches during the bake.
+struct SBakeSeen
+{
+    std::vector<CNode*> m_vNodes;
+    std::vector<int32_t> m_vMaterials;
+    CTreeModel* m_pModel = nullptr;
+};
+SBakeSeen& BakeSeen()
+{
+    static SBakeSeen s;
+    return s;
+}
+std::string RecordBake(const std::vector<CNode*>& vNodes, int, int)
+{
+    SBakeSeen& r = BakeSeen();
+    r.m_vNodes = vNodes;
+    CExportContext cContext(r.m_pModel, SExportOptions());
+    vNodes.front()->CollectExportBatches(&cContext);
+    for (const SExportBatch& b : cContext.m_vBatches)
+        r.m_vMaterials.push_back(b.m_nMaterial);
+    return std::string();
 }
 } // namespace
 
@@ -309,6 +349,37 @@ TEST(BranchMeshGeometry, ARigidMeshIsScaledAndTurnedInItsFrame)
         EXPECT_NEAR(u.Dot(Z), v.Dot(Z), 1e-4f);
         const EyeVec3 uf = u - Z * u.Dot(Z), vf = v - Z * v.Dot(Z);
         EXPECT_NEAR(uf.Dot(vf), 0.0f, 1e-4f);
+    }
+}
+
+TEST(BranchMeshGeometry, AdjustingForTheGroupScalesByTheMeshsTopAgainstTheTallestCutout)
+{
+    // The material's cut-outs: the unit tube (top 1) it places, and a further mesh of top h.
+    struct SCase
+    {
+        float m_fOtherTop;
+        bool m_bAdjust;
+        float m_fFactor;
+    };
+    const SCase aCases[] = {{2.0f, true, 0.5f}, {4.0f, true, 0.25f}, {0.5f, true, 1.0f}, {2.0f, false, 1.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "other top " << c.m_fOtherTop << " adjust " << c.m_bAdjust);
+        SMeshTree tree(EHost::eRoot);
+        CAssets* pAssets = tree.model.GetAssets();
+        SMeshData sOther = MakeTube();
+        sOther.m_cOrigExtents.vMax.y = c.m_fOtherTop;
+        const unsigned nOther = pAssets->AddMesh("Tall", c_nMesh + 1);
+        pAssets->GetMeshes()[nOther].m_vLods.assign(1, sOther);
+        pAssets->GetMaterial(c_nMaterial)->m_vSupplementalCutoutMeshIDs = {c_nMesh + 1};
+        tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+        tree.SetBool(tree.pMeshes, "Mesh:Adjust size for group", c.m_bAdjust);
+        tree.SetCurve(tree.pMeshes, "Mesh:Scale", 2.0f);
+        ASSERT_TRUE(tree.Compute());
+        const CBranchMeshNode& rMesh = tree.Mesh();
+        ASSERT_EQ(rMesh.m_nMeshId, c_nMesh);
+        EXPECT_FLOAT_EQ(rMesh.m_fGroupSizeFactor, c.m_fFactor);
+        EXPECT_FLOAT_EQ(rMesh.m_fMeshScale, 2.0f * c.m_fFactor);
     }
 }
 
@@ -472,6 +543,145 @@ TEST(BranchMeshChildren, TwigsGrowOnTheMeshSurface)
     }
 }
 
+TEST(BranchMeshChildren, WhoAsksForTheMeshsMaterialGetsTheOneItDrawsWith)
+{
+    SMeshTree tree(EHost::eRoot);
+    tree.model.GetAssets()->AddMaterial("Baked", c_nMaterial + 1);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 2, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    ASSERT_EQ(rMesh.m_nMaterialId, c_nMaterial);
+    ASSERT_FALSE(pTwigs->GetNodes().empty());
+    auto* pTwig = static_cast<CBranchNode*>(pTwigs->GetNodes().at(0));
+    ASSERT_EQ(pTwig->GetBlendParent(), &rMesh);
+    // Without a render material the mesh draws with its own; with one, with that.
+    for (int32_t nRender : {-1, c_nMaterial + 1})
+    {
+        SCOPED_TRACE(nRender);
+        rMesh.m_nRenderMaterialId = nRender;
+        const int32_t nExpected = nRender > 0 ? nRender : c_nMaterial;
+        EXPECT_EQ(rMesh.QueryIntValue(rMesh.GetReferenceRecord()), nExpected);
+        EXPECT_EQ(CStitchNode::NodeMaterial(&rMesh), nExpected);
+        EXPECT_EQ(pTwig->GetBlendMaterial(), nExpected);
+    }
+    // Another collection is not the mesh's.
+    EXPECT_EQ(rMesh.QueryIntValue(CBranchMeshNode::eRenderMaterial), 0);
+}
+
+// With vertex colours the tube's red grows with each vertex's distance from its base: a twig reads the
+// colour of the mesh where it stands, not at the mesh's base.
+TEST(BranchMeshChildren, TwigsReadTheMeshsColourWhereTheyStand)
+{
+    SMeshTree tree(EHost::eRoot);
+    for (SMeshInfo& rInfo : tree.model.GetAssets()->GetMeshes())
+        for (SMeshData& rLevel : rInfo.m_vLods)
+            CAssets::ComputeVertexRadii(rLevel);
+    tree.model.m_bComputeVertexColors = true;
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    tree.SetCurve(tree.pMeshes, "Vertex Color:Red:Value", 1.0f);
+    tree.SetProfilePreset(tree.pMeshes, "Vertex Color:Red:Value", KindCurvePreset("Linear growth"));
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 12, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    const CBranchMeshNode& rMesh = tree.Mesh();
+    const CSkin& M = rMesh.m_sLod0.m_cMesh;
+    ASSERT_EQ(M.m_uiNumVertices, 20u);
+    // The red of each of the five rings (its four corners alike), rising from the base.
+    float afRing[5];
+    for (uint32_t k = 0; k < 5; ++k)
+        afRing[k] = static_cast<float>(M.m_pVertices[4 * k].m_uiColor & 0xFFu) / 255.0f;
+    ASSERT_LT(afRing[0] + 0.3f, afRing[4]);
+    const EyeVec3 Y = rMesh.m_matMesh.GetRow(1).Normalized();
+    int nChecked = 0, nHigh = 0;
+    for (CBranchNode* pTwig : BranchTest::SBranchModel::Nodes(pTwigs))
+    {
+        if (!pTwig->m_bValidPosition)
+            continue;
+        const float y =
+            std::clamp((pTwig->m_vecStart - rMesh.m_vecStart).Dot(Y) / rMesh.m_fMeshScale, 0.0f, 1.0f);
+        const int nLow = std::min(static_cast<int>(y * 4.0f), 3);
+        float afColor[3];
+        pTwig->GetParentVertexColor(afColor);
+        EXPECT_GE(afColor[0], afRing[nLow] - 0.01f) << "twig at " << y;
+        EXPECT_LE(afColor[0], afRing[nLow + 1] + 0.01f) << "twig at " << y;
+        ++nChecked;
+        nHigh += y > 0.5f ? 1 : 0;
+    }
+    EXPECT_GE(nChecked, 6);
+    EXPECT_GE(nHigh, 2) << "some twigs stand on the upper half";
+}
+
+// A welded mesh along the trunk with twigs and leaves on it computes alike on one and on eight threads,
+// with and without vertex colours (the children read the mesh's surface side by side).
+TEST(BranchMeshThreadCount, AWeldedMeshWithTwigsAndLeavesIsTheSameOnOneAndEightThreads)
+{
+    auto Build = [](int nThreads, bool bColors)
+    {
+        const int nPrevious = omp_get_max_threads();
+        omp_set_num_threads(nThreads);
+        std::vector<float> v;
+        {
+            SMeshTree tree(EHost::eTrunk);
+            for (SMeshInfo& rInfo : tree.model.GetAssets()->GetMeshes())
+                for (SMeshData& rLevel : rInfo.m_vLods)
+                    CAssets::ComputeVertexRadii(rLevel);
+            tree.model.m_bComputeVertexColors = bColors;
+            tree.SetCurve(tree.pMeshes, "Generation:Frequency", 3.0f);
+            tree.SetBool(tree.pMeshes, "Weld:Enabled", true);
+            tree.SetCurve(tree.pMeshes, "Vertex Color:Red:Value", 1.0f);
+            tree.SetProfilePreset(tree.pMeshes, "Vertex Color:Red:Value", KindCurvePreset("Linear growth"));
+            CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 6, "Twigs");
+            tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+            CGenerator* pLeaves = tree.AddGeneratorOf<CLeafMeshNode>(tree.pMeshes, "Leaves");
+            tree.SetCurve(pLeaves, "Generation:Frequency", 8.0f);
+            tree.FixSeeds(pLeaves);
+            EXPECT_TRUE(tree.Compute());
+            auto Add = [&v](const EyeVec3& p) { v.insert(v.end(), {p.x, p.y, p.z}); };
+            for (CNode* pNode : tree.pMeshes->GetNodes())
+            {
+                const CBranchMeshNode& rMesh = *static_cast<CBranchMeshNode*>(pNode);
+                for (const CSkin* pSkin : {&rMesh.m_sLod0.m_cMesh, &rMesh.m_sLod0.m_cWeld})
+                    for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    {
+                        Add(pSkin->m_pVertices[i].m_vPosition);
+                        v.push_back(static_cast<float>(pSkin->m_pVertices[i].m_uiColor));
+                    }
+                v.push_back(static_cast<float>(rMesh.m_uiWeldCutCount));
+                // The children look the surface up side by side: the closest-triangle cache was built with
+                // the mesh, so that none of them builds it while the others read it.
+                EXPECT_NE(rMesh.m_sLod0.m_cMesh.m_pTriangleCache, nullptr);
+            }
+            EXPECT_GT(tree.pMeshes->GetNodes().size(), 1u);
+            EXPECT_GT(pTwigs->GetNodes().size(), 3u);
+            EXPECT_GT(pLeaves->GetNodes().size(), 3u);
+            for (CBranchNode* pTwig : BranchTest::SBranchModel::Nodes(pTwigs))
+            {
+                Add(pTwig->m_vecStart);
+                float afColor[3];
+                pTwig->GetParentVertexColor(afColor);
+                v.insert(v.end(), {afColor[0], afColor[1], afColor[2]});
+            }
+            for (CNode* pNode : pLeaves->GetNodes())
+            {
+                const CLeafMeshNode& rLeaf = *static_cast<CLeafMeshNode*>(pNode);
+                Add(rLeaf.m_vecStart);
+                Add(rLeaf.m_vParentColor);
+            }
+        }
+        omp_set_num_threads(nPrevious);
+        return v;
+    };
+    for (bool bColors : {false, true})
+    {
+        SCOPED_TRACE(bColors ? "vertex colours" : "no vertex colours");
+        const std::vector<float> vOne = Build(1, bColors);
+        EXPECT_FALSE(vOne.empty());
+        EXPECT_EQ(vOne, Build(8, bColors));
+    }
+}
+
 TEST(BranchMeshLodLevels, FurtherLevelsAreBuiltAndACulledLevelOneShrinksLevelZero)
 {
     SMeshTree tree(EHost::eRoot);
@@ -499,6 +709,55 @@ TEST(BranchMeshLodLevels, FurtherLevelsAreBuiltAndACulledLevelOneShrinksLevelZer
     rEmpty.SetLodCount(2);
     rEmpty.ComputeLod(1);
     EXPECT_TRUE(rEmpty.GetLevel(1)->m_bRemoved);
+
+    // The model's pass drops the mesh (ranked with the decorations, none kept past level 0): the further
+    // levels are removed and level 0 shrinks onto the mesh's start as level 1 takes over.
+    SMeshTree culled(EHost::eRoot);
+    culled.SetInt(culled.pMeshes, "Dynamic LOD:Treat as", 3);
+    culled.model.m_cLodDecorationsCurve.SetPreset(KindCurvePreset("Linear decay"));
+    culled.model.m_bLodEnabled = true;
+    culled.model.m_nLodCount = 3;
+    ASSERT_TRUE(culled.Compute());
+    culled.model.ComputeLods();
+    CBranchMeshNode& rCulled = culled.Mesh();
+    ASSERT_EQ(rCulled.GetLodStyle(), 1);
+    ASSERT_NE(rCulled.GetLevel(2), nullptr);
+    EXPECT_FALSE(rCulled.GetLevel(0)->m_bRemoved);
+    EXPECT_TRUE(rCulled.GetLevel(1)->m_bRemoved);
+    EXPECT_TRUE(rCulled.GetLevel(2)->m_bRemoved);
+    const CSkin& M = rCulled.m_sLod0.m_cMesh;
+    ASSERT_EQ(M.m_uiNumVertices, 20u);
+    for (uint32_t i = 0; i < M.m_uiNumVertices; ++i)
+    {
+        EXPECT_NEAR((M.m_pVertices[i].m_vLodPosition - rCulled.m_vecStart).Length(), 0.0f, 1e-5f) << i;
+        EXPECT_GT((M.m_pVertices[i].m_vPosition - rCulled.m_vecStart).Length(), 0.05f) << i;
+    }
+}
+
+TEST(BranchMeshLodLevels, FurtherLevelsKeepTheTrianglesCutFromLevelZeroHidden)
+{
+    // A stitch cut six triangles of level 0 away; building the further levels must not forget it.
+    for (EHost eHost : {EHost::eRoot, EHost::eTrunk})
+    {
+        SCOPED_TRACE(eHost == EHost::eRoot ? "rigid" : "along the trunk");
+        SMeshTree tree(eHost);
+        tree.SetBool(tree.pMeshes, "Weld:Enabled", false);
+        tree.model.m_bLodEnabled = true;
+        tree.model.m_nLodCount = 2;
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        rMesh.SetWeldCutCount(6);
+        tree.model.ComputeLods();
+        ASSERT_NE(rMesh.GetLevel(1), nullptr);
+        EXPECT_EQ(rMesh.m_uiWeldCutCount, 6u);
+        tree.pMeshes->ResizeGeometryBatches(1);
+        tree.pMeshes->m_vGeometryBatches[0].resize(1);
+        rMesh.m_bGeometryUploaded = false;
+        rMesh.UploadGeometry(0, 0, 0, 1, true);
+        const auto& mapBatches = tree.pMeshes->m_vGeometryBatches[0][0];
+        ASSERT_EQ(mapBatches.size(), 1u);
+        EXPECT_EQ(mapBatches.begin()->second->m_nHiddenPrimitives, 6);
+    }
 }
 
 TEST(BranchMeshExport, BatchesCarryTheMeshAndTheObjFileHoldsIt)
@@ -516,10 +775,10 @@ TEST(BranchMeshExport, BatchesCarryTheMeshAndTheObjFileHoldsIt)
     }
     {
         // In bake mode only the level-0 mesh goes, under the node's own material.
-        rMesh.SetBakeMode(true);
+        rMesh.SetStitchMode(1);
         CExportContext cContext(&tree.model, SExportOptions());
         rMesh.CollectExportBatches(&cContext);
-        rMesh.SetBakeMode(false);
+        rMesh.SetStitchMode(0);
         ASSERT_EQ(cContext.m_vBatches.size(), 1u);
         EXPECT_EQ(cContext.m_vBatches[0].m_nMaterial, c_nMaterial);
     }
@@ -530,6 +789,39 @@ TEST(BranchMeshExport, BatchesCarryTheMeshAndTheObjFileHoldsIt)
         EXPECT_TRUE(cContext.m_vBatches.empty());
     }
     rMesh.m_sLod0.m_bRemoved = false;
+}
+
+// The bake switches the mesh and the children whose results it takes in to bake mode and back: during the
+// bake the mesh exports only its level-0 mesh under its own material, not its render material.
+TEST(BranchMeshExport, TheBakeTakesInTheMeshAndTheChildrenWithAStitchResultInBakeMode)
+{
+    SMeshTree tree(EHost::eRoot);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    rMesh.m_nRenderMaterialId = c_nMaterial + 1;
+    auto pBaked = std::make_unique<CBakedChild>(true);
+    auto pOther = std::make_unique<CBakedChild>(false);
+    rMesh.AddChild(pBaked.get(), false);
+    rMesh.AddChild(pOther.get(), false);
+    TBakeBranchMeshTextures pfnBefore = BranchMeshTextureBake();
+    BranchMeshTextureBake() = &RecordBake;
+    BakeSeen() = SBakeSeen();
+    BakeSeen().m_pModel = &tree.model;
+    const std::vector<EyeProperty*>& vGenerator = tree.pMeshes->GetDerivedProperties();
+    rMesh.OnGeneratorPropertyChanged(vGenerator.at(CBranchMeshNode::eBakeMapsOnly), vGenerator);
+    BranchMeshTextureBake() = pfnBefore;
+    rMesh.RemoveChild(pBaked.get(), false);
+    rMesh.RemoveChild(pOther.get(), false);
+
+    EXPECT_EQ(BakeSeen().m_vNodes, (std::vector<CNode*>{&rMesh, pBaked.get()}));
+    EXPECT_EQ(BakeSeen().m_vMaterials, std::vector<int32_t>{c_nMaterial});
+    EXPECT_EQ(pBaked->m_vModes, (std::vector<int32_t>{1, 0}));
+    EXPECT_TRUE(pOther->m_vModes.empty());
+    // After the bake the mesh exports under its render material again.
+    CExportContext cContext(&tree.model, SExportOptions());
+    rMesh.CollectExportBatches(&cContext);
+    ASSERT_FALSE(cContext.m_vBatches.empty());
+    EXPECT_EQ(cContext.m_vBatches[0].m_nMaterial, c_nMaterial + 1);
 }
 
 TEST(BranchMeshExport, EveryFormatCarriesTheMeshAndAssimpReadsItsTrianglesFromObjAndFbx)
@@ -808,6 +1100,72 @@ TEST(BranchMeshChildren, HeightAndSlopeMasksReadTheMeshsOwnAxis)
 // Mesh alignment of a child generator on a mesh: a placement for a child rolls the child's frame about
 // the surface's normal (its third axis) toward the alignment vector, and leaves one debug frame of three
 // lines; a query without the alignment flag, or a generator without alignment, keeps the face frame.
+// A UV-range mask on a mesh reads the texture coordinates of the placed point itself. The tube's v runs
+// with its height (v = y), so a v window is a height band along the mesh.
+TEST(BranchMeshChildren, AUvRangeMaskReadsTheTextureCoordinatesAtThePoint)
+{
+    SMeshTree tree(EHost::eRoot);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 1, "Twigs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    const EyeVec3 Y = rMesh.m_matMesh.GetRow(1).Normalized();
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->GetMasks()[pAssets->AddMask("Band", 73)].m_eType = 1;
+    pTwigs->DropMask(73);
+    struct SCase
+    {
+        const char* szName;
+        float fMinV, fMaxV;
+        bool bExclusive;
+        float fLow, fHigh; // the accepted band of v
+    };
+    const SCase aCases[] = {
+        {"upper half", 0.5f, 1.0f, false, 0.5f, 1.0f},
+        {"upper half, exclusive", 0.5f, 1.0f, true, 0.0f, 0.5f},
+        {"a band in the middle", 0.25f, 0.6f, false, 0.25f, 0.6f},
+        {"the whole square, exclusive", 0.0f, 1.0f, true, 2.0f, 2.0f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CAssets::SMask& rMask = *pAssets->GetMask(73);
+        rMask.m_fMinU = 0.0f;
+        rMask.m_fMaxU = 1.0f;
+        rMask.m_fMinV = c.fMinV;
+        rMask.m_fMaxV = c.fMaxV;
+        rMask.m_fFuzziness = 0.0f;
+        rMask.m_bExclusive = c.bExclusive;
+        int nAccepted = 0, nWrong = 0;
+        const int nTries = 200;
+        for (int k = 0; k < nTries; ++k)
+        {
+            EyeVec3 v;
+            EyeMatrix3 mStart, mAttach;
+            float fPath = 0.0f, fRadius = 0.0f;
+            const float a = (static_cast<float>(k) + 0.5f) / static_cast<float>(nTries);
+            const float b = std::fmod(0.618034f * static_cast<float>(k), 1.0f);
+            if (!rMesh.AttachChild(a, b, -1, v, mStart, mAttach, fPath, fRadius, nullptr, uint32_t(k), pTwigs,
+                                   false))
+                continue;
+            ++nAccepted;
+            const float fV = (v - rMesh.m_vecStart).Dot(Y) / rMesh.m_fMeshScale;
+            nWrong += fV >= c.fLow - 1e-4f && fV <= c.fHigh + 1e-4f ? 0 : 1;
+        }
+        EXPECT_EQ(nWrong, 0) << "of " << nAccepted;
+        // The tube's faces are all alike: the accepted share is the band's share of the height.
+        const float fShare = c.fHigh - c.fLow;
+        if (fShare == 0.0f)
+            EXPECT_EQ(nAccepted, 0);
+        else
+        {
+            EXPECT_GT(nAccepted, static_cast<int>(nTries * fShare * 0.6f));
+            EXPECT_LT(nAccepted, static_cast<int>(nTries * fShare * 1.4f) + 1);
+        }
+    }
+}
+
 TEST(BranchMeshChildren, MeshAlignmentRollsTheChildFrameAndLeavesADebugFrame)
 {
     SMeshTree tree(EHost::eRoot);

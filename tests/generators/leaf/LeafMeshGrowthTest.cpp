@@ -807,7 +807,8 @@ class CGrowthAnswerTrunk : public CBranchNode
         return s;
     }
     using CBranchNode::GetReferencePoint;
-    EyeVec3 GetReferencePoint(float fPosition, int32_t /*nAnchor*/, bool /*bFromExtension*/) override
+    EyeVec3 GetReferencePoint(float fPosition, int32_t /*nAnchor*/, bool /*bFromExtension*/,
+                              const EyeVec3* /*pPoint*/ = nullptr) override
     {
         SGrowthAnswers& r = TrunkGrowthAnswers();
 #pragma omp critical(GrowthAnswerTrunk)
