@@ -7,8 +7,8 @@
 //
 // The CNode operations the kind answers itself are marked override under their CNode names.
 
+#include "generators/common/AttachedMesh.h"
 #include "model/geometry/Skin.h"
-#include "model/graph/Node.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ struct SDecalLod
 // past empty levels. Without a mesh: the level 0..2 of a three-level mesh.
 int32_t ChooseDecalMeshLevel(const SMeshInfo* pMesh, float y, float r, int32_t o, bool bParentsHidden);
 
-class CDecalNode : public CNode
+class CDecalNode : public CAttachedMeshNode
 {
   public:
     static constexpr int32_t c_nRecordCount = 12;
@@ -160,15 +160,9 @@ class CDecalNode : public CNode
     // Drops every vertex of the skin onto the parent's surface along the placement's down direction,
     // lifts it by the offset and displaces it by the material's height map.
     void ConformToSurface(CSkin& rSkin);
-    // The mesh level to use for the LOD curve value y (ChooseDecalMeshLevel with the node's values).
+    // The mesh level to use for the LOD curve value y (ChooseDecalMeshLevel with the generator's
+    // resolution at 0 and the node's mesh LOD offset).
     int32_t ChooseMeshLod(const SMeshInfo* pMesh, float y) const;
-    // The generator's profile of a record at t (clamped to 0..1) with the node's edit profile; 1 without
-    // one.
-    float GetCurveValue(int32_t nRecord, float t) const;
-    float GetValueFloat(int32_t nRecord) const;
-    int32_t GetValueInt(int32_t nRecord) const;
-    // The mesh-size basis Q: the parent's radius at the place on a branch, else the parent's length.
-    float GetParentSizeBasis() const;
     // The node that owns the surface the decal lies on (the parent's spine owner), null without one.
     CNode* GetSurfaceNode() const;
 

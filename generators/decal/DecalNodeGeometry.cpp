@@ -2,6 +2,7 @@
 // mesh, level 0 (the decal mesh or a placeholder box), the mesh of one level projected onto the parent
 // through its ray-cast scene, the choice of the mesh's level and the lower levels of detail.
 
+#include "generators/common/AttachedMesh.h"
 #include "generators/common/LevelCollection.h"
 #include "generators/decal/DecalNode.h"
 #include "generators/mesh_detail/MeshDetailNode.h"
@@ -25,22 +26,6 @@
 
 namespace
 {
-// A local vector of a frame in the world: x r0 + y r1 + z r2.
-EyeVec3 ToFrame(const EyeMatrix3& m, const EyeVec3& v)
-{
-    return m.GetRow(0) * v.x + m.GetRow(1) * v.y + m.GetRow(2) * v.z;
-}
-
-uint32_t PackChannel(float f)
-{
-    return static_cast<uint32_t>(static_cast<int32_t>(f * 255.0f + 0.5f)) & 0xFFu;
-}
-
-uint32_t PackColor(const EyeVec3& c)
-{
-    return PackChannel(c.x) | (PackChannel(c.y) << 8) | (PackChannel(c.z) << 16) | (0xFFu << 24);
-}
-
 bool IsFinite(const EyeVec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -53,21 +38,6 @@ bool IsUsableBox(const EyeBounds& b)
         if (b.vMin[i] == FLT_MAX || b.vMax[i] == -FLT_MAX || b.vMax[i] < b.vMin[i])
             return false;
     return true;
-}
-
-// The side-record slots the decal writes: the reference vector (the place), the rest position and the
-// side value.
-void SetReference(SSkinVertexExtra& x, const EyeVec3& v)
-{
-    x.m_afGeneratorData0[0] = v.x;
-    x.m_afGeneratorData0[1] = v.y;
-    x.m_afGeneratorData0[2] = v.z;
-}
-void SetRest(SSkinVertexExtra& x, const EyeVec3& v)
-{
-    x.m_afGeneratorData2[0] = v.x;
-    x.m_afGeneratorData2[1] = v.y;
-    x.m_afGeneratorData2[2] = v.z;
 }
 
 // The fallback mesh of a decal whose mesh id names no asset: the grid file of the application's data
@@ -100,36 +70,6 @@ int32_t ChooseDecalMeshLevel(const SMeshInfo* pMesh, float y, float r, int32_t o
     return l;
 }
 
-// ---- Values ----------------------------------------------------------------------------------------------
-
-float CDecalNode::GetValueFloat(int32_t nRecord) const
-{
-    return m_aNodeValues[nRecord].GetFloat(m_vEdits);
-}
-
-int32_t CDecalNode::GetValueInt(int32_t nRecord) const
-{
-    return m_aNodeValues[nRecord].GetIntPlusOffset(m_vEdits);
-}
-
-float CDecalNode::GetCurveValue(int32_t nRecord, float t) const
-{
-    const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
-    const EyeBezierSpline* pProfile = pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
-    if (pProfile == nullptr)
-        return 1.0f;
-    return m_aNodeValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pProfile, m_vEdits);
-}
-
-float CDecalNode::GetParentSizeBasis() const
-{
-    CNode* pParent = GetParentNode();
-    if (pParent == nullptr)
-        return 0.0f;
-    // The placement stores the parent's radius at the place when the parent has one.
-    return m_fParentRadius >= 0.0f ? m_fParentRadius : pParent->GetLength();
-}
-
 CNode* CDecalNode::GetSurfaceNode() const
 {
     CNode* pParent = GetParentNode();
@@ -138,9 +78,10 @@ CNode* CDecalNode::GetSurfaceNode() const
 
 int32_t CDecalNode::ChooseMeshLod(const SMeshInfo* pMesh, float y) const
 {
+    // The resolution is the generator's curve alone: a node's edit of it does not choose the level.
+    const float r = GetGeneratorCurveValue(eResolution, 0.0f);
     // The generator's rows of the parent curves are hidden when its parent generator is the tree's.
-    return ChooseDecalMeshLevel(pMesh, y, GetCurveValue(eResolution, 0.0f), GetValueInt(eMeshLodOffset),
-                                false);
+    return ChooseDecalMeshLevel(pMesh, y, r, GetValueInt(eMeshLodOffset), false);
 }
 
 // ---- Placement and level 0 ----------------------------------------------------------------------------
@@ -347,73 +288,12 @@ void CDecalNode::BuildDecalMesh(SDecalLod& rLevel, int32_t nLod, float x)
     }
     m_fMeshScale = s;
 
-    const uint32_t uiVertices = static_cast<uint32_t>(rSource.m_vVertices.size());
     M.Reset();
-    M.ResizeVertices(uiVertices);
-    M.ResizeTriangleIndices(static_cast<uint32_t>(rSource.m_vIndices.size()));
-    std::copy(rSource.m_vIndices.begin(), rSource.m_vIndices.end(), M.m_pIndices);
-    if (pModel != nullptr && pModel->UseQuadsForMeshes() && !rSource.m_vQuadIndices.empty())
-    {
-        M.ResizeQuadIndices(static_cast<uint32_t>(rSource.m_vQuadIndices.size()));
-        std::copy(rSource.m_vQuadIndices.begin(), rSource.m_vQuadIndices.end(), M.m_pQuadIndices);
-    }
-    else
-        M.ClearQuadIndices(true);
-
-    const EyeVec3& P = m_vecStart;
+    M.ResizeVertices(static_cast<uint32_t>(rSource.m_vVertices.size()));
+    CopyAttachedIndices(M, rSource, pModel);
     // The parent's colour and wind where the decal sits, taken once.
-    CNode* pParent = GetParentNode();
-    const float fAt = GetEffectiveStartPercent();
-    uint32_t uiColor = 0xFFFFFFFFu;
-    const bool bLumberyard = CTreeModel::GetWindMode(pModel) == 8;
-    if (pParent != nullptr && pModel != nullptr && (pModel->m_bComputeVertexColors || bLumberyard))
-    {
-        EyeVec3 C = pParent->GetReferencePoint(fAt, m_nAnchorIndex, false, &P);
-        if (!pModel->m_bComputeVertexColors)
-            C = EyeVec3(std::clamp(C.x, 0.0f, 1.0f), std::clamp(C.y, 0.0f, 1.0f),
-                        std::clamp(C.z, 0.0f, 1.0f));
-        uiColor = PackColor(C);
-    }
-    SBranchWindBlock sWind;
-    if (pParent != nullptr)
-    {
-        int32_t nLevel = 0;
-        pParent->GetBranchWind(sWind, fAt, m_nAnchorIndex, nLevel);
-    }
-
-    for (uint32_t i = 0; i < uiVertices; ++i)
-    {
-        const SMeshVertex& src = rSource.m_vVertices[i];
-        SSkinVertex& v = M.m_pVertices[i];
-        SSkinVertexExtra& e = M.m_pVertexExtras[i];
-        v.InitWhite();
-        v.m_vPosition = ToFrame(m_matStartFrame, src.m_vPosition * s) + P;
-        v.m_fAmbientOcclusion = 1.0f;
-        v.m_vLodPosition = v.m_vPosition;
-        v.m_fLodDataW = 1.0f;
-        v.m_vNormal = ToFrame(m_matStartFrame, src.m_vNormal);
-        v.m_vBinormal = ToFrame(m_matStartFrame, src.m_vBinormal);
-        v.m_fBinormalW = 0.0f;
-        v.m_vTangent = ToFrame(m_matStartFrame, src.m_vTangent);
-        v.m_vTexCoords = src.m_vTexCoords;
-        v.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
-        std::copy(std::begin(sWind.m_afValues), std::end(sWind.m_afValues), v.m_sBranchWind.m_afWords);
-        v.m_vAnchor = P;
-        v.m_fWindExtraZ = 0.0f;
-        v.m_uiColor = uiColor;
-        e.Reset();
-        e.m_vTexCoords2 = src.m_vTexCoords;
-        e.m_vAmbientOcclusion = {0.0f, 0.0f, 0.0f, 1.0f};
-        e.m_vAltCoords = src.m_vTexCoords2;
-        e.m_afGeneratorData3[3] = 1.0f;
-        SetRest(e, v.m_vPosition);
-        SetReference(e, P);
-        const EyeVec3& p = v.m_vPosition;
-        cBox.vMin =
-            EyeVec3(std::min(cBox.vMin.x, p.x), std::min(cBox.vMin.y, p.y), std::min(cBox.vMin.z, p.z));
-        cBox.vMax =
-            EyeVec3(std::max(cBox.vMax.x, p.x), std::max(cBox.vMax.y, p.y), std::max(cBox.vMax.z, p.z));
-    }
+    FillAttachedVertices(M, rSource, m_matStartFrame, s, m_vecStart, EyeVec3(0.0f, 0.0f, 0.0f),
+                         SampleAttachedLook(*this, pModel), cBox);
 
     ConformToSurface(M);
     for (uint32_t i = 0; i < M.m_uiNumVertices; ++i)

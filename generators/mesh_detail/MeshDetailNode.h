@@ -4,8 +4,8 @@
 //
 // The CNode operations the kind answers itself are marked override under their CNode names.
 
+#include "generators/common/AttachedMesh.h"
 #include "model/geometry/Skin.h"
-#include "model/graph/Node.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,7 +38,7 @@ void MakePlaceholderBox(CSkin& rSkin, float s, const EyeVec3& vPosition, const E
 // and the integer offset o; lowered past levels without vertices. -1 without levels.
 int32_t ChooseMeshDetailLevel(const SMeshInfo& rMesh, float y, float r, int32_t o);
 
-class CMeshDetailNode : public CNode
+class CMeshDetailNode : public CAttachedMeshNode
 {
   public:
     static constexpr int32_t c_nRecordCount = 20;
@@ -172,13 +172,6 @@ class CMeshDetailNode : public CNode
                         float fVertexDistance, float fFlatten, float fOffset);
     // The triangles of the blend band, copied and pushed along the direction from the place.
     void BuildInteriorStrips(const CSkin& rMesh, CSkin& rStrips);
-    // The generator's profile of a record at t (clamped to 0..1) with the node's edit profile; 1 without
-    // one.
-    float GetCurveValue(int32_t nRecord, float t) const;
-    float GetValueFloat(int32_t nRecord) const;
-    int32_t GetValueInt(int32_t nRecord) const;
-    // The mesh-size basis Q: the parent's radius at the place on a branch, else the parent's length.
-    float GetParentSizeBasis() const;
 
     // ---- Data ----------------------------------------------------------------------------------------
     SEditableValue m_aNodeValues[c_nRecordCount];

@@ -3,8 +3,8 @@
 
 #include "generators/mesh_detail/MeshDetailNode.h"
 
-#include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "generators/common/AttachedMesh.h"
 #include "generators/common/LevelCollection.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -13,8 +13,6 @@
 
 namespace
 {
-// The draw flag that shows the edges of selected meshes.
-constexpr uint32_t c_uiMeshEdgesFlag = 0x100;
 // The batch tag of mesh-detail geometry.
 constexpr int32_t c_nMeshDetailTag = 11;
 } // namespace
@@ -56,13 +54,7 @@ std::string CMeshDetailNode::GetVertexEditSkinName(int32_t nSkin)
 void CMeshDetailNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                                      bool bForce)
 {
-    if (m_bGeometryUploaded && !bForce)
-        return;
-    if (IsHidden() || m_bDeleted || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown || !m_bValidPosition)
-        return;
-    if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
-        return;
-    if (m_pGenerator == nullptr || IsHiddenOrIsolated() || m_pGenerator->IsHiddenOrIsolated())
+    if (!AttachedReadyForUpload(*this, nNodeIndex, nBucket, nBucketCount, bForce))
         return;
     SMeshDetailLod* pLevel = GetLevel(nRow);
     if (pLevel == nullptr || pLevel->m_bRemoved)
@@ -81,44 +73,14 @@ void CMeshDetailNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t n
 
 void CMeshDetailNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
-    if (IsHidden() || m_bDeleted || m_bCulled)
-        return;
-    const bool bShown =
-        m_pGenerator != nullptr && !IsHiddenOrIsolated() && !m_pGenerator->IsHiddenOrIsolated();
-    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
-    CTreeModel* pModel = GetTreeModel();
     SMeshDetailLod* pLevel = GetLevel(nLod);
-    if (bShown && bSelected && pModel != nullptr && pLevel != nullptr &&
-        (pModel->m_uiDrawFlags & c_uiMeshEdgesFlag) != 0)
-        pLevel->m_cMesh.DrawDebugLines(false, nullptr, false, 1.0f);
-    if (bChildren)
-        CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
+    DrawAttachedMesh(*this, pLevel != nullptr ? &pLevel->m_cMesh : nullptr, bChildren, nPass, nLod,
+                     pDrawContext);
 }
 
 void CMeshDetailNode::CollectExportBatches(CExportContext* pContext)
 {
-    if (pContext == nullptr)
-        return;
-    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
-    if ((pContext->m_sOptions.m_bSelectedOnly && !bSelected) || !IsVisibleInTree(false) || !m_bValidPosition)
-        return;
-    const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
-    SMeshDetailLod* pLevel = GetLevel(nLod);
-    if (pLevel == nullptr || pLevel->m_bRemoved || pLevel->m_cMesh.m_uiNumIndices == 0)
-        return;
-    // The detail sways with the parent's bone at its place.
-    CNode* pParent = GetParentNode();
-    const uint32_t uiBone = static_cast<uint32_t>(
-        pParent != nullptr ? pParent->FindSpinePointAt(GetEffectiveStartPercent(), m_uiSeedId) : 0);
-    SExportBatch sBatch;
-    sBatch.m_nLod = nLod;
-    sBatch.m_pNode = this;
-    sBatch.m_pGenerator = m_pGenerator;
-    sBatch.m_fLightmapScalar = 1.0f;
-    sBatch.m_eGeometryType = eExportBranches;
-    sBatch.m_nPart = 1;
-    sBatch.m_nMaterial = m_nMaterial;
-    sBatch.m_pSkin = &pLevel->m_cMesh;
-    pLevel->m_cMesh.SetBoneIds(uiBone);
-    pContext->AddBatch(sBatch);
+    SMeshDetailLod* pLevel = pContext != nullptr ? GetLevel(pContext->m_sOptions.m_nCurrentLod) : nullptr;
+    if (pLevel != nullptr && !pLevel->m_bRemoved)
+        ExportAttachedMesh(*this, pContext, pLevel->m_cMesh, m_nMaterial);
 }

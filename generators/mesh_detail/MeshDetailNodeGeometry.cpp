@@ -2,6 +2,7 @@
 // level 0 (the mesh or a placeholder box), the mesh of one level sunk into the parent and blended into
 // it, the interior strips and the lower levels of detail.
 
+#include "generators/common/AttachedMesh.h"
 #include "generators/common/LevelCollection.h"
 #include "generators/mesh_detail/MeshDetailNode.h"
 
@@ -24,22 +25,6 @@
 
 namespace
 {
-// A local vector of the node's frame in the world: x r0 + y r1 + z r2.
-EyeVec3 ToFrame(const EyeMatrix3& m, const EyeVec3& v)
-{
-    return m.GetRow(0) * v.x + m.GetRow(1) * v.y + m.GetRow(2) * v.z;
-}
-
-uint32_t PackChannel(float f)
-{
-    return static_cast<uint32_t>(static_cast<int32_t>(f * 255.0f + 0.5f)) & 0xFFu;
-}
-
-uint32_t PackColor(const EyeVec3& c)
-{
-    return PackChannel(c.x) | (PackChannel(c.y) << 8) | (PackChannel(c.z) << 16) | (0xFFu << 24);
-}
-
 // A box with no coordinate at +-FLT_MAX and its minimum at or below its maximum on every axis, with depth.
 bool IsUprightBox(const EyeBounds& b)
 {
@@ -50,8 +35,8 @@ bool IsUprightBox(const EyeBounds& b)
     return b.vMax.z - b.vMin.z != 0.0f;
 }
 
-// The side-record slots the mesh detail writes: the blend-band mark and ratio, the reference vector
-// (the place, then the unblended normal), the rest position and the side value.
+// The side-record slots the mesh detail writes beyond the common ones: the blend-band mark and ratio,
+// and the reference vector (the place, then the unblended normal).
 float& BandMark(SSkinVertexExtra& x)
 {
     return x.m_afGeneratorData1[0];
@@ -65,12 +50,6 @@ void SetReference(SSkinVertexExtra& x, const EyeVec3& v)
     x.m_afGeneratorData0[0] = v.x;
     x.m_afGeneratorData0[1] = v.y;
     x.m_afGeneratorData0[2] = v.z;
-}
-void SetRest(SSkinVertexExtra& x, const EyeVec3& v)
-{
-    x.m_afGeneratorData2[0] = v.x;
-    x.m_afGeneratorData2[1] = v.y;
-    x.m_afGeneratorData2[2] = v.z;
 }
 } // namespace
 
@@ -116,11 +95,11 @@ void MakePlaceholderBox(CSkin& rSkin, float s, const EyeVec3& vPosition, const E
             v.InitWhite();
             rSkin.m_pVertexExtras[4 * k + c].Reset();
             const EyeVec3 p = vCentre + (f.n + f.a * aCorners[c][0] + f.b * aCorners[c][1]) * h;
-            v.m_vPosition = ToFrame(matFrame, p) + vPosition;
+            v.m_vPosition = AttachedFrameVector(matFrame, p) + vPosition;
             v.m_vLodPosition = v.m_vPosition;
-            v.m_vNormal = ToFrame(matFrame, f.n);
-            v.m_vBinormal = ToFrame(matFrame, f.b);
-            v.m_vTangent = ToFrame(matFrame, f.a);
+            v.m_vNormal = AttachedFrameVector(matFrame, f.n);
+            v.m_vBinormal = AttachedFrameVector(matFrame, f.b);
+            v.m_vTangent = AttachedFrameVector(matFrame, f.a);
             v.m_vTexCoords = EyeVec2(aCorners[c][0] > 0 ? 1.0f : 0.0f, aCorners[c][1] > 0 ? 1.0f : 0.0f);
             rBounds.vMin =
                 EyeVec3(std::min(rBounds.vMin.x, v.m_vPosition.x), std::min(rBounds.vMin.y, v.m_vPosition.y),
@@ -146,36 +125,6 @@ int32_t ChooseMeshDetailLevel(const SMeshInfo& rMesh, float y, float r, int32_t 
     while (i > 0 && rMesh.m_vLods[static_cast<size_t>(i)].m_vVertices.empty())
         --i;
     return i;
-}
-
-// ---- Values ----------------------------------------------------------------------------------------------
-
-float CMeshDetailNode::GetValueFloat(int32_t nRecord) const
-{
-    return m_aNodeValues[nRecord].GetFloat(m_vEdits);
-}
-
-int32_t CMeshDetailNode::GetValueInt(int32_t nRecord) const
-{
-    return m_aNodeValues[nRecord].GetIntPlusOffset(m_vEdits);
-}
-
-float CMeshDetailNode::GetCurveValue(int32_t nRecord, float t) const
-{
-    const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
-    const EyeBezierSpline* pProfile = pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
-    if (pProfile == nullptr)
-        return 1.0f;
-    return m_aNodeValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pProfile, m_vEdits);
-}
-
-float CMeshDetailNode::GetParentSizeBasis() const
-{
-    CNode* pParent = GetParentNode();
-    if (pParent == nullptr)
-        return 0.0f;
-    // The placement stores the parent's radius at the place when the parent has one.
-    return m_fParentRadius >= 0.0f ? m_fParentRadius : pParent->GetLength();
 }
 
 // ---- Placement and level 0 ----------------------------------------------------------------------------
@@ -293,18 +242,9 @@ void CMeshDetailNode::BuildMeshLod(SMeshDetailLod& rLevel, int32_t nLod, float x
     }
     const SMeshData& rSource = pMesh->m_vLods[static_cast<size_t>(nSource)];
 
-    const uint32_t uiVertices = static_cast<uint32_t>(rSource.m_vVertices.size());
     M.Reset();
-    M.ResizeVertices(uiVertices);
-    M.ResizeTriangleIndices(static_cast<uint32_t>(rSource.m_vIndices.size()));
-    std::copy(rSource.m_vIndices.begin(), rSource.m_vIndices.end(), M.m_pIndices);
-    if (pModel->UseQuadsForMeshes() && !rSource.m_vQuadIndices.empty())
-    {
-        M.ResizeQuadIndices(static_cast<uint32_t>(rSource.m_vQuadIndices.size()));
-        std::copy(rSource.m_vQuadIndices.begin(), rSource.m_vQuadIndices.end(), M.m_pQuadIndices);
-    }
-    else
-        M.ClearQuadIndices(true);
+    M.ResizeVertices(static_cast<uint32_t>(rSource.m_vVertices.size()));
+    CopyAttachedIndices(M, rSource, pModel);
 
     const float Q = GetParentSizeBasis();
     const bool bActualSize = m_aNodeValues[eUseActualSize].GetBool(m_vEdits);
@@ -318,60 +258,7 @@ void CMeshDetailNode::BuildMeshLod(SMeshDetailLod& rLevel, int32_t nLod, float x
     const EyeVec3& P = m_vecStart;
 
     // The parent's colour and wind where the detail sits, taken once.
-    CNode* pParent = GetParentNode();
-    const float fAt = GetEffectiveStartPercent();
-    uint32_t uiColor = 0xFFFFFFFFu;
-    const bool bLumberyard = CTreeModel::GetWindMode(pModel) == 8;
-    if (pParent != nullptr && (pModel->m_bComputeVertexColors || bLumberyard))
-    {
-        EyeVec3 C = pParent->GetReferencePoint(fAt, m_nAnchorIndex, false, &P);
-        if (!pModel->m_bComputeVertexColors)
-            C = EyeVec3(std::clamp(C.x, 0.0f, 1.0f), std::clamp(C.y, 0.0f, 1.0f),
-                        std::clamp(C.z, 0.0f, 1.0f));
-        uiColor = PackColor(C);
-    }
-    SBranchWindBlock sWind;
-    if (pParent != nullptr)
-    {
-        int32_t nLevel = 0;
-        pParent->GetBranchWind(sWind, fAt, m_nAnchorIndex, nLevel);
-    }
-
-    for (uint32_t i = 0; i < uiVertices; ++i)
-    {
-        const SMeshVertex& src = rSource.m_vVertices[i];
-        SSkinVertex& v = M.m_pVertices[i];
-        SSkinVertexExtra& e = M.m_pVertexExtras[i];
-        v.InitWhite();
-        v.m_vPosition = ToFrame(m_matStartFrame, src.m_vPosition * s) + P + O;
-        v.m_fAmbientOcclusion = 1.0f;
-        v.m_vLodPosition = v.m_vPosition;
-        v.m_fLodDataW = 1.0f;
-        v.m_vNormal = ToFrame(m_matStartFrame, src.m_vNormal);
-        v.m_vBinormal = ToFrame(m_matStartFrame, src.m_vBinormal);
-        v.m_fBinormalW = 0.0f;
-        v.m_vTangent = ToFrame(m_matStartFrame, src.m_vTangent);
-        v.m_vTexCoords = src.m_vTexCoords;
-        v.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
-        std::copy(std::begin(sWind.m_afValues), std::end(sWind.m_afValues), v.m_sBranchWind.m_afWords);
-        v.m_vAnchor = P;
-        v.m_fWindExtraZ = 0.0f;
-        v.m_uiColor = uiColor;
-        e.Reset();
-        e.m_vTexCoords2 = src.m_vTexCoords;
-        e.m_vAmbientOcclusion = {0.0f, 0.0f, 0.0f, 1.0f};
-        BandMark(e) = 0.0f;
-        BandRatio(e) = 0.0f;
-        e.m_vAltCoords = src.m_vTexCoords2;
-        e.m_afGeneratorData3[3] = 1.0f;
-        SetRest(e, v.m_vPosition);
-        SetReference(e, P);
-        const EyeVec3& p = v.m_vPosition;
-        cBox.vMin =
-            EyeVec3(std::min(cBox.vMin.x, p.x), std::min(cBox.vMin.y, p.y), std::min(cBox.vMin.z, p.z));
-        cBox.vMax =
-            EyeVec3(std::max(cBox.vMax.x, p.x), std::max(cBox.vMax.y, p.y), std::max(cBox.vMax.z, p.z));
-    }
+    FillAttachedVertices(M, rSource, m_matStartFrame, s, P, O, SampleAttachedLook(*this, pModel), cBox);
 
     if (a != 0)
     {

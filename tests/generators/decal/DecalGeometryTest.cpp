@@ -332,6 +332,31 @@ TEST(DecalGeometry, TheMeshLevelFollowsTheLodValueOffsetAndEmptyLevels)
         EXPECT_EQ(ChooseDecalMeshLevel(c.pMesh, c.y, c.r, c.o, c.bParentsHidden), c.nExpected) << c.szName;
 }
 
+// The resolution the mesh level is chosen by is the generator's "Mesh:Resolution" curve: a node's own
+// edit of that curve leaves the choice alone.
+TEST(DecalGeometry, TheMeshLevelReadsTheGeneratorsResolutionNotTheNodesEdit)
+{
+    SDecalTree tree;
+    ASSERT_TRUE(tree.Compute());
+    CDecalNode& rDecal = tree.Decal();
+    const SMeshInfo* pMesh = tree.model.GetAssets()->GetMeshInfo(c_nDecalMesh);
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_EQ(pMesh->m_vLods.size(), 3u);
+    const int32_t anBefore[3] = {rDecal.ChooseMeshLod(pMesh, 0.0f), rDecal.ChooseMeshLod(pMesh, 0.5f),
+                                 rDecal.ChooseMeshLod(pMesh, 1.0f)};
+    EXPECT_EQ(anBefore[0], 2);
+    EXPECT_EQ(anBefore[1], 1);
+    EXPECT_EQ(anBefore[2], 0);
+    // An edit profile of 1 would double the resolution (level 0 at y 0.5) were it read.
+    rDecal.m_vEdits.emplace_back();
+    rDecal.m_vEdits.back().m_pProfile = new EyeBezierSpline();
+    rDecal.m_vEdits.back().m_pProfile->SetPreset(1);
+    rDecal.m_aNodeValues[CDecalNode::eResolution].m_nEditIndex = int16_t(rDecal.m_vEdits.size() - 1);
+    EXPECT_EQ(rDecal.ChooseMeshLod(pMesh, 0.0f), anBefore[0]);
+    EXPECT_EQ(rDecal.ChooseMeshLod(pMesh, 0.5f), anBefore[1]);
+    EXPECT_EQ(rDecal.ChooseMeshLod(pMesh, 1.0f), anBefore[2]);
+}
+
 // Without a material the decal is the placeholder box at its place, unprojected and silent; a material
 // without a mesh gives the box and message 67; a mesh id naming no asset builds the fallback grid and
 // projects it; no material valid for the season builds nothing and says so.

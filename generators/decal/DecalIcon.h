@@ -1,0 +1,12 @@
+#pragma once
+// The decal kind's icon in the generation editor, painted from code so that the image in the application's
+// data folder can be made again at any time (grovix_make_icons writes it): a white glyph on a transparent
+// square, which the editor tints with the generator's icon colour, of a patch lying wrapped round a trunk.
+
+#include <QImage>
+
+// File name inside the application's data folder ("app_data").
+constexpr const char* c_szDecalIconFile = "generator_decal_node.tga";
+// The picture, 64 pixels square, ARGB with straight alpha.
+constexpr int c_nDecalIconSize = 64;
+QImage PaintDecalIcon();
