@@ -420,6 +420,8 @@ class CStitchNode : public CNode
     bool ModifiesParentGeometry() override { return true; }
     // The user places every stitch with the anchor gizmo in node editing.
     bool UsesAnchorHandles() override { return true; }
+    // A Bake stitch that projected its child: the mesh it cuts takes it into its texture bake.
+    bool HasStitchResult() override;
     // The tool record a node property stands for, -1 for none.
     int32_t FindToolRecord(EyeProperty* pProperty);
     // Centres the stitch in the parent's tube at its position; false (nothing changed) when the probe

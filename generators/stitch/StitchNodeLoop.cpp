@@ -175,6 +175,11 @@ void CStitchNode::ProjectChildForBake()
     ProjectPatchForBake(sChild, rPatch, m_vecRegionSlices, m_aBakeSkins[0], m_aBakeSkins[2]);
 }
 
+bool CStitchNode::HasStitchResult()
+{
+    return GetStyle() == eStyleBake && m_aBakeSkins[0].m_uiNumIndices > 0;
+}
+
 void CStitchNode::BuildBakeTangentSkin()
 {
     ::BuildBakeTangentSkin(m_aBakeSkins[0], m_aBakeSkins[2], m_aBakeSkins[1]);

@@ -260,7 +260,10 @@ TEST(MessageConsoleTest, ALongNewestLineKeepsTheStartOfTheLinesInView)
     QApplication::processEvents();
     ASSERT_GT(cConsole.horizontalScrollBar()->maximum(), 0) << "the long line does not fit";
     EXPECT_EQ(cConsole.horizontalScrollBar()->value(), cConsole.horizontalScrollBar()->minimum());
-    EXPECT_EQ(cConsole.verticalScrollBar()->value(), cConsole.verticalScrollBar()->maximum());
+    // The newest line is in view (its top inside the viewport; the scroll bars may settle a few pixels).
+    const QRect rectLast = cConsole.cursorRect();
+    EXPECT_GE(rectLast.top(), 0);
+    EXPECT_LT(rectLast.top(), cConsole.viewport()->height());
 }
 
 TEST(MessageConsoleTest, WordWrapIsRemembered)

@@ -149,8 +149,9 @@ TEST(StitchMeshParent, BakeStitchProjectsItsChildInTheRebuildPass)
         // normal stands nearly straight out of its surface.
         EXPECT_GT(rTangent.m_pVertices[i].m_vNormal.z, 0.9f) << i;
     }
-    // The mesh has no render material yet: the stitch asks for its bake.
+    // The mesh has no render material yet: the stitch asks for its bake, and offers its projection to it.
     EXPECT_TRUE(BranchTest::HasMessage(tree.pStitches, &r, 83));
+    EXPECT_TRUE(r.HasStitchResult());
 }
 
 // With a render material the mesh has had its stitches baked in: no message.
@@ -187,6 +188,8 @@ TEST(StitchMeshParent, TheMeshLearnsHowManyTrianglesTheStitchCut)
         const uint32_t uiCut = DegenerateTriangles(*pMesh);
         EXPECT_GT(uiCut, 0u);
         EXPECT_EQ(tree.Mesh().m_uiWeldCutCount, uiCut);
+        // Only a Bake stitch hands the mesh's texture bake a projection of its child.
+        EXPECT_EQ(tree.Stitch().HasStitchResult(), nStyle == CStitchNode::eStyleBake);
         tree.SetInt(tree.pStitches, "Settings:Enabled", 0);
         ASSERT_TRUE(tree.model.ComputeModel());
         EXPECT_EQ(DegenerateTriangles(*tree.Mesh().GetSkin(0, 0)), 0u);
