@@ -367,6 +367,12 @@ class CSubDivNode : public CNode
     // wireframes and the ring samples with the cage vertices; then the children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     bool ShowsDetachedCage(uint32_t uiDrawFlags);
+    // The pick pass: a detached node's cage faces as filled quads, so the cage can be clicked though
+    // no skin covers it.
+    void DrawQuadOverlay(int32_t nPass) override;
+    // The corners DrawQuadOverlay sends, four per cage face; none unless the node is detached, shown
+    // and not deleted.
+    void GetPickQuadCorners(std::vector<EyeVec3>& vCorners);
     // A child generator's placement range along the ring samples: markers fading from the marked
     // place, or the path from the node's start to the child.
     void DrawEditOverlay(int32_t nLod, bool bDraw, float fStart, float fEnd, float fPosition, float fFalloff,
@@ -431,6 +437,14 @@ class CSubDivNode : public CNode
     std::vector<SBone> m_vBones;
     // Per bone, the fraction along the branch at which it starts.
     std::vector<float> m_vBoneStarts;
+
+    // The base texture mapping of the branch ("Texture Coordinates:Base"), for the node's own cage and for
+    // a child that continues it: U tiles and offset, U fixed, V tiles (per unit of unscaled length unless
+    // V relative), minus the V offset and the twist. Other members keep the caller's values.
+    void GetWindSettings(SBranchUvSettings& rSettings) override;
+    // The material the node resolved for "Materials:Branch" or "Materials:Cap" (a child without its own
+    // takes it); 0 for any other record.
+    int32_t QueryIntValue(int32_t nWhich) override;
 
   private:
     // The spine's settings from the node's values, forces included.

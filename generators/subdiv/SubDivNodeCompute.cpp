@@ -6,6 +6,7 @@
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
+#include "generators/branch/BranchNode.h"
 #include "generators/cage/CageNode.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -322,13 +323,13 @@ void CSubDivNode::ComputeGeometry()
         CSubDivNode* pSubDivParent = dynamic_cast<CSubDivNode*>(pParent);
         const bool bLegacyWind = IsLegacyWind(pModel);
 
-        // Materials: the node's own choice, else a subdivision parent's.
+        // Materials: the node's own choice, else the one its parent answers for the same record.
         m_nBranchMaterial = m_aDerivedValues[eMaterialsBranch].GetIntOverride(m_vEdits);
-        if (m_nBranchMaterial == 0 && pSubDivParent != nullptr)
-            m_nBranchMaterial = pSubDivParent->m_nBranchMaterial;
+        if (m_nBranchMaterial == 0 && pParent != nullptr)
+            m_nBranchMaterial = pParent->QueryIntValue(eMaterialsBranch);
         m_nCapMaterial = m_aDerivedValues[eMaterialsCap].GetIntOverride(m_vEdits);
-        if (m_nCapMaterial == 0 && pSubDivParent != nullptr)
-            m_nCapMaterial = pSubDivParent->m_nCapMaterial;
+        if (m_nCapMaterial == 0 && pParent != nullptr)
+            m_nCapMaterial = pParent->QueryIntValue(eMaterialsCap);
 
         // Ring samples.
         const float fSizeScalar = GetSizeScalar();
@@ -415,6 +416,25 @@ void CSubDivNode::ComputeGeometry()
     SetBoundingBox(m_sCage.m_cBounds);
 }
 
+void CSubDivNode::GetWindSettings(SBranchUvSettings& rSettings)
+{
+    // Style 0 relative, 1 U relative, 2 V relative, 3 absolute.
+    const int32_t nStyle = GetValueChoice(eUvBaseStyle);
+    const float s = GetSizeScalar();
+    rSettings.m_fUTileCount = GetValueFloat(eUvBaseUTile);
+    rSettings.m_fURelative = rSettings.m_fUTileCount;
+    rSettings.m_bURelativeIsAbsolute = nStyle == 2 || nStyle == 3;
+    rSettings.m_fUOffset = GetValueFloat(eUvBaseUOffset);
+    rSettings.m_bVAbsolute = !(nStyle == 1 || nStyle == 3);
+    rSettings.m_fVScale = GetValueFloat(eUvBaseVTile);
+    if (rSettings.m_bVAbsolute)
+        rSettings.m_fVScale = s != 0.0f ? rSettings.m_fVScale / s : 0.0f;
+    rSettings.m_fVOffset = -GetValueFloat(eUvBaseVOffset);
+    rSettings.m_fTwist = GetValueFloat(eUvBaseTwist);
+    if (GetValueBool(eUvBaseFlipTwist) && (m_uiSeedId & 1u) == 0)
+        rSettings.m_fTwist = -rSettings.m_fTwist;
+}
+
 void CSubDivNode::FillCageInput(SSubDivCageInput& rIn, CTreeModel* pModel)
 {
     const float s = GetSizeScalar();
@@ -425,20 +445,17 @@ void CSubDivNode::FillCageInput(SSubDivCageInput& rIn, CTreeModel* pModel)
                                                                            : eBranchAbsoluteRadius);
     rIn.m_bHandDrawn = IsHandDrawn();
     rIn.m_vStartY = m_matStartFrame.GetRow(1);
-    // Base texture coordinates: style 0 relative, 1 U relative, 2 V relative, 3 absolute.
-    const int32_t nStyle = GetValueChoice(eUvBaseStyle);
+    // Base texture coordinates: the node's own answer to a child that continues them.
+    SBranchUvSettings sUv;
+    GetWindSettings(sUv);
     SSubDivTexCoords& rTex = rIn.m_sTexCoords;
-    rTex.m_fUTiles = GetValueFloat(eUvBaseUTile);
-    rTex.m_bUFixed = nStyle == 2 || nStyle == 3;
-    rTex.m_fUOffset = GetValueFloat(eUvBaseUOffset);
-    rTex.m_bVRelative = nStyle == 1 || nStyle == 3;
-    rTex.m_fVTiles = GetValueFloat(eUvBaseVTile);
-    if (!rTex.m_bVRelative)
-        rTex.m_fVTiles = s != 0.0f ? rTex.m_fVTiles / s : 0.0f;
-    rTex.m_fMinusVOffset = -GetValueFloat(eUvBaseVOffset);
-    rTex.m_fTwist = GetValueFloat(eUvBaseTwist);
-    if (GetValueBool(eUvBaseFlipTwist) && (m_uiSeedId & 1u) == 0)
-        rTex.m_fTwist = -rTex.m_fTwist;
+    rTex.m_fUTiles = sUv.m_fUTileCount;
+    rTex.m_bUFixed = sUv.m_bURelativeIsAbsolute;
+    rTex.m_fUOffset = sUv.m_fUOffset;
+    rTex.m_bVRelative = !sUv.m_bVAbsolute;
+    rTex.m_fVTiles = sUv.m_fVScale;
+    rTex.m_fMinusVOffset = sUv.m_fVOffset;
+    rTex.m_fTwist = sUv.m_fTwist;
     rIn.m_sVTile = Profile(*this, eUvBaseVTile);
     rIn.m_fSqueeze = GetValueFloat(eSqueezeAmount);
     rIn.m_sSqueeze = Profile(*this, eSqueezeAmount);

@@ -88,6 +88,29 @@ bool CSubDivNode::ShowsDetachedCage(uint32_t uiDrawFlags)
     return bSelected || (g_pSysApp != nullptr && (g_pSysApp->GetEditMode() > 0 || g_pSysApp->IsKeyDown(' ')));
 }
 
+void CSubDivNode::GetPickQuadCorners(std::vector<EyeVec3>& vCorners)
+{
+    vCorners.clear();
+    if (IsHidden() || m_bDeleted || !m_bAttachmentRefused)
+        return;
+    for (const SCageQuad& rFace : m_sCage.m_vFaces)
+        for (const SCageCorner& rCorner : rFace.m_aCorners)
+            vCorners.push_back(rCorner.m_vPosition);
+}
+
+void CSubDivNode::DrawQuadOverlay(int32_t /*nPass*/)
+{
+    std::vector<EyeVec3> vCorners;
+    GetPickQuadCorners(vCorners);
+    if (vCorners.empty())
+        return;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBegin(GL_QUADS);
+    for (const EyeVec3& v : vCorners)
+        Vertex(v);
+    glEnd();
+}
+
 void CSubDivNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
     if (IsHidden() || m_bDeleted)

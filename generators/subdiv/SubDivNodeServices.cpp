@@ -627,3 +627,12 @@ int32_t CSubDivNode::GetRefitStyle()
 {
     return GetValueChoice(eHandDrawnResampleControlPointStyle);
 }
+
+int32_t CSubDivNode::QueryIntValue(int32_t nWhich)
+{
+    if (nWhich == eMaterialsBranch)
+        return m_nBranchMaterial;
+    if (nWhich == eMaterialsCap)
+        return m_nCapMaterial;
+    return 0;
+}

@@ -98,4 +98,46 @@ TEST(SubDivDraw, TheCageOfADetachedNodeShowsWithItsFlagWhenSelectedEditedOrSpace
         EXPECT_EQ(pTrunk->ShowsDetachedCage(c.uiFlags), c.bShown);
     }
 }
+
+// The pick pass fills a detached node's cage faces, four corners a face, so the cage can be clicked; an
+// attached, hidden or deleted node sends nothing.
+TEST(SubDivDraw, ADetachedNodesCageIsPickable)
+{
+    SDrawTree tree;
+    ASSERT_TRUE(tree.Compute());
+    CSubDivNode* pTrunk = tree.Node(tree.pTrunks);
+    ASSERT_FALSE(pTrunk->m_sCage.m_vFaces.empty());
+    struct SCase
+    {
+        bool bDetached;
+        bool bHidden;
+        bool bDeleted;
+        bool bPickable;
+    };
+    const SCase aCases[] = {{true, false, false, true},
+                            {false, false, false, false},
+                            {true, true, false, false},
+                            {true, false, true, false}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bDetached << c.bHidden << c.bDeleted);
+        pTrunk->m_bAttachmentRefused = c.bDetached;
+        pTrunk->SetHidden(c.bHidden);
+        pTrunk->m_bDeleted = c.bDeleted;
+        std::vector<EyeVec3> vCorners;
+        pTrunk->GetPickQuadCorners(vCorners);
+        if (!c.bPickable)
+        {
+            EXPECT_TRUE(vCorners.empty());
+            continue;
+        }
+        ASSERT_EQ(vCorners.size(), 4u * pTrunk->m_sCage.m_vFaces.size());
+        for (size_t i = 0; i < vCorners.size(); ++i)
+            EXPECT_NEAR(
+                (vCorners[i] - pTrunk->m_sCage.m_vFaces[i / 4].m_aCorners[i % 4].m_vPosition).Length(), 0.0f,
+                1e-6f);
+    }
+    pTrunk->SetHidden(false);
+    pTrunk->m_bDeleted = false;
+}
 } // namespace

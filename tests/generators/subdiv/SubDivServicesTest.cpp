@@ -5,6 +5,7 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "generators/branch/BranchNode.h"
 #include "generators/subdiv/SubDivNode.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/NodeHandData.h"
@@ -229,6 +230,66 @@ TEST(SubDivBones, ZeroRadiusSamplesGiveBonesAShareOfTheLengthAndAFloorMass)
 
 // An export gets the branch skin as a subdivision-branch batch and the cap as a cap batch; with bones
 // each branch vertex carries the bone of its place along the branch, the cap the last bone.
+// A trunk curve property set to one value on every node (no variance).
+void SetFixed(SServicesTree& rTree, const char* szName, float fValue)
+{
+    rTree.SetCurve(rTree.pTrunks, szName, fValue);
+    rTree.Curve(rTree.pTrunks, szName)->SetVariance(0.0f);
+}
+
+// The materials a node resolved are what it answers for its two material records (a child without its
+// own takes that answer); any other record answers 0.
+TEST(SubDivServices, TheResolvedMaterialsAreItsMaterialAnswers)
+{
+    SServicesTree tree;
+    ASSERT_TRUE(tree.Compute());
+    CSubDivNode* pTrunk = tree.Trunk();
+    pTrunk->m_nBranchMaterial = 7;
+    pTrunk->m_nCapMaterial = 9;
+    const std::pair<int32_t, int32_t> aCases[] = {
+        {CSubDivNode::eMaterialsBranch, 7}, {CSubDivNode::eMaterialsCap, 9}, {CSubDivNode::eUvBaseUTile, 0}};
+    for (const auto& [nRecord, nMaterial] : aCases)
+        EXPECT_EQ(pTrunk->QueryIntValue(nRecord), nMaterial) << nRecord;
+}
+
+// The base texture mapping a node answers, per style: U fixed for "V relative" and "Absolute", V per
+// unit of unscaled length unless V is relative, the V offset negated and the twist as set.
+TEST(SubDivServices, TheBaseTextureMappingFollowsTheStyle)
+{
+    struct SCase
+    {
+        int32_t nStyle;
+        bool bUFixed;
+        bool bVRelative;
+    };
+    const SCase aCases[] = {{0, false, false}, {1, false, true}, {2, true, false}, {3, true, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nStyle);
+        SServicesTree tree;
+        tree.SetInt(tree.pTrunks, "Texture Coordinates:Base:Style", c.nStyle);
+        SetFixed(tree, "Texture Coordinates:Base:U tile", 3.0f);
+        SetFixed(tree, "Texture Coordinates:Base:V tile", 2.0f);
+        SetFixed(tree, "Texture Coordinates:Base:U offset", 0.25f);
+        SetFixed(tree, "Texture Coordinates:Base:V offset", 0.5f);
+        SetFixed(tree, "Texture Coordinates:Base:Twist", 0.75f);
+        tree.SetBool(tree.pTrunks, "Texture Coordinates:Base:Flip twist", false);
+        ASSERT_TRUE(tree.Compute());
+        CSubDivNode* pTrunk = tree.Trunk();
+        SBranchUvSettings s;
+        pTrunk->GetWindSettings(s);
+        const float fScale = pTrunk->GetSizeScalar();
+        ASSERT_GT(fScale, 0.0f);
+        EXPECT_FLOAT_EQ(s.m_fUTileCount, 3.0f);
+        EXPECT_EQ(s.m_bURelativeIsAbsolute, c.bUFixed);
+        EXPECT_FLOAT_EQ(s.m_fUOffset, 0.25f);
+        EXPECT_EQ(s.m_bVAbsolute, !c.bVRelative);
+        EXPECT_FLOAT_EQ(s.m_fVScale, c.bVRelative ? 2.0f : 2.0f / fScale);
+        EXPECT_FLOAT_EQ(s.m_fVOffset, -0.5f);
+        EXPECT_FLOAT_EQ(s.m_fTwist, 0.75f);
+    }
+}
+
 TEST(SubDivExport, BatchesCarryBothSkinsAndTheBonesOfTheirPlaces)
 {
     SServicesTree tree;
