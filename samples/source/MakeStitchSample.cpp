@@ -4,6 +4,7 @@
 // (the last one snapping its piece onto the loop it cuts).
 
 #include "samples/source/MakeStitchSample.h"
+#include "samples/source/SampleGenerators.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
@@ -18,45 +19,12 @@
 
 namespace
 {
-CGenerator* AddStitchSampleGenerator(CTreeModel& rModel, const char* szKind, CGenerator* pParent,
-                                     const char* szName)
-{
-    CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
-    if (pTemplate == nullptr || pParent == nullptr)
-    {
-        std::printf("<grovix error> Node kind '%s' is not registered.\n", szKind);
-        return nullptr;
-    }
-    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-    pGenerator->SetName(szName);
-    rModel.CreateLink(pParent, pGenerator);
-    return pGenerator;
-}
-
-void SetStitchSampleCurve(CGenerator* pGenerator, const char* szName, float fValue)
-{
-    EyeProperty* pProperty = pGenerator->FindProperty(szName);
-    if (pProperty != nullptr && pProperty->IsSplineProperty())
-        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
-    else
-        std::printf("<grovix warning> '%s' has no curve '%s'.\n", pGenerator->GetName().c_str(), szName);
-    pGenerator->EyePropertyContainer::Update();
-}
-
-void SetStitchSampleInt(CGenerator* pGenerator, const char* szName, int32_t nValue)
-{
-    if (EyeProperty* pProperty = pGenerator->FindProperty(szName))
-        pProperty->SetInt(nValue);
-    else
-        std::printf("<grovix warning> '%s' has no value '%s'.\n", pGenerator->GetName().c_str(), szName);
-    pGenerator->EyePropertyContainer::Update();
-}
 // A straight, even surface around the join: the cut lines of trunk and top stay round.
 void SetStitchSampleSmooth(CGenerator* pGenerator)
 {
     for (const char* szName : {"Displacement:Amount", "Spine:Noise:Early:Amount", "Spine:Noise:Late:Amount",
                                "Segments:Radial: + Relative"})
-        SetStitchSampleCurve(pGenerator, szName, 0.0f);
+        SetSampleCurve(pGenerator, szName, 0.0f);
     // As thick along the whole length as at the foot.
     EyeProperty* pRadius = pGenerator->FindProperty("Skin:Radius:Absolute");
     if (pRadius != nullptr && pRadius->IsSplineProperty())
@@ -73,36 +41,36 @@ bool BuildStitchSample(CTreeModel& rModel, int32_t nBarkMaterial,
                        bool (*pfnChooseMaterial)(CGenerator*, const std::string&, int32_t))
 {
     CGenerator* pTree = rModel.FindTreeGenerator();
-    CGenerator* pTrunk = AddStitchSampleGenerator(rModel, "Branch", pTree, "Trunk");
+    CGenerator* pTrunk = AddSampleGenerator(rModel, "Branch", pTree, "Trunk");
     if (pTrunk == nullptr)
         return false;
-    SetStitchSampleCurve(pTrunk, "Generation:First", 0.0f);
-    SetStitchSampleCurve(pTrunk, "Generation:Last", 0.0f);
-    SetStitchSampleCurve(pTrunk, "Spine:Orientation:Start angle", 0.5f);
-    SetStitchSampleCurve(pTrunk, "Spine:Length:Absolute", 8.0f);
-    SetStitchSampleCurve(pTrunk, "Skin:Radius:Absolute", 1.0f);
-    SetStitchSampleCurve(pTrunk, "Skin:Radius:+ % of parent", 0.0f);
-    SetStitchSampleCurve(pTrunk, "Segments:Radial:Absolute", 24.0f);
+    SetSampleCurve(pTrunk, "Generation:First", 0.0f);
+    SetSampleCurve(pTrunk, "Generation:Last", 0.0f);
+    SetSampleCurve(pTrunk, "Spine:Orientation:Start angle", 0.5f);
+    SetSampleCurve(pTrunk, "Spine:Length:Absolute", 8.0f);
+    SetSampleCurve(pTrunk, "Skin:Radius:Absolute", 1.0f);
+    SetSampleCurve(pTrunk, "Skin:Radius:+ % of parent", 0.0f);
+    SetSampleCurve(pTrunk, "Segments:Radial:Absolute", 24.0f);
     SetStitchSampleSmooth(pTrunk);
 
     // The stitch sits three quarters up the trunk; the band reaches up half the trunk's radius there.
-    CGenerator* pStitches = AddStitchSampleGenerator(rModel, "Stitch", pTrunk, "Stitches");
+    CGenerator* pStitches = AddSampleGenerator(rModel, "Stitch", pTrunk, "Stitches");
     if (pStitches == nullptr)
         return false;
-    SetStitchSampleInt(pStitches, "Settings:Style", 1);
-    SetStitchSampleCurve(pStitches, "Blend Region:Height", 0.8f);
-    SetStitchSampleCurve(pStitches, "Band Region:Geometry:Segments", 4.0f);
+    SetSampleInt(pStitches, "Settings:Style", 1);
+    SetSampleCurve(pStitches, "Blend Region:Height", 0.8f);
+    SetSampleCurve(pStitches, "Band Region:Geometry:Segments", 4.0f);
 
     // The top carries on along the stitch, thinner than the trunk at the join.
-    CGenerator* pTop = AddStitchSampleGenerator(rModel, "Branch", pStitches, "Top");
+    CGenerator* pTop = AddSampleGenerator(rModel, "Branch", pStitches, "Top");
     if (pTop == nullptr)
         return false;
-    SetStitchSampleCurve(pTop, "Spine:Orientation:Start angle", 0.5f);
-    SetStitchSampleCurve(pTop, "Spine:Length:Absolute", 5.0f);
-    SetStitchSampleCurve(pTop, "Spine:Length:+ % of parent", 0.0f);
-    SetStitchSampleCurve(pTop, "Skin:Radius:Absolute", 0.6f);
-    SetStitchSampleCurve(pTop, "Skin:Radius:+ % of parent", 0.0f);
-    SetStitchSampleCurve(pTop, "Segments:Radial:Absolute", 16.0f);
+    SetSampleCurve(pTop, "Spine:Orientation:Start angle", 0.5f);
+    SetSampleCurve(pTop, "Spine:Length:Absolute", 5.0f);
+    SetSampleCurve(pTop, "Spine:Length:+ % of parent", 0.0f);
+    SetSampleCurve(pTop, "Skin:Radius:Absolute", 0.6f);
+    SetSampleCurve(pTop, "Skin:Radius:+ % of parent", 0.0f);
+    SetSampleCurve(pTop, "Segments:Radial:Absolute", 16.0f);
     SetStitchSampleSmooth(pTop);
     // The band is drawn in the bark too.
     return pfnChooseMaterial(pStitches, "Band Region:Band Material:Material", nBarkMaterial) &&
@@ -165,11 +133,11 @@ bool BuildStitchStylesSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t 
     FillStitchTube(rTube.m_vLods[0]);
     pAssets->LoadMeshFile(rTube, -1);
     rModel.RefreshMaterialChoices(true, true);
-    CGenerator* pFoot = AddStitchSampleGenerator(rModel, "BranchMesh", rModel.FindTreeGenerator(), "Foot");
+    CGenerator* pFoot = AddSampleGenerator(rModel, "BranchMesh", rModel.FindTreeGenerator(), "Foot");
     if (pFoot == nullptr || !pfnChooseMaterial(pFoot, "Mesh:Material", nTubeMaterial))
         return false;
-    SetStitchSampleCurve(pFoot, "Generation:First", 0.0f);
-    SetStitchSampleCurve(pFoot, "Generation:Last", 0.0f);
+    SetSampleCurve(pFoot, "Generation:First", 0.0f);
+    SetSampleCurve(pFoot, "Generation:Last", 0.0f);
 
     // Up the column: bake, band, wrap, cut and snapping stitches, each under the piece below and carrying
     // the next, thinner piece.
@@ -190,23 +158,23 @@ bool BuildStitchStylesSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t 
     CGenerator* pBelow = pFoot;
     for (const SJoin& r : aJoins)
     {
-        CGenerator* pStitch = AddStitchSampleGenerator(rModel, "Stitch", pBelow, r.szStitch);
+        CGenerator* pStitch = AddSampleGenerator(rModel, "Stitch", pBelow, r.szStitch);
         if (pStitch == nullptr)
             return false;
-        SetStitchSampleInt(pStitch, "Settings:Style", r.nStyle);
-        SetStitchSampleCurve(pStitch, "Blend Region:Height", 0.8f);
-        CGenerator* pPiece = AddStitchSampleGenerator(rModel, "Branch", pStitch, r.szPiece);
+        SetSampleInt(pStitch, "Settings:Style", r.nStyle);
+        SetSampleCurve(pStitch, "Blend Region:Height", 0.8f);
+        CGenerator* pPiece = AddSampleGenerator(rModel, "Branch", pStitch, r.szPiece);
         if (pPiece == nullptr)
             return false;
-        SetStitchSampleCurve(pPiece, "Spine:Orientation:Start angle", 0.5f);
-        SetStitchSampleCurve(pPiece, "Spine:Length:Absolute", 6.0f);
-        SetStitchSampleCurve(pPiece, "Spine:Length:+ % of parent", 0.0f);
-        SetStitchSampleCurve(pPiece, "Skin:Radius:Absolute", r.fRadius);
-        SetStitchSampleCurve(pPiece, "Skin:Radius:+ % of parent", 0.0f);
-        SetStitchSampleCurve(pPiece, "Segments:Radial:Absolute", 16.0f);
+        SetSampleCurve(pPiece, "Spine:Orientation:Start angle", 0.5f);
+        SetSampleCurve(pPiece, "Spine:Length:Absolute", 6.0f);
+        SetSampleCurve(pPiece, "Spine:Length:+ % of parent", 0.0f);
+        SetSampleCurve(pPiece, "Skin:Radius:Absolute", r.fRadius);
+        SetSampleCurve(pPiece, "Skin:Radius:+ % of parent", 0.0f);
+        SetSampleCurve(pPiece, "Segments:Radial:Absolute", 16.0f);
         // The texture once round, so that a bake maps the piece's U onto one turn.
-        SetStitchSampleCurve(pPiece, "UV Mapping:U:Absolute", 1.0f);
-        SetStitchSampleCurve(pPiece, "UV Mapping:U:+ Relative", 0.0f);
+        SetSampleCurve(pPiece, "UV Mapping:U:Absolute", 1.0f);
+        SetSampleCurve(pPiece, "UV Mapping:U:+ Relative", 0.0f);
         SetStitchSampleSmooth(pPiece);
         if (r.nStyle == 1 && !pfnChooseMaterial(pStitch, "Band Region:Band Material:Material", nBarkMaterial))
             return false;
