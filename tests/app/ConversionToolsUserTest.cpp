@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -64,6 +65,47 @@ class ConversionToolsUserTest : public MainWindowFixture
         return pGenerator;
     }
 
+    // A cylinder mesh generator carrying a converter whose region runs from fBottom to fTop up the
+    // cylinder's axis, computed; fnSettings sets the converter generator's rows before the first compute.
+    // The converter node, or null when it did not come out.
+    CConversionToolsNode* AddConverterOnCylinder(float fBottom, float fTop,
+                                                 const std::function<void(CGenerator*)>& fnSettings = {})
+    {
+        CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+        CGenerator* pMeshes =
+            AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
+        m_pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
+        if (fnSettings)
+            fnSettings(m_pConverters);
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(rModel.ComputeModel());
+        if (m_pConverters->GetNodes().size() != 1u)
+            return nullptr;
+        auto* pConverter = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+        pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, fBottom));
+        pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, fTop));
+        EXPECT_TRUE(rModel.ComputeModel());
+        return pConverter;
+    }
+
+    // The shown window's tree view, resized to cSize.
+    CDisplaySystemWidget* ShowViewOfSize(const QSize& cSize)
+    {
+        m_pWindow->resize(1000, 800);
+        m_pWindow->show();
+        QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+        auto* pGroup =
+            pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+        if (pGroup == nullptr)
+            return nullptr;
+        auto* pView = pGroup->GetView();
+        pView->resize(cSize);
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(pView, &cResize);
+        return pView;
+    }
+
+    CGenerator* m_pConverters = nullptr;
     QTemporaryDir m_cDir;
     QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
@@ -93,16 +135,9 @@ std::array<GLint, 3> PackRowState()
 TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
 {
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
-    CGenerator* pMeshes =
-        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
-    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
-    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
-    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
-    ASSERT_TRUE(rModel.ComputeModel());
+    CConversionToolsNode* pConverter = AddConverterOnCylinder(2.0f, 6.0f);
+    ASSERT_NE(pConverter, nullptr);
+    CGenerator* pConverters = m_pConverters;
     ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
 
     const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
@@ -164,28 +199,14 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
 // takes the tube away.
 TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
 {
-    m_pWindow->resize(1000, 800);
-    m_pWindow->show();
-    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
-    auto* pGroup =
-        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
-    ASSERT_NE(pGroup, nullptr);
-    auto* pView = pGroup->GetView();
     const QSize cSize(240, 320);
-    pView->resize(cSize);
-    QResizeEvent cResize(cSize, QSize());
-    QApplication::sendEvent(pView, &cResize);
+    CDisplaySystemWidget* pView = ShowViewOfSize(cSize);
+    ASSERT_NE(pView, nullptr);
 
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
-    CGenerator* pMeshes =
-        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
-    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
-    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 0.5f));
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 3.0f));
-    ASSERT_TRUE(rModel.ComputeModel());
+    CConversionToolsNode* pConverter = AddConverterOnCylinder(0.5f, 3.0f);
+    ASSERT_NE(pConverter, nullptr);
+    CGenerator* pConverters = m_pConverters;
     ASSERT_TRUE(pConverter->m_bValidPosition);
 
     // The tube's colour outside the dots of the region points' helpers (of the same colour, shown
@@ -233,28 +254,14 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
 // its ends; with "Preview:Show tiles" the tile repeats up the view.
 TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsPreviewPanel)
 {
-    m_pWindow->resize(1000, 800);
-    m_pWindow->show();
-    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
-    auto* pGroup =
-        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
-    ASSERT_NE(pGroup, nullptr);
-    auto* pView = pGroup->GetView();
     const QSize cSize(250, 320);
-    pView->resize(cSize);
-    QResizeEvent cResize(cSize, QSize());
-    QApplication::sendEvent(pView, &cResize);
+    CDisplaySystemWidget* pView = ShowViewOfSize(cSize);
+    ASSERT_NE(pView, nullptr);
 
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
-    CGenerator* pMeshes =
-        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
-    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
-    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
-    ASSERT_TRUE(rModel.ComputeModel());
+    CConversionToolsNode* pConverter = AddConverterOnCylinder(2.0f, 6.0f);
+    ASSERT_NE(pConverter, nullptr);
+    CGenerator* pConverters = m_pConverters;
     ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
 
     // A fifth of 250 pixels is 50; the region is 4 long round a circumference of 2 pi: tiles 31 high.
@@ -307,15 +314,9 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsPreviewPanel)
 TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
 {
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
-    CGenerator* pMeshes =
-        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
-    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
-    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
-    ASSERT_TRUE(rModel.ComputeModel());
+    CConversionToolsNode* pConverter = AddConverterOnCylinder(2.0f, 6.0f);
+    ASSERT_NE(pConverter, nullptr);
+    CGenerator* pConverters = m_pConverters;
 
     auto Trunks = [&rModel]()
     {
@@ -349,17 +350,15 @@ TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
 TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
 {
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
-    CGenerator* pMeshes =
-        AddGeneratorOf<ConversionTest::CCylinderMeshNode>(rModel.FindTreeGenerator(), "Scanned trunk");
-    CGenerator* pConverters = AddGeneratorOf<CConversionToolsNode>(pMeshes, "Converter");
-    pConverters->FindProperty("Actions:Settings:Segment style")->SetInt(1);
-    pConverters->EyePropertyContainer::Update();
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
-    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 2.0f));
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 6.0f));
-    ASSERT_TRUE(rModel.ComputeModel());
+    CConversionToolsNode* pConverter =
+        AddConverterOnCylinder(2.0f, 6.0f,
+                               [](CGenerator* pGenerator)
+                               {
+                                   pGenerator->FindProperty("Actions:Settings:Segment style")->SetInt(1);
+                                   pGenerator->EyePropertyContainer::Update();
+                               });
+    ASSERT_NE(pConverter, nullptr);
+    CGenerator* pConverters = m_pConverters;
 
     const size_t nGenerators = rModel.m_vGenerators.size();
     m_cAnswerer.m_strFile = m_cDir.filePath("branch_bark.png");
