@@ -230,16 +230,16 @@ void CFbxCamera::ApplyProjection(bool bPick)
     {
         float fRight = 1.0f, fTop = 1.0f;
         bOrthographic = (*pScene)->IsOrthographic(fRight, fTop);
-        // The projection the camera loaded (its own planes, film offset or orthographic extent): the
-        // pick looks through the same one.
-        double adLoaded[16];
-        glGetDoublev(GL_PROJECTION_MATRIX, adLoaded);
         v->m_fFieldOfView = fFieldOfView;
         v->m_fNearPlane = fNear;
         v->m_fFarPlane = fFar;
         m_fAspectRatio = fAspect;
         if (bPick)
         {
+            // The projection the camera loaded (its own planes, film offset or orthographic extent): the
+            // pick looks through the same one.
+            double adLoaded[16];
+            glGetDoublev(GL_PROJECTION_MATRIX, adLoaded);
             glMatrixMode(GL_PROJECTION);
             glPushMatrix();
             glGetIntegerv(GL_VIEWPORT, v->m_anViewport);

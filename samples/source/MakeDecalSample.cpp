@@ -2,6 +2,7 @@
 // pressed onto the bark of the trunk and of the limb meshes as decals that follow its curve.
 
 #include "samples/source/MakeDecalSample.h"
+#include "samples/source/SampleGenerators.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
@@ -49,42 +50,6 @@ void FillPatchLevel(SMeshData& rLevel, int nColumns, int nRows)
         }
 }
 
-CGenerator* FindSampleGenerator(CTreeModel& rModel, const char* szName)
-{
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator != nullptr && pGenerator->GetName() == szName)
-            return pGenerator;
-    std::printf("<grovix error> The sample has no generator '%s'.\n", szName);
-    return nullptr;
-}
-
-CGenerator* AddDecals(CTreeModel& rModel, CGenerator* pParent, const char* szName)
-{
-    CNode* pTemplate = rModel.FindNodeTemplateByClassName("Decal");
-    if (pTemplate == nullptr || pParent == nullptr)
-    {
-        std::printf("<grovix error> Node kind 'Decal' is not registered.\n");
-        return nullptr;
-    }
-    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-    pGenerator->SetName(szName);
-    rModel.CreateLink(pParent, pGenerator);
-    return pGenerator;
-}
-
-void SetDecalCurve(CGenerator* pGenerator, const char* szName, float fValue, float fVariance = 0.0f)
-{
-    EyeProperty* pProperty = pGenerator->FindProperty(szName);
-    if (pProperty != nullptr && pProperty->IsSplineProperty())
-    {
-        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
-        pCurve->SetValue(fValue);
-        pCurve->SetVariance(fVariance);
-    }
-    else
-        std::printf("<grovix warning> '%s' has no curve '%s'.\n", pGenerator->GetName().c_str(), szName);
-    pGenerator->EyePropertyContainer::Update();
-}
 } // namespace
 
 bool AddDecalPatchMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
@@ -116,22 +81,22 @@ bool BuildDecalSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nLimbMa
     CGenerator* pLimbMeshes = FindSampleGenerator(rModel, "Limb meshes");
 
     // Ivy leaves climbing the lower trunk, each turned a little its own way.
-    CGenerator* pOnTrunk = AddDecals(rModel, pTrunk, "Ivy on the trunk");
+    CGenerator* pOnTrunk = AddSampleGenerator(rModel, "Decal", pTrunk, "Ivy on the trunk");
     if (pOnTrunk == nullptr)
         return false;
-    SetDecalCurve(pOnTrunk, "Generation:Frequency", 40.0f);
-    SetDecalCurve(pOnTrunk, "Generation:First", 0.02f);
-    SetDecalCurve(pOnTrunk, "Generation:Last", 0.45f);
-    SetDecalCurve(pOnTrunk, "Mesh:Scale:Absolute", 0.9f, 0.25f);
-    SetDecalCurve(pOnTrunk, "Decal:Orientation", 0.5f, 0.15f);
+    SetSampleCurve(pOnTrunk, "Generation:Frequency", 40.0f, 0.0f);
+    SetSampleCurve(pOnTrunk, "Generation:First", 0.02f, 0.0f);
+    SetSampleCurve(pOnTrunk, "Generation:Last", 0.45f, 0.0f);
+    SetSampleCurve(pOnTrunk, "Mesh:Scale:Absolute", 0.9f, 0.25f);
+    SetSampleCurve(pOnTrunk, "Decal:Orientation", 0.5f, 0.15f);
 
     // A few small leaves on each limb mesh.
-    CGenerator* pOnLimbs = AddDecals(rModel, pLimbMeshes, "Ivy on the limbs");
+    CGenerator* pOnLimbs = AddSampleGenerator(rModel, "Decal", pLimbMeshes, "Ivy on the limbs");
     if (pOnLimbs == nullptr)
         return false;
-    SetDecalCurve(pOnLimbs, "Generation:Frequency", 4.0f);
-    SetDecalCurve(pOnLimbs, "Mesh:Scale:Absolute", 0.07f, 0.01f);
-    SetDecalCurve(pOnLimbs, "Decal:Orientation", 0.0f, 0.5f);
+    SetSampleCurve(pOnLimbs, "Generation:Frequency", 4.0f, 0.0f);
+    SetSampleCurve(pOnLimbs, "Mesh:Scale:Absolute", 0.07f, 0.01f);
+    SetSampleCurve(pOnLimbs, "Decal:Orientation", 0.0f, 0.5f);
     return bMesh && pfnChooseMaterial(pOnTrunk, "Mesh:Material", nIvyMaterial) &&
            ChooseListMesh(pOnTrunk, "Mesh:Material", -9) &&
            pfnChooseMaterial(pOnLimbs, "Mesh:Material", nIvyMaterial) &&

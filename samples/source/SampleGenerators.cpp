@@ -22,11 +22,25 @@ CGenerator* AddSampleGenerator(CTreeModel& rModel, const char* szKind, CGenerato
     return pGenerator;
 }
 
-void SetSampleCurve(CGenerator* pGenerator, const char* szName, float fValue)
+CGenerator* FindSampleGenerator(CTreeModel& rModel, const char* szName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator != nullptr && pGenerator->GetName() == szName)
+            return pGenerator;
+    std::printf("<grovix error> The sample has no generator '%s'.\n", szName);
+    return nullptr;
+}
+
+void SetSampleCurve(CGenerator* pGenerator, const char* szName, float fValue, std::optional<float> oVariance)
 {
     EyeProperty* pProperty = pGenerator->FindProperty(szName);
     if (pProperty != nullptr && pProperty->IsSplineProperty())
-        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
+    {
+        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+        pCurve->SetValue(fValue);
+        if (oVariance)
+            pCurve->SetVariance(*oVariance);
+    }
     else
         std::printf("<grovix warning> '%s' has no curve '%s'.\n", pGenerator->GetName().c_str(), szName);
     pGenerator->EyePropertyContainer::Update();

@@ -3,6 +3,7 @@
 // values, curves and profiles set by property name. A name or kind that is not there is reported on
 // the console and leaves the model as it was.
 #include <cstdint>
+#include <optional>
 
 class CGenerator;
 class CTreeModel;
@@ -11,8 +12,11 @@ class CTreeModel;
 // message) when the kind is unknown or there is no parent.
 CGenerator* AddSampleGenerator(CTreeModel& rModel, const char* szKind, CGenerator* pParent,
                                const char* szName);
-// A curve property's value.
-void SetSampleCurve(CGenerator* pGenerator, const char* szName, float fValue);
+// The model's generator of that name; null (with a message) when there is none.
+CGenerator* FindSampleGenerator(CTreeModel& rModel, const char* szName);
+// A curve property's value, and its variance when one is given.
+void SetSampleCurve(CGenerator* pGenerator, const char* szName, float fValue,
+                    std::optional<float> oVariance = std::nullopt);
 // An Integer, Boolean or choice property.
 void SetSampleInt(CGenerator* pGenerator, const char* szName, int32_t nValue);
 // A curve property's value, or an Integer, Boolean or choice property's (the value truncated).
