@@ -102,11 +102,6 @@ void CopyAttachedIndices(CSkin& rSkin, const SMeshData& rSource, const CTreeMode
         rSkin.ClearQuadIndices(true);
 }
 
-EyeVec3 AttachedFrameVector(const EyeMatrix3& m, const EyeVec3& v)
-{
-    return m.GetRow(0) * v.x + m.GetRow(1) * v.y + m.GetRow(2) * v.z;
-}
-
 void FillAttachedVertices(CSkin& rSkin, const SMeshData& rSource, const EyeMatrix3& matFrame, float s,
                           const EyeVec3& vPlace, const EyeVec3& vOffset, const SAttachedLook& rLook,
                           EyeBounds& rBounds)
@@ -119,14 +114,14 @@ void FillAttachedVertices(CSkin& rSkin, const SMeshData& rSource, const EyeMatri
         SSkinVertex& v = rSkin.m_pVertices[i];
         SSkinVertexExtra& e = rSkin.m_pVertexExtras[i];
         v.InitWhite();
-        v.m_vPosition = AttachedFrameVector(matFrame, src.m_vPosition * s) + vPlace + vOffset;
+        v.m_vPosition = matFrame.TransformVector(src.m_vPosition * s) + vPlace + vOffset;
         v.m_fAmbientOcclusion = 1.0f;
         v.m_vLodPosition = v.m_vPosition;
         v.m_fLodDataW = 1.0f;
-        v.m_vNormal = AttachedFrameVector(matFrame, src.m_vNormal);
-        v.m_vBinormal = AttachedFrameVector(matFrame, src.m_vBinormal);
+        v.m_vNormal = matFrame.TransformVector(src.m_vNormal);
+        v.m_vBinormal = matFrame.TransformVector(src.m_vBinormal);
         v.m_fBinormalW = 0.0f;
-        v.m_vTangent = AttachedFrameVector(matFrame, src.m_vTangent);
+        v.m_vTangent = matFrame.TransformVector(src.m_vTangent);
         v.m_vTexCoords = src.m_vTexCoords;
         v.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
         std::copy(std::begin(rLook.m_sWind.m_afValues), std::end(rLook.m_sWind.m_afValues),
@@ -146,11 +141,7 @@ void FillAttachedVertices(CSkin& rSkin, const SMeshData& rSource, const EyeMatri
             e.m_afGeneratorData2[k] = v.m_vPosition[k];
             e.m_afGeneratorData0[k] = vPlace[k];
         }
-        const EyeVec3& p = v.m_vPosition;
-        rBounds.vMin = EyeVec3(std::min(rBounds.vMin.x, p.x), std::min(rBounds.vMin.y, p.y),
-                               std::min(rBounds.vMin.z, p.z));
-        rBounds.vMax = EyeVec3(std::max(rBounds.vMax.x, p.x), std::max(rBounds.vMax.y, p.y),
-                               std::max(rBounds.vMax.z, p.z));
+        rBounds.Include(v.m_vPosition);
     }
 }
 

@@ -48,8 +48,6 @@ void CopyAttachedIndices(CSkin& rSkin, const SMeshData& rSource, const CTreeMode
 void FillAttachedVertices(CSkin& rSkin, const SMeshData& rSource, const EyeMatrix3& matFrame, float s,
                           const EyeVec3& vPlace, const EyeVec3& vOffset, const SAttachedLook& rLook,
                           EyeBounds& rBounds);
-// A local vector of a frame in the world: x r0 + y r1 + z r2.
-EyeVec3 AttachedFrameVector(const EyeMatrix3& m, const EyeVec3& v);
 
 // Whether a node's level may go to its generator's batches now: not uploaded yet (or forced), computed,
 // shown and placed, in the bucket asked for, and neither the node nor its generator hidden or isolated.

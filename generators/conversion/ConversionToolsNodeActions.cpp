@@ -2,6 +2,7 @@
 // asset) from the baked maps, and the conversion of the region into a branch or trunk generator made from
 // an internal template.
 
+#include "generators/common/KindRecords.h"
 #include "generators/conversion/ConversionToolsNode.h"
 
 #include "assets/Assets.h"
@@ -32,18 +33,9 @@ constexpr int32_t c_nBranchMaterials = 18;
 constexpr int32_t c_nBranchDisplacementAmount = 28;
 constexpr int32_t c_nBranchDisplacementSource = 29;
 
-CSplineProperty* CurveOf(CGenerator* pGenerator, int32_t nRecord)
-{
-    const std::vector<EyeProperty*>& v = pGenerator->GetDerivedProperties();
-    const size_t i = static_cast<size_t>(nRecord);
-    if (i >= v.size() || v[i] == nullptr || !v[i]->IsSplineProperty())
-        return nullptr;
-    return static_cast<CSplineProperty*>(v[i]);
-}
-
 void SetCurveValue(CGenerator* pGenerator, int32_t nRecord, float fValue)
 {
-    if (CSplineProperty* pCurve = CurveOf(pGenerator, nRecord))
+    if (CSplineProperty* pCurve = KindRecordCurve(pGenerator, nRecord))
         if (pCurve->m_fValue != fValue)
         {
             pCurve->SetValue(fValue);
@@ -55,7 +47,7 @@ void SetCurveValue(CGenerator* pGenerator, int32_t nRecord, float fValue)
 void SetProfileFromValues(CGenerator* pGenerator, int32_t nRecord, const std::vector<float>& vValues,
                           float fScale, float fOffset)
 {
-    CSplineProperty* pCurve = CurveOf(pGenerator, nRecord);
+    CSplineProperty* pCurve = KindRecordCurve(pGenerator, nRecord);
     if (pCurve == nullptr || vValues.size() < 2)
         return;
     EyeBezierSpline cSpline;

@@ -95,11 +95,11 @@ void MakePlaceholderBox(CSkin& rSkin, float s, const EyeVec3& vPosition, const E
             v.InitWhite();
             rSkin.m_pVertexExtras[4 * k + c].Reset();
             const EyeVec3 p = vCentre + (f.n + f.a * aCorners[c][0] + f.b * aCorners[c][1]) * h;
-            v.m_vPosition = AttachedFrameVector(matFrame, p) + vPosition;
+            v.m_vPosition = matFrame.TransformVector(p) + vPosition;
             v.m_vLodPosition = v.m_vPosition;
-            v.m_vNormal = AttachedFrameVector(matFrame, f.n);
-            v.m_vBinormal = AttachedFrameVector(matFrame, f.b);
-            v.m_vTangent = AttachedFrameVector(matFrame, f.a);
+            v.m_vNormal = matFrame.TransformVector(f.n);
+            v.m_vBinormal = matFrame.TransformVector(f.b);
+            v.m_vTangent = matFrame.TransformVector(f.a);
             v.m_vTexCoords = EyeVec2(aCorners[c][0] > 0 ? 1.0f : 0.0f, aCorners[c][1] > 0 ? 1.0f : 0.0f);
             rBounds.vMin =
                 EyeVec3(std::min(rBounds.vMin.x, v.m_vPosition.x), std::min(rBounds.vMin.y, v.m_vPosition.y),

@@ -326,7 +326,7 @@ void CStitchNode::ComputeLod(int32_t nLod)
     bool bFirstPass = false;
     bool bCollapse = false;
     if (CTreeModel* pModel = GetTreeModel())
-        if (const SNodeLodState* pState = pModel->FindNodeLodState(this, nLod))
+        if (const SNodeLodState* pState = pModel->GetNodeLodState(this, nLod))
         {
             bFirstPass = pState->m_bFlag;
             bCollapse = pState->m_bRemoved;

@@ -467,8 +467,6 @@ class CTreeModel : public EyeDisplayObject
     // Decides for every participating node and every level of detail whether it is present and how
     // much leaves grow (runs only when levels of detail are on and there is more than one).
     void ComputeLods();
-    // The state the last level-of-detail pass gave a node for a level; null when it gave none.
-    const SNodeLodState* FindNodeLodState(const CNode* pNode, int32_t nLod) const;
     // The longest branch chain per branch level 1 to 4 (pafOut may be null).
     void GetMaxValuePerLevel(float* pafOut) const;
     // The state the last level-of-detail pass gave a node at a level; null when it gave none.

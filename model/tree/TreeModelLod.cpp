@@ -83,14 +83,6 @@ size_t KeepCount(const EyeBezierSpline& cCurve, float t, size_t nCount)
 
 } // namespace
 
-const SNodeLodState* CTreeModel::FindNodeLodState(const CNode* pNode, int32_t nLod) const
-{
-    auto it = m_mapLodStates.find(pNode);
-    if (it == m_mapLodStates.end() || nLod < 0 || static_cast<size_t>(nLod) >= it->second.size())
-        return nullptr;
-    return &it->second[static_cast<size_t>(nLod)];
-}
-
 void CTreeModel::ComputeLods()
 {
     m_bPostComputeDue = false;
