@@ -223,10 +223,7 @@ void MainWindow::BuildInteractive()
     m_pMaterialSetPane = new CAssetMaterialSetPane(this);
     m_pMaterialSetPaneDock = m_pMaterialSetPane;
     tabifyDockWidget(m_pMaterialPaneDock, m_pMaterialSetPaneDock);
-    SAssetPaneHost::s_fnRefreshAssetPanes = [this] { RefreshAssetPanes(GetCurrentTreeWindow(true)); };
     SAssetPaneHost::s_fnRefreshMaterialSetPane = [this] { RefreshMaterialSetPane(); };
-    SAssetPaneHost::s_fnSelectAsset = [this](int nKind, int nValue, bool bByIndex)
-    { SelectAsset(nKind, nValue, bByIndex); };
     ConnectDockToggle(m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock);
     m_pMeshPane = new CAssetMeshPane(this);
     SAssetPaneHost::s_fnEditCutout = [this](int nMaterialID) { EditCutout(nMaterialID); };
@@ -556,9 +553,7 @@ MainWindow::~MainWindow()
     CTreeWindow::s_fnBuildTemplateMenu = nullptr;
     CDirectoryView::s_fnMakeSharedContextCurrent = nullptr;
     SetSplineEditorOpener(nullptr);
-    SAssetPaneHost::s_fnRefreshAssetPanes = nullptr;
     SAssetPaneHost::s_fnRefreshMaterialSetPane = nullptr;
-    SAssetPaneHost::s_fnSelectAsset = nullptr;
     SAssetPaneHost::s_fnEditCutout = nullptr;
     RemoveAnalyticsReporter(this);
     // Tree windows go while the application services they may call on are still whole.

@@ -22,15 +22,13 @@
 #include <algorithm>
 #include <set>
 
-std::function<void()> SAssetPaneHost::s_fnRefreshAssetPanes;
 std::function<void()> SAssetPaneHost::s_fnRefreshMaterialSetPane;
-std::function<void(int, int, bool)> SAssetPaneHost::s_fnSelectAsset;
 std::function<void(int)> SAssetPaneHost::s_fnEditCutout;
 
 void SAssetPaneHost::RefreshAssetPanes()
 {
-    if (s_fnRefreshAssetPanes)
-        s_fnRefreshAssetPanes();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RefreshAssetPanes();
 }
 
 void SAssetPaneHost::RefreshMaterialSetPane()
@@ -41,8 +39,8 @@ void SAssetPaneHost::RefreshMaterialSetPane()
 
 void SAssetPaneHost::SelectAsset(int nKind, int nValue, bool bByIndex)
 {
-    if (s_fnSelectAsset)
-        s_fnSelectAsset(nKind, nValue, bByIndex);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectAsset(nKind, nValue, bByIndex);
 }
 
 void SAssetPaneHost::EditCutout(int nMaterialID)
@@ -59,7 +57,8 @@ QString AssetDataFolder()
 
 const SAssetPaneTips c_sMaterialPaneTips = {
     "Drag this material and drop it on the model or a generator to use it",
-    "Select a material to edit.\nMaterials are applied to geometry by dragging/dropping\nor selecting them from "
+    "Select a material to edit.\nMaterials are applied to geometry by dragging/dropping\nor selecting them "
+    "from "
     "material properties.",
     "Manage the materials."};
 

@@ -31,18 +31,17 @@ class QWidget;
 // goes. Unset, a call does nothing.
 struct SAssetPaneHost
 {
-    // Every asset pane is handed the current tree's model again.
-    static std::function<void()> s_fnRefreshAssetPanes;
     // Only the material set pane is handed it.
     static std::function<void()> s_fnRefreshMaterialSetPane;
-    // Shows and raises the pane of the asset (kind 1 material, 2 mesh, 3 displacement, 4 mask) with the
-    // asset chosen, given by its position (bByIndex) or its id.
-    static std::function<void(int nKind, int nValue, bool bByIndex)> s_fnSelectAsset;
     // Opens the cut-out editor on the mesh pane's current mesh, tracing the material (-1 keeps the mesh's).
     static std::function<void(int nMaterialID)> s_fnEditCutout;
 
+    // Every asset pane is handed the current tree's model again (through the application, as the
+    // generators reach it).
     static void RefreshAssetPanes();
     static void RefreshMaterialSetPane();
+    // Shows and raises the pane of the asset (kind 1 material, 2 mesh, 3 displacement, 4 mask) with the
+    // asset chosen, given by its position (bByIndex) or its id.
     static void SelectAsset(int nKind, int nValue, bool bByIndex);
     static void EditCutout(int nMaterialID);
 };
@@ -74,7 +73,8 @@ extern const SAssetPaneTips c_sMaterialPaneTips;
 SAssetPaneHeader BuildAssetPaneHeader(QWidget* pContents, QVBoxLayout* pLayout, Qt::CursorShape eDragCursor,
                                       QPushButton* pExtra,
                                       const std::vector<std::pair<const char*, int>>& vActions,
-                                      QObject* pActionParent, const SAssetPaneTips& sTips = c_sMaterialPaneTips);
+                                      QObject* pActionParent,
+                                      const SAssetPaneTips& sTips = c_sMaterialPaneTips);
 
 // The action of the list whose data is the number; null for none.
 QAction* FindActionWithData(const QList<QAction*>& apActions, int nData);
