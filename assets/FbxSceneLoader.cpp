@@ -270,10 +270,8 @@ bool ReadFbxConnections(const std::string& strBytes, std::vector<TFbxConnection>
 // Why the file must not reach Assimp, or nothing: its object connections run in a circle (an object
 // connected to itself, or to an object below it), which Assimp follows without end, or its binary node
 // records cannot be followed.
-std::string FbxConnectionsProblem(const std::string& strFileName)
+std::string FbxConnectionsProblem(const std::string& strBytes)
 {
-    std::ifstream cFile(strFileName, std::ios::binary);
-    const std::string strBytes((std::istreambuf_iterator<char>(cFile)), std::istreambuf_iterator<char>());
     std::vector<TFbxConnection> vConnections;
     if (!ReadFbxConnections(strBytes, vConnections))
         return "its node records are damaged";
@@ -399,8 +397,11 @@ bool CFbxSceneLoader::ImportScene()
 {
     if (m_nStatus != eStatusReady)
         return false;
+    // The file is read once for both of our own passes over it.
+    std::ifstream cFile(m_strFileName, std::ios::binary);
+    const std::string strBytes((std::istreambuf_iterator<char>(cFile)), std::istreambuf_iterator<char>());
     // Assimp follows object connections without end when they run in a circle.
-    if (const std::string strProblem = FbxConnectionsProblem(m_strFileName); !strProblem.empty())
+    if (const std::string strProblem = FbxConnectionsProblem(strBytes); !strProblem.empty())
     {
         m_strImportError = strProblem;
         m_nStatus = eStatusNotLoadable;
@@ -422,7 +423,7 @@ bool CFbxSceneLoader::ImportScene()
     // values Assimp gives.
     auto pFile = std::make_unique<FbxFileScene>();
     std::string strFileError;
-    if (pFile->Read(m_strFileName, strFileError))
+    if (pFile->Read(m_strFileName, strFileError, &strBytes))
     {
         m_pFile = std::move(pFile);
         m_pFile->PointCacheSpan(m_dCacheStart, m_dCacheStop);

@@ -184,18 +184,23 @@ bool Finite(const TPoint& p)
 }
 } // namespace
 
-bool FbxFileScene::Read(const std::string& strPath, std::string& rstrError)
+bool FbxFileScene::Read(const std::string& strPath, std::string& rstrError, const std::string* pBytes)
 {
-    bool bOpened = false;
-    const std::string strBytes = ReadWholeFile(strPath, bOpened);
-    if (!bOpened)
+    std::string strRead;
+    if (pBytes == nullptr)
     {
-        rstrError = "it cannot be opened";
-        return false;
+        bool bOpened = false;
+        strRead = ReadWholeFile(strPath, bOpened);
+        if (!bOpened)
+        {
+            rstrError = "it cannot be opened";
+            return false;
+        }
+        pBytes = &strRead;
     }
     const size_t uiSlash = strPath.find_last_of('/');
     m_strFolder = uiSlash == std::string::npos ? std::string(".") : strPath.substr(0, uiSlash);
-    return ReadBytes(strBytes, rstrError);
+    return ReadBytes(*pBytes, rstrError);
 }
 
 bool FbxFileScene::ReadBytes(const std::string& strBytes, std::string& rstrError)

@@ -48,8 +48,9 @@ class FbxFileScene
   public:
     static constexpr double c_dTicksPerSecond = 46186158000.0;
 
-    // Reads the file's records; false, with the reason, when they cannot be read.
-    bool Read(const std::string& strPath, std::string& rstrError);
+    // Reads the file's records; false, with the reason, when they cannot be read. pBytes: the file's
+    // bytes when the caller has read them already (the path still names the folder of its caches).
+    bool Read(const std::string& strPath, std::string& rstrError, const std::string* pBytes = nullptr);
     bool ReadBytes(const std::string& strBytes, std::string& rstrError);
 
     const FbxFileObject* Find(int64_t nId) const;
