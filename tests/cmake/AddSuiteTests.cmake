@@ -4,7 +4,9 @@
 # scripts/test names the failing cases and the slowest ones.
 
 # The listing needs no display; the program creates its QApplication only when the tests run.
-# ctest reads this file without a project, so it runs under the old policies unless told.
+# ctest reads this file without a project, so it runs under the old policies unless told; the setting
+# stays inside this file.
+cmake_policy(PUSH)
 cmake_policy(SET CMP0012 NEW)
 
 execute_process(COMMAND "${GROVIX_TEST_EXECUTABLE}" --gtest_list_tests
@@ -173,3 +175,5 @@ foreach(group_name IN LISTS group_names)
 endforeach()
 
 file(WRITE "${GROVIX_CTEST_FILE}" "${script}")
+
+cmake_policy(POP)
