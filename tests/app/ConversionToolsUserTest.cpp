@@ -465,6 +465,7 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     ASSERT_TRUE(pConverter->m_bValidPosition);
     ASSERT_FALSE(pConverter->m_aTilingSlices.empty());
     ASSERT_EQ(OfKind("Stitch"), nullptr);
+    Shot("convert_in_place_before");
     // The smallest maps keep the bake short.
     pConverters->FindProperty("Actions:Settings:Resolution")->SetInt(0);
     pConverters->EyePropertyContainer::Update();
@@ -533,6 +534,7 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
             nWorn = pCell->GetInt();
     EXPECT_EQ(nWorn, nMade);
     EXPECT_TRUE(pConverters->IsHidden());
+    Shot("convert_in_place_after");
 
     // One Ctrl+Z: no stitch, no branch, no new material, the converter shown again.
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
