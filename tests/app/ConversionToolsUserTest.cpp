@@ -480,14 +480,50 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     Model().SetAllSelected(false, true);
     pConverters->SetSelected(true);
     m_pWindow->SelectionChanged(false);
+
+    // Refused or cancelled, the button changes nothing: a blend source other than "From below" stops it
+    // before the bake; a cancelled file dialog stops it after.
+    struct SRefusal
+    {
+        const char* szName;
+        int32_t nBlendSource;
+        int nFileDialogs;
+    };
+    const SRefusal aRefusals[] = {{"blend from above", CConversionToolsNode::eFromAbove, 0},
+                                  {"file dialog cancelled", CConversionToolsNode::eFromBelow, 1}};
+    EyeProperty* pBlendSource = pConverters->FindProperty("Region:Tiling:Blend source");
+    ASSERT_NE(pBlendSource, nullptr);
+    for (const SRefusal& c : aRefusals)
+    {
+        SCOPED_TRACE(c.szName);
+        pBlendSource->SetInt(c.nBlendSource);
+        pConverters->EyePropertyContainer::Update();
+        ASSERT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        const size_t nBefore = m_pTree->m_vUndo.size();
+        m_cAnswerer.m_strFile.clear();
+        m_cAnswerer.m_astrFileDialogs.clear();
+        ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
+        ASSERT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), c.nFileDialogs);
+        EXPECT_EQ(OfKind("Stitch"), nullptr);
+        EXPECT_EQ(Model().m_vGenerators.size(), nGenerators);
+        EXPECT_EQ(Model().m_vLinks.size(), nLinks);
+        EXPECT_EQ(Model().GetAssets()->GetMaterials().size(), nMaterials);
+        EXPECT_FALSE(pConverters->IsHidden());
+        EXPECT_FALSE(g_sPendingStitchPlacement.m_bPending);
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nBefore);
+    }
     m_pTree->FlushPendingUndo();
-    const size_t nSteps = m_pTree->m_vUndo.size();
+    const size_t nStepsBefore = m_pTree->m_vUndo.size();
+
     m_cAnswerer.m_strFile = m_cMaps.filePath("scan.png");
     ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
     ASSERT_TRUE(WaitForTree(Model()));
     ASSERT_TRUE(WaitForTree(Model()));
     m_pTree->FlushPendingUndo();
-    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nStepsBefore + 1);
     EXPECT_TRUE(QFileInfo::exists(m_cMaps.filePath("scan.png")));
 
     // The stitch on the scanned mesh, one level below it, in place on existing maps with the new material.
