@@ -2,8 +2,10 @@
 
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeGuid.h"
+#include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ViewState.h"
+#include "generators/conversion/ConversionToolsNode.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeServices.h"
 #include "platform/OpenGL.h"
@@ -31,6 +33,7 @@ CTopoHelper::CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float
     m_bMoving = true;
     CreateTransformProperties(true, true, false);
     m_bMoving = false;
+    m_pCenterProperty = CreateProperty("Actions:Center", EyeProperty::eBoolean, false);
     SetBoundingBox(EyeBounds(EyeVec3(-0.05f, -0.05f, -0.05f), EyeVec3(0.05f, 0.05f, 0.05f)));
 }
 
@@ -83,6 +86,34 @@ void CTopoHelper::OnManipulationBegin()
 bool CTopoHelper::RecordsManipulationUndo()
 {
     return false;
+}
+
+void CTopoHelper::OnPropertyChanged(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr || pProperty != m_pCenterProperty)
+    {
+        EyeDisplayObject::OnPropertyChanged(pProperty);
+        return;
+    }
+    auto* pConverter = dynamic_cast<CConversionToolsNode*>(m_pNode);
+    if (pConverter == nullptr || (g_pSysApp != nullptr && g_pSysApp->IsRestoringUndo()))
+        return;
+    EyeVec3 vCentre;
+    if (pConverter->CenterHelper(m_nIndex, vCentre))
+    {
+        EyePrintf(g_pSysApp, "<warning>No tube walls were found round the point; it stays where it is.\n");
+        return;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(m_pNode, "center region point", false);
+    // Reported to the node as a move by the user.
+    SetTranslation(vCentre);
+}
+
+bool CTopoHelper::IsDrivingProperty(EyeProperty* pProperty)
+{
+    return (pProperty != nullptr && pProperty == m_pCenterProperty) ||
+           EyeDisplayObject::IsDrivingProperty(pProperty);
 }
 
 bool CTopoHelper::ContributesToBounds()

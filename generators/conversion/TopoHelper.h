@@ -31,6 +31,10 @@ class CTopoHelper : public EyeDisplayObject
     // A drag records the node's undo step, not one of the helper.
     void OnManipulationBegin() override;
     bool RecordsManipulationUndo() override;
+    // "Actions:Center": the point moves onto the axis of the tube it is in, one undo step of the node;
+    // nothing when the probe finds no walls.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
     bool Supports3DRendering() override;
     // The dot in the overlay pass of the view (white rim, the helper's colour inside, a yellow ring
@@ -64,4 +68,5 @@ class CTopoHelper : public EyeDisplayObject
     float m_afColour[3] = {1.0f, 1.0f, 1.0f};
     bool m_bMoving = false;
     bool m_bLastVisible = false;
+    EyeProperty* m_pCenterProperty = nullptr;
 };

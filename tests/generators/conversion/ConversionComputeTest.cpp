@@ -504,6 +504,30 @@ TEST(ConversionHelpers, HelpersMoveTheirPointsAndTurnToTheCurve)
     EXPECT_EQ(p->m_apHelpers[CConversionToolsNode::ePointTop], nullptr);
 }
 
+// The helper's "Actions:Center" button, pressed as the property bar does: the point moves onto the tube's
+// axis at its height, and the converter captures from there.
+TEST(ConversionHelpers, TheCenterButtonMovesThePointOntoTheTubeAxis)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(EyeVec3(0.3f, -0.2f, 2.0f), c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    AddConversionHelpers(*p);
+    CTopoHelper* pBottom = p->m_apHelpers[CConversionToolsNode::ePointBottom];
+    EyeProperty* pCenter = pBottom->FindProperty("Actions:Center");
+    ASSERT_NE(pCenter, nullptr);
+    ASSERT_TRUE(pBottom->IsDrivingProperty(pCenter));
+    pCenter->SetBool(!pCenter->GetBool());
+    EXPECT_TRUE(p->m_bNeedsCompute);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    const EyeVec3 vPoint = p->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    EXPECT_NEAR(std::hypot(vPoint.x, vPoint.y), 0.0f, 0.02f);
+    EXPECT_NEAR(vPoint.z, 2.0f, 0.05f);
+    EXPECT_NEAR((pBottom->GetTranslation() - vPoint).Length(), 0.0f, 1e-4f);
+    EXPECT_NEAR(
+        std::hypot(p->m_aTilingSlices.front().m_vPosition.x, p->m_aTilingSlices.front().m_vPosition.y), 0.0f,
+        0.02f);
+}
+
 // The custom point's helper shows only with the custom blend source; a hidden converter shows its helpers
 // only while one of them is selected.
 TEST(ConversionHelpers, HelperVisibilityFollowsTheBlendSourceAndHiding)
