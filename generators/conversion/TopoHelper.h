@@ -32,7 +32,9 @@ class CTopoHelper : public EyeDisplayObject
     void OnManipulationBegin() override;
     bool RecordsManipulationUndo() override;
     // "Actions:Center": the point moves onto the axis of the tube it is in, one undo step of the node;
-    // nothing when the probe finds no walls.
+    // nothing when the probe finds no walls. "Actions:Copy placement" keeps the helper's position and
+    // turn in a clipboard all helpers share; "Actions:Paste placement" gives them to this helper (one
+    // undo step; nothing before a copy).
     void OnPropertyChanged(EyeProperty* pProperty) override;
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
@@ -69,4 +71,6 @@ class CTopoHelper : public EyeDisplayObject
     bool m_bMoving = false;
     bool m_bLastVisible = false;
     EyeProperty* m_pCenterProperty = nullptr;
+    EyeProperty* m_pCopyProperty = nullptr;
+    EyeProperty* m_pPasteProperty = nullptr;
 };
