@@ -4,6 +4,7 @@
 
 #include "generators/common/KindRecords.h"
 #include "generators/conversion/ConversionToolsNode.h"
+#include "generators/stitch/StitchNode.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeBezierSpline.h"
@@ -12,10 +13,12 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 TConversionBake g_pfnBakeConversionTextures = nullptr;
@@ -26,6 +29,7 @@ constexpr float c_fTwoPi = 6.28318531f;
 
 // Record indices of the template's branch generator.
 constexpr int32_t c_nBranchSegmentLength = 1;
+constexpr int32_t c_nBranchRelativeSegmentLength = 2;
 constexpr int32_t c_nBranchLength = 3;
 constexpr int32_t c_nBranchRadialSegments = 13;
 constexpr int32_t c_nBranchRadius = 15;
@@ -316,7 +320,98 @@ void CConversionToolsNode::ConvertInPlace()
                   "place' action.\n");
         return;
     }
-    // Replacing the region in place needs a stitch that places itself where the region was; that join is
-    // not offered yet, so nothing is baked or changed.
-    EyePrintf(g_pSysApp, "<warning>Converting in place is not available yet; nothing was converted.\n");
+    CNode* pParent = GetParentNode();
+    CGenerator* Q = pParent != nullptr ? pParent->GetGenerator() : nullptr;
+    CTreeModel* pModel = GetTreeModel();
+    if (Q == nullptr || pModel == nullptr || m_pGenerator == nullptr)
+        return;
+    const int32_t nLevel = Q->GetLevel();
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    if (strPath.empty())
+        return;
+
+    // One undo step: the asset library and this generator as they were, everything the template adds.
+    const size_t nGenerators = pModel->m_vGenerators.size();
+    const size_t nLinks = pModel->m_vLinks.size();
+    if (g_pSysApp != nullptr)
+    {
+        if (EyePropertyContainer* pAssets = GetAssetsObject(*pModel))
+            g_pSysApp->AddUndo(pAssets, "convert in place", false);
+        g_pSysApp->AddUndo(m_pGenerator, "convert in place", false);
+    }
+    // The stitch generator of the template and the generators below it, their levels taken below Q's.
+    CGenerator* S = pModel->LoadInternalTemplate("convert_in_place.gxt", false);
+    CGenerator* B = nullptr;
+    if (S != nullptr)
+    {
+        std::vector<CGenerator*> vBelow;
+        std::vector<CGenerator*> vOpen = {S};
+        while (!vOpen.empty())
+        {
+            CGenerator* pGenerator = vOpen.back();
+            vOpen.pop_back();
+            for (CLink* pLink : pModel->m_vLinks)
+                if (pLink->GetParent() == pGenerator && pLink->GetChild() != nullptr &&
+                    std::find(vBelow.begin(), vBelow.end(), pLink->GetChild()) == vBelow.end())
+                {
+                    vBelow.push_back(pLink->GetChild());
+                    vOpen.push_back(pLink->GetChild());
+                }
+        }
+        for (CGenerator* pGenerator : vBelow)
+            pGenerator->SetLevel(pGenerator->GetLevel() + nLevel);
+        if (vBelow.size() == 1u)
+            B = vBelow.front();
+    }
+    const int32_t nMaterial = pModel->GetAssets() != nullptr
+                                  ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
+                                  : -1;
+    const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
+    ShowAddedAssets(nMaterial);
+
+    // The stitch moves itself to the end of the region the converted piece starts from.
+    if (m_bValidPosition && !m_aTilingSlices.empty())
+    {
+        g_sPendingStitchPlacement.m_vPosition = m_aTilingSlices.front().m_vPosition;
+        g_sPendingStitchPlacement.m_mFrame = m_aTilingSlices.front().m_mFrame;
+        g_sPendingStitchPlacement.m_bPending = true;
+    }
+    if (S != nullptr)
+    {
+        S->SetLevel(nLevel + 1);
+        pModel->CreateLink(Q, S);
+        S->m_bEverBeenLinked = true;
+        if (nMaterial >= 0)
+            S->SetMultiPropertyItem(0, nMaterial, CStitchNode::eBandMaterial, false, false);
+        const std::vector<EyeProperty*>& vStitch = S->GetDerivedProperties();
+        if (static_cast<size_t>(CStitchNode::eInPlace) < vStitch.size() &&
+            vStitch[CStitchNode::eInPlace] != nullptr)
+            vStitch[CStitchNode::eInPlace]->SetBool(true);
+        S->EyePropertyContainer::Update();
+        pModel->RebuildGeneratorOrder();
+    }
+    if (B != nullptr)
+    {
+        ApplyMaterialAndDisplacement(B, nMaterial, nDisplacement, m_bHeightInMaterial);
+        const float L = GetTilingLength();
+        // The piece grows as long and as thick as the region it replaces.
+        SetCurveValue(B, c_nBranchLength, L);
+        SetCurveValue(B, c_nBranchRadius, m_fMidRadius);
+        SetCurveValue(B, c_nBranchDisplacementAmount, m_fRadialSpread);
+        if (L > 0.0f && m_fTilingAspect > 0.0f)
+            SetCurveValue(
+                B, c_nBranchRelativeSegmentLength,
+                std::sqrt(static_cast<float>(GetValueInt(eTargetPolygons)) * 0.5f / m_fTilingAspect) *
+                    m_fMidRadius / L);
+        B->EyePropertyContainer::Update();
+    }
+    RecordAddedGenerators(*pModel, nGenerators, nLinks, "convert in place");
+
+    // The region is replaced: the converter itself goes out of sight.
+    m_pGenerator->SetHidden(true);
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->LayoutGenerationEditor();
+        g_pSysApp->RequestUpdate(1);
+    }
 }

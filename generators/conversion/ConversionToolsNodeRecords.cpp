@@ -569,10 +569,15 @@ bool CConversionToolsNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
 
 bool CConversionToolsNode::IsStructuralProperty(EyeProperty* pProperty)
 {
-    if (pProperty == nullptr || m_pGenerator == nullptr)
+    // Asked of the kind's template too (it has no generator): the buttons are known by their names.
+    if (pProperty == nullptr)
         return false;
-    const int32_t r = RecordOf(pProperty, m_pGenerator->GetDerivedProperties());
-    return r >= eExportMaps && r <= eConvertInPlace;
+    const TPropertyRecords& vRecords = GetPropertyRecords();
+    for (int32_t r = eExportMaps; r <= eConvertInPlace; ++r)
+        if (static_cast<size_t>(r) < vRecords.size() &&
+            vRecords[static_cast<size_t>(r)].m_strName == pProperty->GetName())
+            return true;
+    return false;
 }
 
 // ---- The change pass ----------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeGuid.h"
+#include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ViewState.h"
+#include "generators/conversion/ConversionToolsNode.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeServices.h"
 #include "platform/OpenGL.h"
@@ -20,6 +22,15 @@ const uint8_t c_aTopoHelperClassGuid[16] = {0x3a, 0x91, 0x5e, 0x07, 0xc4, 0x2d, 
 constexpr float c_fRimSize = 14.0f;
 constexpr float c_fDotSize = 9.0f;
 constexpr float c_fRingSize = 20.0f;
+
+// The placement the helpers' copy button keeps, shared by every helper of the program.
+struct SHelperPlacement
+{
+    EyeVec3 m_vPosition;
+    EyeAxisAngle m_cRotation;
+    bool m_bStored = false;
+};
+SHelperPlacement s_sHelperClipboard;
 } // namespace
 
 CTopoHelper::CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float afColour[3])
@@ -28,6 +39,9 @@ CTopoHelper::CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float
     std::copy(afColour, afColour + 3, m_afColour);
     SetName("Conversion Tools Helper");
     // Making the transform reports a change: it is no move of the point.
+    m_pCenterProperty = CreateProperty("Actions:Center", EyeProperty::eBoolean, false);
+    m_pCopyProperty = CreateProperty("Actions:Copy placement", EyeProperty::eBoolean, false);
+    m_pPasteProperty = CreateProperty("Actions:Paste placement", EyeProperty::eBoolean, false);
     m_bMoving = true;
     CreateTransformProperties(true, true, false);
     m_bMoving = false;
@@ -83,6 +97,58 @@ void CTopoHelper::OnManipulationBegin()
 bool CTopoHelper::RecordsManipulationUndo()
 {
     return false;
+}
+
+void CTopoHelper::OnPropertyChanged(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr ||
+        (pProperty != m_pCenterProperty && pProperty != m_pCopyProperty && pProperty != m_pPasteProperty))
+    {
+        EyeDisplayObject::OnPropertyChanged(pProperty);
+        return;
+    }
+    if (g_pSysApp != nullptr && g_pSysApp->IsRestoringUndo())
+        return;
+    if (pProperty == m_pCopyProperty)
+    {
+        s_sHelperClipboard.m_vPosition = GetTranslation();
+        s_sHelperClipboard.m_cRotation = GetRotation();
+        s_sHelperClipboard.m_bStored = true;
+        return;
+    }
+    if (pProperty == m_pPasteProperty)
+    {
+        if (!s_sHelperClipboard.m_bStored)
+            return;
+        if (m_pNode != nullptr && g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(m_pNode, "paste region point", false);
+        // Reported to the node as a move by the user.
+        SetTranslation(s_sHelperClipboard.m_vPosition);
+        SetRotation(s_sHelperClipboard.m_cRotation.vAxis, s_sHelperClipboard.m_cRotation.fAngle);
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestPropertyBarUpdate(true, false);
+        return;
+    }
+    auto* pConverter = dynamic_cast<CConversionToolsNode*>(m_pNode);
+    if (pConverter == nullptr)
+        return;
+    EyeVec3 vCentre;
+    if (pConverter->CenterHelper(m_nIndex, vCentre))
+    {
+        EyePrintf(g_pSysApp, "<warning>No tube walls were found round the point; it stays where it is.\n");
+        return;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(m_pNode, "center region point", false);
+    // Reported to the node as a move by the user.
+    SetTranslation(vCentre);
+}
+
+bool CTopoHelper::IsDrivingProperty(EyeProperty* pProperty)
+{
+    return (pProperty != nullptr && (pProperty == m_pCenterProperty || pProperty == m_pCopyProperty ||
+                                     pProperty == m_pPasteProperty)) ||
+           EyeDisplayObject::IsDrivingProperty(pProperty);
 }
 
 bool CTopoHelper::ContributesToBounds()

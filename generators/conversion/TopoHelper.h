@@ -31,6 +31,12 @@ class CTopoHelper : public EyeDisplayObject
     // A drag records the node's undo step, not one of the helper.
     void OnManipulationBegin() override;
     bool RecordsManipulationUndo() override;
+    // "Actions:Center": the point moves onto the axis of the tube it is in, one undo step of the node;
+    // nothing when the probe finds no walls. "Actions:Copy placement" keeps the helper's position and
+    // turn in a clipboard all helpers share; "Actions:Paste placement" gives them to this helper (one
+    // undo step; nothing before a copy).
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
     bool Supports3DRendering() override;
     // The dot in the overlay pass of the view (white rim, the helper's colour inside, a yellow ring
@@ -64,4 +70,7 @@ class CTopoHelper : public EyeDisplayObject
     float m_afColour[3] = {1.0f, 1.0f, 1.0f};
     bool m_bMoving = false;
     bool m_bLastVisible = false;
+    EyeProperty* m_pCenterProperty = nullptr;
+    EyeProperty* m_pCopyProperty = nullptr;
+    EyeProperty* m_pPasteProperty = nullptr;
 };

@@ -23,6 +23,17 @@
 
 struct SViewState;
 
+// The placement a conversion in place leaves for the in-place band stitch it adds: the world position
+// and frame (rows: side, second axis, along the stitch) of the end of the converted region. Once set it
+// stays pending; each stitch takes it at most once (m_bPlacementApplied).
+struct SPendingStitchPlacement
+{
+    EyeVec3 m_vPosition;
+    EyeMatrix3 m_mFrame;
+    bool m_bPending = false;
+};
+extern SPendingStitchPlacement g_sPendingStitchPlacement;
+
 // One of the 32 rays of the ring fit: where it hit the parent mesh (or where it ended), and whether it
 // hit.
 struct SStitchRingPoint
@@ -294,6 +305,9 @@ class CStitchNode : public CNode
     // Bake: the region curve from the centre into the parent mesh (message 49 on a parent that is no
     // mesh; the stitch is invalid when the fit fails).
     void PlaceBakeRegion(CNode& rGeometry);
+    // Writes the pending placement into the anchor rows: the stitch moves to its position and turns to
+    // its frame. Nothing when none is pending.
+    void ApplyPendingPlacement();
     // Bake: the patch of the parent round the region slices and the opening, trimmed at the stitch's top
     // (message 79 for a parent that cannot be stitched).
     void CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry);

@@ -11,6 +11,8 @@
 #include <cfloat>
 #include <cmath>
 
+SPendingStitchPlacement g_sPendingStitchPlacement;
+
 namespace
 {
 constexpr float c_fDegreesToRadians = 3.14159265358979f / 180.0f;
@@ -66,6 +68,14 @@ void CStitchNode::ComputeNode()
     if (ComputeStartFrame(nullptr))
     {
         m_bValidPosition = true;
+        // An in-place band on existing maps (what a conversion in place adds) moves once to where the
+        // converted region ended; other stitches never take that placement.
+        if (!m_bPlacementApplied && m_bInPlace && m_nStyle == eStyleBand && GetValueChoice(eBandUvStyle) == 1)
+        {
+            m_bPlacementApplied = true;
+            ApplyPendingPlacement();
+            ComputeStartFrame(nullptr);
+        }
         CNode* pGeometry = GetParentGeometry();
         if (pGeometry == nullptr)
             pGeometry = pParent;
@@ -85,6 +95,20 @@ void CStitchNode::ComputeNode()
     if (!CanBeStitched(pParent))
         AddMessage(104);
     ReportCutTriangles();
+}
+
+void CStitchNode::ApplyPendingPlacement()
+{
+    if (!g_sPendingStitchPlacement.m_bPending)
+        return;
+    RefreshNodeProperties();
+    // Position and turn are both taken in the frame the anchor rotation turns.
+    const EyeMatrix3 matBase = GetAnchorBaseFrame();
+    WriteAnchorRotation(g_sPendingStitchPlacement.m_mFrame, matBase);
+    MoveAnchorTo(g_sPendingStitchPlacement.m_vPosition, matBase);
+    Invalidate();
+    if (CNode* pParent = GetParentNode())
+        pParent->Invalidate();
 }
 
 void CStitchNode::ComputeGeometry()

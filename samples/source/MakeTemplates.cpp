@@ -281,6 +281,26 @@ bool WriteConversionTemplates(const QString& strFolder, const std::function<void
                                   SetCurve(pGenerator, "Skin:Radius:+ % of parent", 0.0f);
                                   return true;
                               });
+    // Conversion in place: a band stitch that places itself at the region's end on the converted mesh,
+    // and the branch that grows on from it (the converter sizes the branch and gives both the material).
+    bAll &= WriteTemplate(strFolder, "convert_in_place.gxt",
+                          "The stitch and branch a mesh converter puts in place of its region.", fnUse,
+                          [](CTreeModel& rModel, CGenerator* pTree)
+                          {
+                              CGenerator* pStitch = Add(rModel, "Stitch", pTree, "Stitch");
+                              if (pStitch == nullptr)
+                                  return false;
+                              SetInt(pStitch, "Settings:Style", 1);
+                              SetInt(pStitch, "Band Region:Geometry:UV style", 1);
+                              SetInt(pStitch, "Settings:In place", 1);
+                              CGenerator* pBranch = Add(rModel, "Branch", pStitch, "Branch");
+                              if (pBranch == nullptr)
+                                  return false;
+                              SetCurve(pBranch, "Spine:Orientation:Start angle", 0.5f);
+                              SetCurve(pBranch, "Spine:Length:+ % of parent", 0.0f);
+                              SetCurve(pBranch, "Skin:Radius:+ % of parent", 0.0f);
+                              return true;
+                          });
     return bAll;
 }
 

@@ -13,6 +13,6 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
 // Writes the two generator templates of the sketch pad ("trunk.gxt", "branch.gxt") into the folder.
 bool WriteSketchTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse);
 
-// Writes the mesh converter's two conversion templates ("convert_to_branch.gxt", "convert_to_trunk.gxt")
-// into the folder.
+// Writes the mesh converter's conversion templates ("convert_to_branch.gxt", "convert_to_trunk.gxt",
+// "convert_in_place.gxt") into the folder.
 bool WriteConversionTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse);

@@ -2,8 +2,12 @@
 // "Make new material..." button bakes the region's maps into the file the user chooses and adds a material
 // made from them to the model's assets.
 #include "MainWindowTestSupport.h"
+#include "SaplingViewFixture.h"
 #include "assets/Assets.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
+#include "generators/stitch/StitchNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "platform/QtOpenGL.h"
@@ -18,6 +22,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 
@@ -381,4 +386,200 @@ TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
 
     m_pWindow->SlotUndo();
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
+}
+
+// ---- Convert in place ----------------------------------------------------------------------------------
+
+namespace
+{
+// The scanned trunk sample in a shown window: its converter picked in the generation editor, the
+// property bar's "Convert in place..." button clicked with the mouse.
+class ConversionInPlaceUserTest : public CSaplingViewFixture
+{
+  protected:
+    void TearDown() override
+    {
+        g_sPendingStitchPlacement = SPendingStitchPlacement();
+        CSaplingViewFixture::TearDown();
+    }
+    CTreeModel& Model() { return m_pTree->m_cTreeModel; }
+    CGenerator* Named(const char* szName)
+    {
+        for (CGenerator* pGenerator : Model().m_vGenerators)
+            if (pGenerator->GetName() == szName)
+                return pGenerator;
+        return nullptr;
+    }
+    CGenerator* OfKind(const char* szKind)
+    {
+        for (CGenerator* pGenerator : Model().m_vGenerators)
+            if (pGenerator->GetTemplateNode() != nullptr &&
+                pGenerator->GetTemplateNode()->GetClassName() == szKind)
+                return pGenerator;
+        return nullptr;
+    }
+    CGenerator* ParentOf(CGenerator* pChild)
+    {
+        for (CLink* pLink : Model().m_vLinks)
+            if (pLink->GetChild() == pChild)
+                return pLink->GetParent();
+        return nullptr;
+    }
+    // Clicks the bar's button of a row once it shows.
+    void ClickRow(const char* szRow)
+    {
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        QPushButton* pButton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                const auto it = pBar->GetRows().find(szRow);
+                if (it == pBar->GetRows().end())
+                    return false;
+                pBar->GetToolbox()->ScrollToItem(it->second, true);
+                pButton = qobject_cast<QPushButton*>(it->second->GetFocusWidget());
+                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
+            },
+            10000))
+            << szRow << ": no enabled button shows for the row";
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    }
+    QTemporaryDir m_cMaps;
+    CModalAnswerer m_cAnswerer;
+};
+} // namespace
+
+// The region turns into a band stitch on the scanned mesh, placed where the region starts and turned
+// along it, with a branch as long and thick as the region growing from it; the converter hides. One
+// Ctrl+Z gives back the model as it was.
+TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAndOneUndoTakesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("ScannedTrunk.gxm"));
+    CGenerator* pConverters = Named("Converter");
+    CGenerator* pMesh = Named("Scanned trunk");
+    ASSERT_NE(pConverters, nullptr);
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    ASSERT_TRUE(pConverter->m_bValidPosition);
+    ASSERT_FALSE(pConverter->m_aTilingSlices.empty());
+    ASSERT_EQ(OfKind("Stitch"), nullptr);
+    Shot("convert_in_place_before");
+    // The smallest maps keep the bake short.
+    pConverters->FindProperty("Actions:Settings:Resolution")->SetInt(0);
+    pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(Model()));
+    const SRegionSlice sStart = pConverter->m_aTilingSlices.front();
+    const float L = pConverter->m_aTilingSlices.back().m_fLength;
+    const float fMidRadius = pConverter->m_fMidRadius;
+    const size_t nGenerators = Model().m_vGenerators.size();
+    const size_t nLinks = Model().m_vLinks.size();
+    const size_t nMaterials = Model().GetAssets()->GetMaterials().size();
+
+    Model().SetAllSelected(false, true);
+    pConverters->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+
+    // Refused or cancelled, the button changes nothing: a blend source other than "From below" stops it
+    // before the bake; a cancelled file dialog stops it after.
+    struct SRefusal
+    {
+        const char* szName;
+        int32_t nBlendSource;
+        int nFileDialogs;
+    };
+    const SRefusal aRefusals[] = {{"blend from above", CConversionToolsNode::eFromAbove, 0},
+                                  {"file dialog cancelled", CConversionToolsNode::eFromBelow, 1}};
+    EyeProperty* pBlendSource = pConverters->FindProperty("Region:Tiling:Blend source");
+    ASSERT_NE(pBlendSource, nullptr);
+    for (const SRefusal& c : aRefusals)
+    {
+        SCOPED_TRACE(c.szName);
+        pBlendSource->SetInt(c.nBlendSource);
+        pConverters->EyePropertyContainer::Update();
+        ASSERT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        const size_t nBefore = m_pTree->m_vUndo.size();
+        m_cAnswerer.m_strFile.clear();
+        m_cAnswerer.m_astrFileDialogs.clear();
+        ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
+        ASSERT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), c.nFileDialogs);
+        EXPECT_EQ(OfKind("Stitch"), nullptr);
+        EXPECT_EQ(Model().m_vGenerators.size(), nGenerators);
+        EXPECT_EQ(Model().m_vLinks.size(), nLinks);
+        EXPECT_EQ(Model().GetAssets()->GetMaterials().size(), nMaterials);
+        EXPECT_FALSE(pConverters->IsHidden());
+        EXPECT_FALSE(g_sPendingStitchPlacement.m_bPending);
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nBefore);
+    }
+    m_pTree->FlushPendingUndo();
+    const size_t nStepsBefore = m_pTree->m_vUndo.size();
+
+    m_cAnswerer.m_strFile = m_cMaps.filePath("scan.png");
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
+    ASSERT_TRUE(WaitForTree(Model()));
+    ASSERT_TRUE(WaitForTree(Model()));
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nStepsBefore + 1);
+    EXPECT_TRUE(QFileInfo::exists(m_cMaps.filePath("scan.png")));
+
+    // The stitch on the scanned mesh, one level below it, in place on existing maps with the new material.
+    CGenerator* pStitches = OfKind("Stitch");
+    ASSERT_NE(pStitches, nullptr);
+    EXPECT_EQ(ParentOf(pStitches), pMesh);
+    EXPECT_EQ(pStitches->GetLevel(), pMesh->GetLevel() + 1);
+    EXPECT_TRUE(pStitches->FindProperty("Settings:In place")->GetBool());
+    ASSERT_EQ(Model().GetAssets()->GetMaterials().size(), nMaterials + 1);
+    const int32_t nMade = Model().GetAssets()->GetMaterials().back().m_nID;
+    ASSERT_EQ(pStitches->GetNodes().size(), 1u);
+    auto* pStitch = static_cast<CStitchNode*>(pStitches->GetNodes().front());
+    EXPECT_TRUE(pStitch->m_bPlacementApplied);
+    EXPECT_LT((pStitch->GetStartPosition() - sStart.m_vPosition).Length(), 0.01f);
+    EXPECT_GT(pStitch->m_matStartFrame.GetRow(2).Dot(sStart.m_mFrame.GetRow(2)), 0.999f);
+    EXPECT_TRUE(pStitch->m_bValidPosition);
+    EXPECT_EQ(pStitch->m_nRingMisses, 0);
+
+    // The branch grows from the stitch up the region, as long and as thick, in the baked material.
+    CGenerator* pBranches = nullptr;
+    for (CLink* pLink : Model().m_vLinks)
+        if (pLink->GetParent() == pStitches)
+            pBranches = pLink->GetChild();
+    ASSERT_NE(pBranches, nullptr);
+    EXPECT_EQ(pBranches->GetLevel(), pMesh->GetLevel() + 2);
+    auto Value = [pBranches](const char* szName)
+    { return static_cast<CSplineProperty*>(pBranches->FindProperty(szName))->m_fValue; };
+    EXPECT_NEAR(Value("Spine:Length:Absolute"), L, 1e-4f);
+    EXPECT_NEAR(Value("Skin:Radius:Absolute"), fMidRadius, 1e-4f);
+    ASSERT_EQ(pBranches->GetNodes().size(), 1u);
+    CNode* pBranch = pBranches->GetNodes().front();
+    EXPECT_LT((pBranch->GetStartPosition() - sStart.m_vPosition).Length(), 0.1f * L);
+    const EyeBounds cBox = pBranch->GetBoundingBox();
+    ASSERT_TRUE(cBox.IsValid());
+    const EyeVec3 vEnd = pConverter->m_aTilingSlices.back().m_vPosition;
+    EXPECT_LT((cBox.GetCenter() - (sStart.m_vPosition + vEnd) * 0.5f).Length(), 0.15f * L);
+    // The first row of its material list holds the baked material.
+    auto* pList = dynamic_cast<EyeMultiProperty*>(pBranches->FindProperty("Materials:Branch"));
+    ASSERT_NE(pList, nullptr);
+    ASSERT_GT(pList->GetRowCount(), 0u);
+    int32_t nWorn = -1;
+    for (EyeProperty* pCell : pList->GetRow(0))
+        if (pCell != nullptr && QString::fromStdString(pCell->GetName()).endsWith(":Material"))
+            nWorn = pCell->GetInt();
+    EXPECT_EQ(nWorn, nMade);
+    EXPECT_TRUE(pConverters->IsHidden());
+    Shot("convert_in_place_after");
+
+    // One Ctrl+Z: no stitch, no branch, no new material, the converter shown again.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(OfKind("Stitch"), nullptr);
+    EXPECT_EQ(Model().m_vGenerators.size(), nGenerators);
+    EXPECT_EQ(Model().m_vLinks.size(), nLinks);
+    EXPECT_EQ(Model().GetAssets()->GetMaterials().size(), nMaterials);
+    CGenerator* pRestored = Named("Converter");
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_FALSE(pRestored->IsHidden());
 }

@@ -504,6 +504,59 @@ TEST(ConversionHelpers, HelpersMoveTheirPointsAndTurnToTheCurve)
     EXPECT_EQ(p->m_apHelpers[CConversionToolsNode::ePointTop], nullptr);
 }
 
+// The helper's "Actions:Center" button, pressed as the property bar does: the point moves onto the tube's
+// axis at its height, and the converter captures from there.
+TEST(ConversionHelpers, TheCenterButtonMovesThePointOntoTheTubeAxis)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(EyeVec3(0.3f, -0.2f, 2.0f), c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    AddConversionHelpers(*p);
+    CTopoHelper* pBottom = p->m_apHelpers[CConversionToolsNode::ePointBottom];
+    EyeProperty* pCenter = pBottom->FindProperty("Actions:Center");
+    ASSERT_NE(pCenter, nullptr);
+    ASSERT_TRUE(pBottom->IsDrivingProperty(pCenter));
+    pCenter->SetBool(!pCenter->GetBool());
+    EXPECT_TRUE(p->m_bNeedsCompute);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    const EyeVec3 vPoint = p->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    EXPECT_NEAR(std::hypot(vPoint.x, vPoint.y), 0.0f, 0.02f);
+    EXPECT_NEAR(vPoint.z, 2.0f, 0.05f);
+    EXPECT_NEAR((pBottom->GetTranslation() - vPoint).Length(), 0.0f, 1e-4f);
+    EXPECT_NEAR(
+        std::hypot(p->m_aTilingSlices.front().m_vPosition.x, p->m_aTilingSlices.front().m_vPosition.y), 0.0f,
+        0.02f);
+}
+
+// Copy on one helper, paste on another: the second takes the first's position and turn, and its point
+// follows.
+TEST(ConversionHelpers, ThePastedPlacementMovesAnotherPointToTheCopiedOne)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT, EyeVec3(0.2f, 0.1f, 4.0f)));
+    CConversionToolsNode* p = tree.Converter();
+    AddConversionHelpers(*p);
+    CTopoHelper* pBottom = p->m_apHelpers[CConversionToolsNode::ePointBottom];
+    CTopoHelper* pCustom = p->m_apHelpers[CConversionToolsNode::ePointCustom];
+    pBottom->SetRotation(EyeVec3(0.0f, 1.0f, 0.0f), 25.0f);
+    const EyeVec3 vCopied = pBottom->GetTranslation();
+    const EyeAxisAngle cTurn = pBottom->GetRotation();
+    auto Press = [](CTopoHelper* pHelper, const char* szName)
+    {
+        EyeProperty* pButton = pHelper->FindProperty(szName);
+        ASSERT_NE(pButton, nullptr) << szName;
+        ASSERT_TRUE(pHelper->IsDrivingProperty(pButton)) << szName;
+        pButton->SetBool(!pButton->GetBool());
+    };
+    ASSERT_NO_FATAL_FAILURE(Press(pBottom, "Actions:Copy placement"));
+    ASSERT_NO_FATAL_FAILURE(Press(pCustom, "Actions:Paste placement"));
+    EXPECT_NEAR((pCustom->GetTranslation() - vCopied).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(pCustom->GetRotation().fAngle, cTurn.fAngle, 1e-3f);
+    EXPECT_NEAR((pCustom->GetRotation().vAxis - cTurn.vAxis).Length(), 0.0f, 1e-4f);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_NEAR((p->m_avPointWorld[CConversionToolsNode::ePointCustom] - vCopied).Length(), 0.0f, 1e-4f);
+}
+
 // The custom point's helper shows only with the custom blend source; a hidden converter shows its helpers
 // only while one of them is selected.
 TEST(ConversionHelpers, HelperVisibilityFollowsTheBlendSourceAndHiding)

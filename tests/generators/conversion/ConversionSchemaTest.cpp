@@ -135,10 +135,17 @@ TEST(ConversionSchema, ActionButtonsAndChangedRowsRecomputeByTheirRecords)
     ASSERT_TRUE(tree.ComputeWithPoints(EyeVec3(0.0f, 0.0f, 2.0f), EyeVec3(0.0f, 0.0f, 6.0f)));
     CConversionToolsNode* p = tree.Converter();
     const TGeneratorProperties& vProperties = tree.pConverters->GetDerivedProperties();
+    // The property bar asks the generator, which asks the kind's template: the five buttons show as
+    // buttons, not as check boxes.
     for (int32_t r = 0; r < CConversionToolsNode::c_nRecordCount; ++r)
-        EXPECT_EQ(p->IsStructuralProperty(vProperties[static_cast<size_t>(r)]),
-                  r >= CConversionToolsNode::eExportMaps && r <= CConversionToolsNode::eConvertInPlace)
-            << r;
+    {
+        const bool bButton =
+            r >= CConversionToolsNode::eExportMaps && r <= CConversionToolsNode::eConvertInPlace;
+        EyeProperty* pProperty = vProperties[static_cast<size_t>(r)];
+        EXPECT_EQ(p->IsStructuralProperty(pProperty), bButton) << r;
+        if (pProperty != nullptr && pProperty->GetType() == EyeProperty::eBoolean)
+            EXPECT_EQ(tree.pConverters->IsDrivingProperty(pProperty), bButton) << r;
+    }
     // Region rows recompute the converter; preview and action settings do not.
     for (int32_t r : {CConversionToolsNode::eClearance, CConversionToolsNode::eVScale})
     {
