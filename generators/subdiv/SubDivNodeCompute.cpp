@@ -399,8 +399,14 @@ void CSubDivNode::ComputeGeometry()
         if (bExtension && !pSubDivParent->m_sRings.m_vSamples.empty())
             sCageIn.m_nRadial = pSubDivParent->m_sRings.m_vSamples.back().m_nRingCount;
         BuildSubDivCageRings(sCageIn, m_sRings, m_sCage);
-        if (bExtension)
-            ContinueSubDivParentRing(pSubDivParent->m_sCage, pSubDivParent->m_sRings, m_sRings, m_sCage);
+        // An extension that cannot take up the parent's last ring (no rings of its own) hands the
+        // parent's end cap back and stays out of the cage.
+        if (bExtension && !m_bAttachmentRefused &&
+            !ContinueSubDivParentRing(pSubDivParent->m_sCage, pSubDivParent->m_sRings, m_sRings, m_sCage))
+        {
+            ReleaseSubDivFaces(pSubDivParent->m_sCage, m_sAttachment);
+            m_bAttachmentRefused = true;
+        }
 
         // Faces, attachment band and end cap.
         SSubDivFaceInput sFaceIn;

@@ -437,6 +437,29 @@ TEST(SubDivCompute, AnExtensionContinuesItsParentsSurfaceAndTextureFromItsTip)
     EXPECT_EQ(pCage->m_vSources.size(), 2u);
     EXPECT_GT(pTip->m_cBranchSkin.m_uiNumVertices, 0u);
 
+    // The subdivided skins meet along the join with the same texture V on both sides.
+    size_t nShared = 0;
+    for (uint32_t i = 0; i < pTip->m_cBranchSkin.m_uiNumVertices; ++i)
+        for (uint32_t j = 0; j < pTrunk->m_cBranchSkin.m_uiNumVertices; ++j)
+        {
+            const SSkinVertex& a = pTip->m_cBranchSkin.m_pVertices[i];
+            const SSkinVertex& b = pTrunk->m_cBranchSkin.m_pVertices[j];
+            if ((a.m_vPosition - b.m_vPosition).Length() < 1e-4f)
+            {
+                ++nShared;
+                EXPECT_NEAR(a.m_vTexCoords.y, b.m_vTexCoords.y, 1e-4f);
+            }
+        }
+    EXPECT_GE(nShared, 8u);
+
+    // Without a radius of its own the extension builds no rings: the trunk keeps its end cap.
+    m.SetCurve(m.pLimbs, "Branch:Absolute radius", 0.0f);
+    ASSERT_TRUE(m.Compute());
+    ASSERT_EQ(m.pLimbs->GetNodes().size(), 1u);
+    EXPECT_EQ(OpenCageEdges({m.Trunk()}), 8u);
+    EXPECT_FALSE(m.Cage()->m_bErrorPointSet);
+    m.SetCurve(m.pLimbs, "Branch:Absolute radius", 0.6f);
+
     // Two extensions on one tip: the first takes the cap, the second has no place.
     m.SetCurve(m.pLimbs, "Generation:Shared:Extend parent:Count", 2.0f);
     ASSERT_TRUE(m.Compute());
