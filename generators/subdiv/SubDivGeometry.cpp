@@ -1431,14 +1431,73 @@ int32_t AttachSubDivChild(SSubDivCage& rParent, bool bParentUnderCage, bool bPar
     return 0;
 }
 
+int32_t ExtendSubDivParent(SSubDivCage& rParent, const SSubDivRings& rParentRings, SSubDivAttachment& rOut)
+{
+    rOut.m_vOpening.clear();
+    rOut.m_vClaimedFaces.clear();
+    rOut.m_uParentBuild = rParent.m_uBuild;
+    rOut.m_fParentBaseUTiles = rParent.m_fBaseUTiles;
+    rOut.m_fOpeningAngle = 0.0f;
+    const std::vector<SSpinePoint>& vSamples = rParentRings.m_vSamples;
+    if (vSamples.size() < 2 || rParent.m_nLastBandFace < 0 || vSamples.back().m_nRingCount <= 0)
+        return 1;
+    const size_t uFirst =
+        static_cast<size_t>(rParent.m_nLastBandFace) + static_cast<size_t>(vSamples.back().m_nRingCount);
+    if (uFirst > rParent.m_vFaces.size())
+        return 1;
+    // A cap another extension holds stays with it.
+    for (size_t f = uFirst; f < rParent.m_vFaces.size(); ++f)
+        if (!rParent.m_vFaces[f].m_bUsed)
+            return 1;
+    for (size_t f = uFirst; f < rParent.m_vFaces.size(); ++f)
+    {
+        rParent.m_vFaces[f].m_bUsed = false;
+        if (f < rParent.m_vSubdFaces.size())
+            rParent.m_vSubdFaces[f].m_bEnabled = false;
+        rOut.m_vClaimedFaces.push_back(static_cast<int32_t>(f));
+    }
+    return 0;
+}
+
+bool ContinueSubDivParentRing(const SSubDivCage& rParent, const SSubDivRings& rParentRings,
+                              SSubDivRings& rRings, SSubDivCage& rCage)
+{
+    const std::vector<SSpinePoint>& vParent = rParentRings.m_vSamples;
+    std::vector<SSpinePoint>& vSamples = rRings.m_vSamples;
+    if (vParent.empty() || vSamples.empty() || rCage.m_vSeamVertices.empty() ||
+        rParent.m_vSeamVertices.size() < vParent.size())
+        return false;
+    const SSpinePoint& rEnd = vParent.back();
+    const int32_t N = vSamples.front().m_nRingCount;
+    if (N <= 0 || rEnd.m_nRingCount != N || rEnd.m_nRingStart < 0 ||
+        static_cast<size_t>(rEnd.m_nRingStart + N) > rParent.m_vVertices.size() ||
+        static_cast<size_t>(vSamples.front().m_nRingStart + N) > rCage.m_vVertices.size())
+        return false;
+    const float dV = rEnd.m_fTexVBase - vSamples.front().m_fTexVBase;
+    for (SSpinePoint& rSample : vSamples)
+        rSample.m_fTexVBase += dV;
+    for (SCageVertex& rVertex : rCage.m_vVertices)
+        rVertex.m_vBaseTexCoords.y += dV;
+    for (SCageVertex& rVertex : rCage.m_vSeamVertices)
+        rVertex.m_vBaseTexCoords.y += dV;
+    const size_t uFrom = static_cast<size_t>(rEnd.m_nRingStart);
+    const size_t uTo = static_cast<size_t>(vSamples.front().m_nRingStart);
+    for (size_t k = 0; k < static_cast<size_t>(N); ++k)
+        rCage.m_vVertices[uTo + k] = rParent.m_vVertices[uFrom + k];
+    rCage.m_vSeamVertices.front() = rParent.m_vSeamVertices[vParent.size() - 1];
+    vSamples.front().m_fTexVBase = rEnd.m_fTexVBase;
+    return true;
+}
+
 void ReleaseSubDivFaces(SSubDivCage& rParent, SSubDivAttachment& rAttachment)
 {
     if (rAttachment.m_uParentBuild == rParent.m_uBuild)
         for (int32_t f : rAttachment.m_vClaimedFaces)
-            if (f >= 0 && static_cast<size_t>(f) < rParent.m_vFaces.size() &&
-                static_cast<size_t>(f) < rParent.m_vSubdFaces.size())
+            if (f >= 0 && static_cast<size_t>(f) < rParent.m_vFaces.size())
             {
-                rParent.m_vSubdFaces[static_cast<size_t>(f)].m_bEnabled = true;
+                // End-cap faces have no subdivision-face entry.
+                if (static_cast<size_t>(f) < rParent.m_vSubdFaces.size())
+                    rParent.m_vSubdFaces[static_cast<size_t>(f)].m_bEnabled = true;
                 rParent.m_vFaces[static_cast<size_t>(f)].m_bUsed = true;
             }
     rAttachment.m_vClaimedFaces.clear();

@@ -349,6 +349,15 @@ struct SSubDivAttachment
 int32_t AttachSubDivChild(SSubDivCage& rParent, bool bParentUnderCage, bool bParentDetached, EyeVec3& rvStart,
                           const EyeMatrix3& matStart, float fRadius, float fUpper, float fLower,
                           SSubDivAttachment& rOut);
+// An extension on the parent's tip: reserves the parent's end cap (every face after its last ring band)
+// so that the extension's first ring closes the parent's surface instead. Results: 0 attached, 1 the
+// parent has no ring bands or its cap is already taken.
+int32_t ExtendSubDivParent(SSubDivCage& rParent, const SSubDivRings& rParentRings, SSubDivAttachment& rOut);
+// Makes the first ring of rCage the parent's last ring (same vertices, so the cage welds the two into one
+// surface) and moves every base V by the step that puts the first ring's V on the parent's last. False,
+// nothing changed, when the ring sizes differ or either side has no rings.
+bool ContinueSubDivParentRing(const SSubDivCage& rParent, const SSubDivRings& rParentRings,
+                              SSubDivRings& rRings, SSubDivCage& rCage);
 // Hands the attachment's reserved faces back to the parent and empties the list. Claims made on an
 // earlier build of the parent's faces are dropped without touching the faces (they may be a sibling's
 // now).

@@ -238,6 +238,12 @@ class CSubDivNode : public CNode
                                float fRadius, float fUpper, float fLower, std::vector<SCageLoopVertex>& vLoop,
                                std::vector<int32_t>& vQuads, bool bRectangular) override;
     void MarkSubDCageQuadsUsed(std::vector<int32_t>& vQuads) override;
+    // A node placed on a subdivision parent's tip ("Extend parent") continues the parent's surface from
+    // its last ring, in place of the parent's end cap, and its texture V from the parent's last ring.
+    bool IsExtension() override;
+    // The tip: the ring samples, while the node has a cage.
+    bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
+                               bool& rbBroken) override;
     // A node under a cage feeds it, and so computes in the pre-pass before the cage builds.
     bool NeedsPrepass() override;
     bool AsksNodesForPrepass() override;

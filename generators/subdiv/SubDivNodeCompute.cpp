@@ -83,12 +83,14 @@ void CSubDivNode::FillSpineInput(SSubDivSpineInput& rIn)
     rIn.m_vStart = m_vecStart;
     rIn.m_matStart = m_matStartFrame;
     rIn.m_nAccuracy = GetValueInt(eSegmentsAccuracy);
-    rIn.m_fStartAngle = GetStartAngle();
+    // An extension carries on along its parent's tip.
+    const bool bExtension = IsExtension();
+    rIn.m_fStartAngle = bExtension ? 0.0f : GetStartAngle();
     rIn.m_fStartRadius = ComputeRadius();
     rIn.m_sRadius = Profile(*this, GetValueChoice(eBranchRadiusStyle) == 1 ? eBranchRelativeRadius
                                                                            : eBranchAbsoluteRadius);
     CNode* pParent = GetParentNode();
-    rIn.m_bOnSubdivisionParent = pParent != nullptr && pParent->NeedsPrepass();
+    rIn.m_bOnSubdivisionParent = pParent != nullptr && pParent->NeedsPrepass() && !bExtension;
     rIn.m_fSink = GetSink();
     rIn.m_fRoll = GetValueFloat(eSpineRoll);
     rIn.m_sRoll = Profile(*this, eSpineRoll);
@@ -245,6 +247,21 @@ void CSubDivNode::ComputeNode()
                 BuildGeneratedSpine();
         }
     }
+    else if (pSubDivParent != nullptr && IsExtension())
+    {
+        // On the parent's tip: the parent's end cap gives way to this node's first ring.
+        if (FindCageAncestor() != nullptr && ComputeStartFrame(nullptr) && !m_bDeleted)
+        {
+            if (ExtendSubDivParent(pSubDivParent->m_sCage, pSubDivParent->m_sRings, m_sAttachment) == 0)
+                m_bValidPosition = true;
+            else
+                m_bAttachmentRefused = true;
+            if (IsHandDrawn())
+                BuildHandDrawnSpine();
+            else
+                BuildGeneratedSpine();
+        }
+    }
     else if (pSubDivParent != nullptr && FindCageAncestor() != nullptr && ComputeStartFrame(nullptr) &&
              !m_bDeleted)
     {
@@ -353,7 +370,8 @@ void CSubDivNode::ComputeGeometry()
                 sRingIn.m_vFractions[static_cast<size_t>(i)] =
                     static_cast<float>(i) / static_cast<float>(nCount);
         }
-        sRingIn.m_bOnSubdivisionParent = pSubDivParent != nullptr;
+        const bool bExtension = pSubDivParent != nullptr && IsExtension();
+        sRingIn.m_bOnSubdivisionParent = pSubDivParent != nullptr && !bExtension;
         sRingIn.m_fParentRadius = m_fParentRadius;
         sRingIn.m_fIntersectionSmooth = GetValueFloat(eIntersectionSmooth);
         sRingIn.m_bLegacyWind = bLegacyWind;
@@ -378,7 +396,17 @@ void CSubDivNode::ComputeGeometry()
         // Cage vertices.
         SSubDivCageInput sCageIn;
         FillCageInput(sCageIn, pModel);
+        if (bExtension && !pSubDivParent->m_sRings.m_vSamples.empty())
+            sCageIn.m_nRadial = pSubDivParent->m_sRings.m_vSamples.back().m_nRingCount;
         BuildSubDivCageRings(sCageIn, m_sRings, m_sCage);
+        // An extension that cannot take up the parent's last ring (no rings of its own) hands the
+        // parent's end cap back and stays out of the cage.
+        if (bExtension && !m_bAttachmentRefused &&
+            !ContinueSubDivParentRing(pSubDivParent->m_sCage, pSubDivParent->m_sRings, m_sRings, m_sCage))
+        {
+            ReleaseSubDivFaces(pSubDivParent->m_sCage, m_sAttachment);
+            m_bAttachmentRefused = true;
+        }
 
         // Faces, attachment band and end cap.
         SSubDivFaceInput sFaceIn;
@@ -414,6 +442,24 @@ void CSubDivNode::ComputeGeometry()
         // Nothing built: no cage vertices and an empty box, not the last build's.
         m_sCage.Clear();
     SetBoundingBox(m_sCage.m_cBounds);
+}
+
+bool CSubDivNode::IsExtension()
+{
+    return m_bAtParentEnd && dynamic_cast<CSubDivNode*>(GetParentNode()) != nullptr;
+}
+
+bool CSubDivNode::GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
+                                        bool& rbBroken)
+{
+    rpSpine = nullptr;
+    rbThin = false;
+    rbBroken = false;
+    // One end to extend, the tip, while the node has rings and is part of its cage.
+    if (nIndex != 0 || m_sRings.m_vSamples.empty() || m_bAttachmentRefused || m_sCage.m_vFaces.empty())
+        return false;
+    rpSpine = &m_sRings.m_vSamples;
+    return true;
 }
 
 void CSubDivNode::GetWindSettings(SBranchUvSettings& rSettings)

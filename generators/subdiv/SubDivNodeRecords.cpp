@@ -1216,10 +1216,12 @@ void CSubDivNode::Compute()
         // Only the first changed record reacts: one change per call is what the bar sends.
         if (rRecord.m_bRecomputeNode || rRecord.m_bRecomputeGeometry)
         {
+            // The node's own invalidation only: the cage ancestor is invalidated here, once, also
+            // when the edit arrives during a compute pass.
             if (rRecord.m_bRecomputeNode)
-                Invalidate();
+                CNode::Invalidate();
             else
-                InvalidateGeometry();
+                CNode::InvalidateGeometry();
             if (CNode* pCage = FindCageAncestor())
                 pCage->Invalidate();
         }

@@ -1,7 +1,7 @@
 // Subdivision branches in the real main window, as a user works: the sample's limbs dragged onto the
 // cage in the generation editor grow there on their own, smooth, and one Ctrl+Z puts them back; a
 // trunk made hand drawn shows its control points, one of them dragged with the mouse bends the trunk,
-// and one Ctrl+Z puts it back.
+// and one Ctrl+Z puts it back; "Extend parent" chosen for the limbs grows one from the trunk's tip.
 
 #include "SaplingViewFixture.h"
 
@@ -15,6 +15,7 @@
 #include "model/graph/NodeHandData.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QOpenGLWidget>
 
 namespace
@@ -275,5 +276,63 @@ TEST_F(SubDivUserTest, ACageLevelTypedIntoTheBarRefinesTheSkinsAndOneUndoRestore
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_EQ(pCage->FindProperty("Subdivision:Level")->GetInt(), nLevel);
     EXPECT_EQ(Triangles(), uiBefore);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+}
+
+TEST_F(SubDivUserTest, ExtendParentChosenInTheBarGrowsALimbFromTheTrunksTipAndOneUndoRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("SubDivTree.gxm"));
+    CGenerator* pTrunks = Named("Trunk");
+    CGenerator* pLimbs = Named("Limbs");
+    ASSERT_TRUE(pTrunks != nullptr && pLimbs != nullptr);
+    const size_t nLimbs = pLimbs->GetNodes().size();
+    ASSERT_GT(nLimbs, 0u);
+    SelectOnly(pLimbs);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    // The row of "Generation:Shared:Extend parent", under the label the bar shows it with.
+    const char* szRow = "Generation:Shared:Extend parent:Type";
+    EyeProperty* pExtend = pLimbs->FindProperty("Generation:Shared:Extend parent");
+    ASSERT_NE(pExtend, nullptr);
+    QComboBox* pChoice = nullptr;
+    const bool bShown = QTest::qWaitFor(
+        [&]
+        {
+            m_pWindow->OnIdle();
+            const auto it = pBar->GetRows().find(szRow);
+            if (it == pBar->GetRows().end())
+                return false;
+            pBar->GetToolbox()->ScrollToItem(it->second, true);
+            pChoice = qobject_cast<QComboBox*>(it->second->GetFocusWidget());
+            return pChoice != nullptr && pChoice->isVisible();
+        },
+        10000);
+    ASSERT_TRUE(bShown);
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    ASSERT_EQ(pChoice->currentText(), QString("None"));
+    // One step down the list: "Any".
+    pChoice->setFocus();
+    QTest::keyClick(pChoice, Qt::Key_Down);
+    ASSERT_TRUE(WaitForTree(Model()));
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(pExtend->GetInt(), 1);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    // One more limb, on the trunk's tip in place of its end cap, with a smooth skin from the cage.
+    ASSERT_EQ(pLimbs->GetNodes().size(), nLimbs + 1);
+    CSubDivNode* pTip = nullptr;
+    for (CNode* pNode : pLimbs->GetNodes())
+        if (pNode->IsExtension())
+            pTip = static_cast<CSubDivNode*>(pNode);
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_FALSE(pTip->m_sAttachment.m_vClaimedFaces.empty());
+    EXPECT_GT(pTip->m_cBranchSkin.m_uiNumIndices, 0u);
+    auto* pTrunk = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0));
+    EXPECT_FLOAT_EQ(pTip->m_sRings.m_vSamples.front().m_fTexVBase,
+                    pTrunk->m_sRings.m_vSamples.back().m_fTexVBase);
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(pExtend->GetInt(), 0);
+    EXPECT_EQ(pLimbs->GetNodes().size(), nLimbs);
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
 }

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace
@@ -352,4 +354,119 @@ TEST(SubDivCompute, ALimbThatFoundNoPlaceOnItsParentSaysSo)
     }
     EXPECT_GT(nRefused, 0u);
     EXPECT_GT(nPlaced, 0u);
+}
+
+namespace
+{
+// The edges of the used cage faces of the nodes that only one face holds, by corner position: the
+// open rims of the joined control mesh.
+size_t OpenCageEdges(const std::vector<CSubDivNode*>& vNodes)
+{
+    const auto Key = [](const EyeVec3& v) {
+        return std::array<long, 3>{std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> mapEdges;
+    for (CSubDivNode* pNode : vNodes)
+        for (const SCageQuad& rFace : pNode->m_sCage.m_vFaces)
+            if (rFace.m_bUsed)
+                for (int c = 0; c < 4; ++c)
+                {
+                    std::array<long, 3> a = Key(rFace.m_aCorners[c].m_vPosition);
+                    std::array<long, 3> b = Key(rFace.m_aCorners[(c + 1) % 4].m_vPosition);
+                    if (a == b)
+                        continue;
+                    if (b < a)
+                        std::swap(a, b);
+                    ++mapEdges[{a, b}];
+                }
+    size_t nOpen = 0;
+    for (const auto& rEdge : mapEdges)
+        nOpen += rEdge.second == 1 ? 1 : 0;
+    return nOpen;
+}
+} // namespace
+
+TEST(SubDivCompute, AnExtensionContinuesItsParentsSurfaceAndTextureFromItsTip)
+{
+    SCagedSubDivModel m;
+    ASSERT_TRUE(m.Compute());
+    // The trunk alone: only its base ring is open, the end cap closes the tip.
+    ASSERT_NE(m.Trunk(), nullptr);
+    EXPECT_EQ(OpenCageEdges({m.Trunk()}), 8u);
+
+    m.pLimbs = m.AddGeneratorOf<CSubDivNode>(m.pTrunks, "Extensions");
+    m.SetCurve(m.pLimbs, "Generation:Frequency", 0.0f);
+    m.SetInt(m.pLimbs, "Generation:Shared:Extend parent", 1);
+    m.Shape(m.pLimbs, 4.0f, 0.6f, 3);
+    m.SetCurve(m.pLimbs, "Spine:Start angle", 0.5f);
+    m.FixSeedsFrom(m.pLimbs, 500);
+    ASSERT_TRUE(m.Compute());
+    CSubDivNode* pTrunk = m.Trunk();
+    ASSERT_EQ(m.pLimbs->GetNodes().size(), 1u);
+    CSubDivNode* pTip = static_cast<CSubDivNode*>(m.pLimbs->GetNodes()[0]);
+    ASSERT_TRUE(pTip->IsExtension());
+    ASSERT_TRUE(pTip->m_bValidPosition);
+    EXPECT_FALSE(pTip->HasPrepassResult());
+
+    // It starts on the trunk's last ring and carries on along it (its start angle is not applied).
+    const SSpinePoint& rEnd = pTrunk->m_sRings.m_vSamples.back();
+    const std::vector<SSpinePoint>& vOwn = pTip->m_sRings.m_vSamples;
+    ASSERT_EQ(vOwn.size(), 4u);
+    EXPECT_LT((vOwn.front().m_vPosition - rEnd.m_vPosition).Length(), 1e-4f);
+    EXPECT_NEAR((vOwn.back().m_vPosition - rEnd.m_vPosition).z, 4.0f, 1e-3f);
+    // Its first ring is the trunk's last, V included; V goes on rising along it.
+    ASSERT_EQ(vOwn.front().m_nRingCount, rEnd.m_nRingCount);
+    for (int32_t k = 0; k < rEnd.m_nRingCount; ++k)
+    {
+        const SCageVertex& rMine =
+            pTip->m_sCage.m_vVertices[static_cast<size_t>(vOwn.front().m_nRingStart + k)];
+        const SCageVertex& rTheirs = pTrunk->m_sCage.m_vVertices[static_cast<size_t>(rEnd.m_nRingStart + k)];
+        EXPECT_EQ(rMine.m_vPosition, rTheirs.m_vPosition) << k;
+        EXPECT_FLOAT_EQ(rMine.m_vBaseTexCoords.y, rTheirs.m_vBaseTexCoords.y) << k;
+    }
+    EXPECT_FLOAT_EQ(vOwn.front().m_fTexVBase, rEnd.m_fTexVBase);
+    EXPECT_GT(vOwn[1].m_fTexVBase, rEnd.m_fTexVBase);
+    // The trunk's end cap gave way: the joined cage is open only at the trunk's base.
+    EXPECT_FALSE(pTip->m_sAttachment.m_vClaimedFaces.empty());
+    for (int32_t f : pTip->m_sAttachment.m_vClaimedFaces)
+        EXPECT_FALSE(pTrunk->m_sCage.m_vFaces[static_cast<size_t>(f)].m_bUsed);
+    EXPECT_EQ(OpenCageEdges({pTrunk, pTip}), 8u);
+    CCageNode* pCage = m.Cage();
+    ASSERT_NE(pCage, nullptr);
+    EXPECT_FALSE(pCage->m_bErrorPointSet);
+    EXPECT_EQ(pCage->m_vSources.size(), 2u);
+    EXPECT_GT(pTip->m_cBranchSkin.m_uiNumVertices, 0u);
+
+    // The subdivided skins meet along the join with the same texture V on both sides.
+    size_t nShared = 0;
+    for (uint32_t i = 0; i < pTip->m_cBranchSkin.m_uiNumVertices; ++i)
+        for (uint32_t j = 0; j < pTrunk->m_cBranchSkin.m_uiNumVertices; ++j)
+        {
+            const SSkinVertex& a = pTip->m_cBranchSkin.m_pVertices[i];
+            const SSkinVertex& b = pTrunk->m_cBranchSkin.m_pVertices[j];
+            if ((a.m_vPosition - b.m_vPosition).Length() < 1e-4f)
+            {
+                ++nShared;
+                EXPECT_NEAR(a.m_vTexCoords.y, b.m_vTexCoords.y, 1e-4f);
+            }
+        }
+    EXPECT_GE(nShared, 8u);
+
+    // Without a radius of its own the extension builds no rings: the trunk keeps its end cap.
+    m.SetCurve(m.pLimbs, "Branch:Absolute radius", 0.0f);
+    ASSERT_TRUE(m.Compute());
+    ASSERT_EQ(m.pLimbs->GetNodes().size(), 1u);
+    EXPECT_EQ(OpenCageEdges({m.Trunk()}), 8u);
+    EXPECT_FALSE(m.Cage()->m_bErrorPointSet);
+    m.SetCurve(m.pLimbs, "Branch:Absolute radius", 0.6f);
+
+    // Two extensions on one tip: the first takes the cap, the second has no place.
+    m.SetCurve(m.pLimbs, "Generation:Shared:Extend parent:Count", 2.0f);
+    ASSERT_TRUE(m.Compute());
+    ASSERT_EQ(m.pLimbs->GetNodes().size(), 2u);
+    size_t nRefused = 0;
+    for (CNode* pNode : m.pLimbs->GetNodes())
+        nRefused += static_cast<CSubDivNode*>(pNode)->m_bAttachmentRefused ? 1 : 0;
+    EXPECT_EQ(nRefused, 1u);
+    EXPECT_FALSE(m.Cage()->m_bErrorPointSet);
 }

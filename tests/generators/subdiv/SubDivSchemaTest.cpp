@@ -278,6 +278,47 @@ TEST(SubDivSchema, ANodeRowChangeInvalidatesByItsRecordAndTheCage)
     }
 }
 
+namespace
+{
+// A cage that counts the invalidations it receives.
+class CCountingCage : public CCageNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CCountingCage; }
+    void Invalidate() override
+    {
+        ++m_nInvalidations;
+        CCageNode::Invalidate();
+    }
+    int m_nInvalidations = 0;
+};
+} // namespace
+
+// A row edit outside a compute pass invalidates the cage once, whether it recomputes the node or only its
+// geometry.
+TEST(SubDivSchema, ARowEditInvalidatesTheCageOnce)
+{
+    CKindRowsApp cApp;
+    for (const int32_t nRecord : {C::eSpineLength, C::eSegmentsRadial, C::eUvBaseUTile})
+    {
+        SCOPED_TRACE(nRecord);
+        SubDivTest::TCagedSubDivs<CCountingCage> tree;
+        ASSERT_TRUE(tree.Compute());
+        CCountingCage* pCage = dynamic_cast<CCountingCage*>(tree.Cage());
+        ASSERT_NE(pCage, nullptr);
+        C* pNode = tree.Node(tree.pTrunks);
+        ASSERT_NE(pNode, nullptr);
+        pNode->RefreshNodeProperties();
+        pCage->m_nInvalidations = 0;
+        EyeProperty* pRow =
+            pNode->FindProperty(pNode->GetPropertyRecords()[static_cast<size_t>(nRecord)].m_strName);
+        ASSERT_NE(pRow, nullptr);
+        NodeEditTest::EditNodeRow(pRow, pNode);
+        EXPECT_EQ(pCage->m_nInvalidations, 1);
+        EXPECT_TRUE(pCage->m_bNeedsCompute);
+    }
+}
+
 // Two rows changed at once: only the lower record reacts ("Segments:Radial" rebuilds the geometry; the
 // cap border's whole-node recompute is not asked for).
 TEST(SubDivSchema, OnlyTheLowestChangedRecordReacts)

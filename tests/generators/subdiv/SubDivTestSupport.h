@@ -10,11 +10,12 @@
 
 namespace SubDivTest
 {
-struct SCagedSubDivs : TKindModel<CSubDivNode>
+// TCage: the cage kind (CCageNode or a test's probe made from it).
+template <class TCage = CCageNode> struct TCagedSubDivs : TKindModel<CSubDivNode>
 {
-    SCagedSubDivs()
+    TCagedSubDivs()
     {
-        pCages = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
+        pCages = AddGeneratorOf<TCage>(model.FindTreeGenerator(), "Cage");
         FixSeedsFrom(pCages, 77);
         SetCurve(pCages, "Generation:Frequency", 1.0f);
         pTrunks = AddKindGenerator(pCages, 1, "Trunk");
@@ -42,4 +43,5 @@ struct SCagedSubDivs : TKindModel<CSubDivNode>
     CNode* Cage() const { return pCages->GetNodes().empty() ? nullptr : pCages->GetNodes().front(); }
     CGenerator* pCages = nullptr;
 };
+using SCagedSubDivs = TCagedSubDivs<>;
 } // namespace SubDivTest
