@@ -350,7 +350,9 @@ void CBranchNode::BuildSubdCageData()
                 SBranchCageCorner& rCorner = rFace.m_aCorners[j];
                 const SBranchCageCorner& rBeside = rFace.m_aCorners[j == 2 ? 1 : 0];
                 rCorner.m_vPosition = rAttachment.m_vPosition;
-                rCorner.m_vSums = a < rSubD.m_vAttachmentSums.size() ? rSubD.m_vAttachmentSums[a] : EyeVec3();
+                rCorner.m_vSums =
+                    rAttachment.m_vOffset +
+                    (a < rSubD.m_vAttachmentSums.size() ? rSubD.m_vAttachmentSums[a] : EyeVec3());
                 rCorner.m_vTexCoords = EyeVec2(
                     rBeside.m_vTexCoords.x, a < rSubD.m_vAttachmentV.size() ? rSubD.m_vAttachmentV[a] : 0.0f);
                 rCorner.m_fRelax = rBeside.m_fRelax;
@@ -488,6 +490,8 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
     { return V[static_cast<size_t>(rQuad.m_anCorners[k])]; };
     // A loop vertex: the cage vertex with the texture coordinates and wind words of its skin vertex.
     const CSkin& rSkin = m_sLod0.m_cSkin0;
+    // Its position is the skin vertex's, where this branch's own corners weld in the cage, and the
+    // relief goes along as the offset those corners carry, so that the child's corners join them.
     auto LoopVertex = [&](int32_t nVertex)
     {
         SCageLoopVertex sVertex;
@@ -495,6 +499,8 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
         if (static_cast<uint32_t>(nVertex) < rSkin.m_uiNumVertices && rSkin.m_pVertices != nullptr)
         {
             const SSkinVertex& rVertex = rSkin.m_pVertices[nVertex];
+            sVertex.m_vPosition = rVertex.m_vPosition;
+            sVertex.m_vOffset = V[static_cast<size_t>(nVertex)] - rVertex.m_vPosition;
             sVertex.m_vTexCoords = rVertex.m_vTexCoords;
             CageWindWords(rVertex, false, sVertex.m_afWind);
         }
