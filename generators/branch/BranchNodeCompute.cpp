@@ -59,9 +59,12 @@ void GetContinuedSpine(CNode* pParent, int32_t nPlacementCode, std::vector<SSpin
 }
 
 // Parents on which a branch starts from a flat frame: the root and zones, targets and mesh converters,
-// stitches, and mesh branches when the node has no anchor.
+// stitches, and mesh branches when the node has no anchor. A cage places its children on its own
+// parent, so the parent a cage stands for is asked instead.
 bool StartsOnFlatParent(CNode* pParent, int32_t nAnchorIndex)
 {
+    while (pParent->GetCageNode() == pParent && pParent->GetParentNode() != nullptr)
+        pParent = pParent->GetParentNode();
     return pParent->IsRootOrZoneKind() || pParent->IsConversionOrTargetKind() || pParent->IsStitchKind() ||
            (pParent->IsBranchMeshKind() && nAnchorIndex < 0);
 }

@@ -350,7 +350,9 @@ void CBranchNode::BuildSubdCageData()
                 SBranchCageCorner& rCorner = rFace.m_aCorners[j];
                 const SBranchCageCorner& rBeside = rFace.m_aCorners[j == 2 ? 1 : 0];
                 rCorner.m_vPosition = rAttachment.m_vPosition;
-                rCorner.m_vSums = a < rSubD.m_vAttachmentSums.size() ? rSubD.m_vAttachmentSums[a] : EyeVec3();
+                rCorner.m_vSums =
+                    rAttachment.m_vOffset +
+                    (a < rSubD.m_vAttachmentSums.size() ? rSubD.m_vAttachmentSums[a] : EyeVec3());
                 rCorner.m_vTexCoords = EyeVec2(
                     rBeside.m_vTexCoords.x, a < rSubD.m_vAttachmentV.size() ? rSubD.m_vAttachmentV[a] : 0.0f);
                 rCorner.m_fRelax = rBeside.m_fRelax;
@@ -488,10 +490,18 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
     { return V[static_cast<size_t>(rQuad.m_anCorners[k])]; };
     // A loop vertex: the cage vertex with the texture coordinates and wind words of its skin vertex.
     const CSkin& rSkin = m_sLod0.m_cSkin0;
+    // Its position is where this branch's own corners weld in the cage (the cage vertex without the
+    // relief), and the relief goes along as the offset those corners carry, so that the child's
+    // corners join them.
     auto LoopVertex = [&](int32_t nVertex)
     {
         SCageLoopVertex sVertex;
         sVertex.m_vPosition = V[static_cast<size_t>(nVertex)];
+        if (static_cast<size_t>(nVertex) < rSubD.m_vVertexSums.size())
+        {
+            sVertex.m_vOffset = rSubD.m_vVertexSums[static_cast<size_t>(nVertex)];
+            sVertex.m_vPosition = sVertex.m_vPosition - sVertex.m_vOffset;
+        }
         if (static_cast<uint32_t>(nVertex) < rSkin.m_uiNumVertices && rSkin.m_pVertices != nullptr)
         {
             const SSkinVertex& rVertex = rSkin.m_pVertices[nVertex];

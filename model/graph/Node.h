@@ -92,7 +92,10 @@ struct SBranchWindBlock
 // branch-wind block). The child keeps the loop as its attachment records.
 struct SCageLoopVertex
 {
+    // Where the parent's control corner lies (the point the cage welds), and the relief the parent
+    // adds to it after relaxation.
     EyeVec3 m_vPosition;
+    EyeVec3 m_vOffset;
     EyeVec2 m_vTexCoords;
     float m_afWind[4] = {};
 };

@@ -34,7 +34,8 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleInt(pStem, "Skin:Type", 1);
     SetSampleCurve(pStem, "Generation:First", 0.0f);
     SetSampleCurve(pStem, "Generation:Last", 0.0f);
-    SetSampleCurve(pStem, "Spine:Orientation:Start angle", 0.0f);
+    // A quarter turn off the ground disk: upright, as on the Tree node itself.
+    SetSampleCurve(pStem, "Spine:Orientation:Start angle", 0.5f);
     SetSampleCurve(pStem, "Spine:Length:Absolute", 10.0f);
     SetSampleCurve(pStem, "Skin:Radius:Absolute", 1.3f);
     SetSampleCurve(pStem, "Skin:Radius:+ % of parent", 0.0f);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <set>
 
@@ -510,4 +511,121 @@ TEST(CageModel, ObjAndFbxExportsCarryTheRefinedSkin)
             uiRead += pScene->mMeshes[i]->mNumFaces;
         EXPECT_EQ(uiRead, uiTriangles) << szFile;
     }
+}
+
+namespace
+{
+// The boundary edges (edges of one face) of the finest level of a cage's refinement, as pairs of
+// positions.
+std::vector<std::pair<EyeVec3, EyeVec3>> RefinedBoundary(const CCageNode& rCage)
+{
+    std::vector<std::pair<EyeVec3, EyeVec3>> vEdges;
+    if (rCage.m_pRefinement == nullptr || rCage.m_pRefinement->m_pRefiner == nullptr)
+        return vEdges;
+    const OpenSubdiv::Far::TopologyRefiner& rRefiner = *rCage.m_pRefinement->m_pRefiner;
+    const int nLast = rRefiner.GetMaxLevel();
+    size_t nFirst = 0;
+    for (int l = 0; l < nLast; ++l)
+        nFirst += static_cast<size_t>(rRefiner.GetLevel(l).GetNumVertices());
+    const std::vector<float>& P = rCage.m_pRefinement->m_vPositions;
+    auto Point = [&](int v)
+    {
+        const size_t i = 3 * (nFirst + static_cast<size_t>(v));
+        return EyeVec3(P[i], P[i + 1], P[i + 2]);
+    };
+    const OpenSubdiv::Far::TopologyLevel& rLevel = rRefiner.GetLevel(nLast);
+    std::map<std::pair<int, int>, int> mUses;
+    for (int f = 0; f < rLevel.GetNumFaces(); ++f)
+    {
+        const OpenSubdiv::Far::ConstIndexArray v = rLevel.GetFaceVertices(f);
+        for (int k = 0; k < v.size(); ++k)
+            ++mUses[std::minmax(v[k], v[(k + 1) % v.size()])];
+    }
+    for (const auto& [rEdge, nUses] : mUses)
+        if (nUses == 1)
+            vEdges.emplace_back(Point(rEdge.first), Point(rEdge.second));
+    return vEdges;
+}
+} // namespace
+
+// SubD arms on a SubD stem, of either attachment kind: the stem's quads under an arm give way to the
+// arm's faces, which close the opening, so the refined surface is open only at the stem's two ends
+// and at the arms' tips (no caps). The stem's skin has relief, which the cage adds after relaxation.
+TEST(CageModel, SubdArmsCloseTheirOpeningsInTheStem)
+{
+    for (int32_t nType : {1, 2})
+    {
+        SCOPED_TRACE(nType);
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", nType);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        tree.SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+        CGenerator* pArms = tree.AddBranches(tree.pTrunks, 2, "Arms");
+        SBranchModel::SetInt(pArms, "Skin:Type", nType);
+        SBranchModel::SetCurve(pArms, "Spine:Length:Absolute", 2.0f);
+        SBranchModel::SetCurve(pArms, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(pArms, "Skin:Radius:Absolute", 0.4f);
+        SBranchModel::SetCurve(pArms, "Skin:Radius:+ % of parent", 0.0f);
+        SBranchModel::SetInt(tree.model.FindTreeGenerator(), "Subdivision:Level", 1);
+        ASSERT_TRUE(tree.Compute());
+        CCageNode* pCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+        ASSERT_NE(pCage, nullptr);
+        ASSERT_NE(tree.Trunk(), nullptr);
+        // The open ends: a point and a radius each.
+        std::vector<std::pair<EyeVec3, float>> vEnds;
+        auto AddEnd = [&](const SSpinePoint& r) { vEnds.emplace_back(r.m_vPosition, r.m_fRadius); };
+        ASSERT_GE(tree.Trunk()->m_sLod0.m_vSpine.size(), 2u);
+        AddEnd(tree.Trunk()->m_sLod0.m_vSpine.front());
+        AddEnd(tree.Trunk()->m_sLod0.m_vSpine.back());
+        int nArms = 0;
+        for (CBranchNode* pArm : SBranchModel::Nodes(pArms))
+        {
+            if (pArm->m_pSubD == nullptr || !pArm->m_pSubD->m_bAttached)
+                continue;
+            ++nArms;
+            ASSERT_FALSE(pArm->m_sLod0.m_vSpine.empty());
+            AddEnd(pArm->m_sLod0.m_vSpine.back());
+        }
+        ASSERT_EQ(nArms, 2);
+        const std::vector<std::pair<EyeVec3, EyeVec3>> vBoundary = RefinedBoundary(*pCage);
+        ASSERT_FALSE(vBoundary.empty()) << "the ends stay open";
+        int nStray = 0;
+        for (const auto& [a, b] : vBoundary)
+        {
+            const EyeVec3 m = (a + b) * 0.5f;
+            bool bAtAnEnd = false;
+            for (const auto& [vEnd, fRadius] : vEnds)
+                bAtAnEnd = bAtAnEnd || (m - vEnd).Length() <= 1.5f * fRadius;
+            nStray += bAtAnEnd ? 0 : 1;
+        }
+        EXPECT_EQ(nStray, 0) << "of " << vBoundary.size() << " boundary edges";
+    }
+}
+
+// A branch under a cage starts as it would on the cage's parent: a trunk with start angle 0.5 under
+// a Cage generator stands up from the ground like the trunk beside it on the Tree node.
+TEST(CageModel, TrunkUnderACageStandsLikeOneOnTheTree)
+{
+    SBranchModel tree;
+    CGenerator* pCage = tree.AddGeneratorOf<CCageNode>(tree.model.FindTreeGenerator(), "Cage");
+    CGenerator* pStems = tree.AddBranches(pCage, 1, "Stem");
+    for (CGenerator* p : {tree.pTrunks, pStems})
+    {
+        SBranchModel::SetCurve(p, "Spine:Orientation:Start angle", 0.5f);
+        SBranchModel::SetCurve(p, "Spine:Length:Absolute", 5.0f);
+        SBranchModel::SetCurve(p, "Spine:Length:+ % of parent", 0.0f);
+    }
+    ASSERT_TRUE(tree.Compute());
+    auto Direction = [](CGenerator* p)
+    {
+        const std::vector<CBranchNode*> vNodes = SBranchModel::Nodes(p);
+        if (vNodes.empty() || vNodes[0]->m_sLod0.m_vSpine.size() < 2)
+            return EyeVec3();
+        const std::vector<SSpinePoint>& v = vNodes[0]->m_sLod0.m_vSpine;
+        return (v.back().m_vPosition - v.front().m_vPosition).Normalized();
+    };
+    const EyeVec3 vTrunk = Direction(tree.pTrunks);
+    const EyeVec3 vStem = Direction(pStems);
+    EXPECT_GT(vTrunk.z, 0.99f);
+    ExpectNear(vStem, vTrunk, 1e-4f);
 }
