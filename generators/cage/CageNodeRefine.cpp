@@ -207,30 +207,83 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                 vValueIndices[k] = vValueIndices[vFirst[k]];
     }
 
-    std::vector<int> vVertsPerFace(static_cast<size_t>(nFaces), 4);
-    Far::TopologyDescriptor::FVarChannel sChannel;
-    sChannel.numValues = static_cast<int>(vValues.size());
-    sChannel.valueIndices = vValueIndices.data();
-    Far::TopologyDescriptor sDescriptor;
-    sDescriptor.numVertices = nPoints;
-    sDescriptor.numFaces = nFaces;
-    sDescriptor.numVertsPerFace = vVertsPerFace.data();
-    sDescriptor.vertIndicesPerFace = vFaces.data();
-    sDescriptor.numFVarChannels = 1;
-    sDescriptor.fvarChannels = &sChannel;
+    // The refined layout: the last build's when nothing it was made from changed, else a new one.
+    const int nValues = static_cast<int>(vValues.size());
+    if (m_pTopology == nullptr ||
+        !m_pTopology->Matches(nPoints, nLevel, nValues, vFaces, vFaceQuads, vValueIndices))
+    {
+        m_pTopology.reset();
+        auto pTopology = std::make_shared<SCageTopology>();
+        pTopology->m_nPoints = nPoints;
+        pTopology->m_nLevel = nLevel;
+        pTopology->m_nValues = nValues;
+        pTopology->m_vFaces = vFaces;
+        pTopology->m_vFaceQuads = vFaceQuads;
+        pTopology->m_vValueIndices = vValueIndices;
 
-    Sdc::Options sOptions;
-    sOptions.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
-    sOptions.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_ALL);
-    using TFactory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    rRefinement.m_pRefiner.reset(
-        TFactory::Create(sDescriptor, TFactory::Options(Sdc::SCHEME_CATMARK, sOptions)));
-    if (rRefinement.m_pRefiner == nullptr)
-        throw std::runtime_error("subdivision topology refused");
-    Far::TopologyRefiner& rRefiner = *rRefinement.m_pRefiner;
-    Far::TopologyRefiner::UniformOptions sUniform(nLevel);
-    sUniform.fullTopologyInLastLevel = false;
-    rRefiner.RefineUniform(sUniform);
+        std::vector<int> vVertsPerFace(static_cast<size_t>(nFaces), 4);
+        Far::TopologyDescriptor::FVarChannel sChannel;
+        sChannel.numValues = nValues;
+        sChannel.valueIndices = vValueIndices.data();
+        Far::TopologyDescriptor sDescriptor;
+        sDescriptor.numVertices = nPoints;
+        sDescriptor.numFaces = nFaces;
+        sDescriptor.numVertsPerFace = vVertsPerFace.data();
+        sDescriptor.vertIndicesPerFace = vFaces.data();
+        sDescriptor.numFVarChannels = 1;
+        sDescriptor.fvarChannels = &sChannel;
+
+        Sdc::Options sOptions;
+        sOptions.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
+        sOptions.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_ALL);
+        using TFactory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+        pTopology->m_pRefiner.reset(
+            TFactory::Create(sDescriptor, TFactory::Options(Sdc::SCHEME_CATMARK, sOptions)));
+        if (pTopology->m_pRefiner == nullptr)
+            throw std::runtime_error("subdivision topology refused");
+        Far::TopologyRefiner& rNew = *pTopology->m_pRefiner;
+        Far::TopologyRefiner::UniformOptions sUniform(nLevel);
+        sUniform.fullTopologyInLastLevel = false;
+        rNew.RefineUniform(sUniform);
+
+        // Each face's control quad, level by level.
+        std::vector<int32_t> vQuadOfFace(vFaceQuads.begin(), vFaceQuads.end());
+        std::vector<int32_t> vQuadOfChild;
+        for (int L = 1; L <= nLevel; ++L)
+        {
+            const Far::TopologyLevel& rParent = rNew.GetLevel(L - 1);
+            vQuadOfChild.assign(static_cast<size_t>(rNew.GetLevel(L).GetNumFaces()), -1);
+            const int nParents = rParent.GetNumFaces();
+#pragma omp parallel for schedule(static) if (nParents >= c_nMinParallelSkinItems)
+            for (int f = 0; f < nParents; ++f)
+                for (const int nChild : rParent.GetFaceChildFaces(f))
+                    vQuadOfChild[static_cast<size_t>(nChild)] = vQuadOfFace[static_cast<size_t>(f)];
+            vQuadOfFace.swap(vQuadOfChild);
+        }
+        pTopology->m_vFinestQuads = std::move(vQuadOfFace);
+
+        // The finest level's faces address the whole buffer: its vertices follow those of the levels
+        // before.
+        uint32_t uiFirst = 0;
+        for (int L = 0; L < nLevel; ++L)
+            uiFirst += static_cast<uint32_t>(rNew.GetLevel(L).GetNumVertices());
+        const Far::TopologyLevel& rLast = rNew.GetLevel(nLevel);
+        const int nLastFaces = rLast.GetNumFaces();
+        std::vector<uint32_t>& vCorners = pTopology->m_vFinestCorners;
+        vCorners.assign(4 * static_cast<size_t>(nLastFaces), 0);
+#pragma omp parallel for schedule(static) if (nLastFaces >= c_nMinParallelSkinItems)
+        for (int f = 0; f < nLastFaces; ++f)
+        {
+            const Far::ConstIndexArray aVertices = rLast.GetFaceVertices(f);
+            for (int c = 0; c < 4 && c < aVertices.size(); ++c)
+                vCorners[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
+                    uiFirst + static_cast<uint32_t>(aVertices[c]);
+        }
+        m_pTopology = std::move(pTopology);
+    }
+    rRefinement.m_pTopology = m_pTopology;
+    const Far::TopologyRefiner& rRefiner = *m_pTopology->m_pRefiner;
+    const std::vector<int32_t>& vQuadOfFace = m_pTopology->m_vFinestQuads;
 
     // Positions of every level, the control points first.
     rRefinement.m_vPositions.resize(3 * static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
@@ -242,9 +295,6 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         pPoints[i].m_af[1] = P.y;
         pPoints[i].m_af[2] = P.z;
     }
-    // Each face's control quad, level by level.
-    std::vector<int32_t> vQuadOfFace(vFaceQuads.begin(), vFaceQuads.end());
-    std::vector<int32_t> vQuadOfChild;
     Far::PrimvarRefiner cPrimvar(rRefiner);
     SPoint* pSource = pPoints;
     std::vector<SFaceVaryingValues> vNext;
@@ -258,15 +308,6 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         SFaceVaryingValues* pTo = vNext.data();
         cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
         vValues.swap(vNext);
-
-        const Far::TopologyLevel& rParent = rRefiner.GetLevel(L - 1);
-        vQuadOfChild.assign(static_cast<size_t>(rRefiner.GetLevel(L).GetNumFaces()), -1);
-        const int nParents = rParent.GetNumFaces();
-#pragma omp parallel for schedule(static) if (nParents >= c_nMinParallelSkinItems)
-        for (int f = 0; f < nParents; ++f)
-            for (const int nChild : rParent.GetFaceChildFaces(f))
-                vQuadOfChild[static_cast<size_t>(nChild)] = vQuadOfFace[static_cast<size_t>(f)];
-        vQuadOfFace.swap(vQuadOfChild);
     }
 
     // The finest level's nine values per face corner: source position, control quad, then the
@@ -296,27 +337,10 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
 
 void CCageNode::WriteRefinedSkins()
 {
-    if (m_pRefinement == nullptr || m_pRefinement->m_pRefiner == nullptr)
+    if (m_pRefinement == nullptr || m_pRefinement->m_pTopology == nullptr)
         return;
-    const OpenSubdiv::Far::TopologyRefiner& rRefiner = *m_pRefinement->m_pRefiner;
-    const int nLevel = rRefiner.GetMaxLevel();
-    const OpenSubdiv::Far::TopologyLevel& rLevel = rRefiner.GetLevel(nLevel);
-    // The finest level's faces address the whole buffer: its vertices follow those of the levels before.
-    uint32_t uiFirst = 0;
-    for (int L = 0; L < nLevel; ++L)
-        uiFirst += static_cast<uint32_t>(rRefiner.GetLevel(L).GetNumVertices());
-    const int nFaces = rLevel.GetNumFaces();
-    std::vector<uint32_t> vQuads(4 * static_cast<size_t>(nFaces));
-#pragma omp parallel for schedule(static) if (nFaces >= c_nMinParallelSkinItems)
-    for (int f = 0; f < nFaces; ++f)
-    {
-        const OpenSubdiv::Far::ConstIndexArray aVertices = rLevel.GetFaceVertices(f);
-        for (int c = 0; c < 4 && c < aVertices.size(); ++c)
-            vQuads[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
-                uiFirst + static_cast<uint32_t>(aVertices[c]);
-    }
     WriteSourceSkins(m_pRefinement->m_vPositions.data(), m_pRefinement->m_vPositions.size() / 3,
-                     m_pRefinement->m_vCornerValues.data(), vQuads);
+                     m_pRefinement->m_vCornerValues.data(), m_pRefinement->m_pTopology->m_vFinestCorners);
 }
 
 void CCageNode::WriteCageSkins()
@@ -503,6 +527,34 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     {
         const uint32_t uiBegin = vPositionStarts[static_cast<size_t>(p)];
         const uint32_t uiEnd = vPositionStarts[static_cast<size_t>(p) + 1];
+        // The usual few corners of a position: each key is read once and compared with the keys of the
+        // position's first twins so far, kept here in corner order.
+        constexpr uint32_t c_nLocal = 16;
+        if (uiEnd - uiBegin <= c_nLocal)
+        {
+            SCornerVertexKey asFirst[c_nLocal];
+            uint32_t auiFirst[c_nLocal];
+            uint32_t nFirst = 0;
+            for (uint32_t a = uiBegin; a < uiEnd; ++a)
+            {
+                const uint32_t uiCorner = vCornersByPosition[a];
+                const SCornerVertexKey& rKey = vKeys[uiCorner];
+                uint32_t uiTwin = uiCorner;
+                for (uint32_t j = 0; j < nFirst; ++j)
+                    if (asFirst[j] == rKey)
+                    {
+                        uiTwin = auiFirst[j];
+                        break;
+                    }
+                if (uiTwin == uiCorner)
+                {
+                    asFirst[nFirst] = rKey;
+                    auiFirst[nFirst++] = uiCorner;
+                }
+                vFirstTwin[uiCorner] = uiTwin;
+            }
+            continue;
+        }
         for (uint32_t a = uiBegin; a < uiEnd; ++a)
         {
             const uint32_t uiCorner = vCornersByPosition[a];
@@ -609,7 +661,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const uint32_t uiPosition = vQuadIndices[uiCorner];
         const float* v = Values(uiCorner);
         SSkinVertex& rVertex = it->m_pVertices[nLocal];
-        rVertex = SSkinVertex();
+        // Every word is set here or below.
         rVertex.InitWhite();
         rVertex.m_vPosition = Position(uiPosition);
         rVertex.m_fAmbientOcclusion = 1.0f;
