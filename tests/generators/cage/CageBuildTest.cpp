@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <set>
@@ -509,5 +510,77 @@ TEST(CageModel, ObjAndFbxExportsCarryTheRefinedSkin)
         for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
             uiRead += pScene->mMeshes[i]->mNumFaces;
         EXPECT_EQ(uiRead, uiTriangles) << szFile;
+    }
+}
+
+// A cage built again after its sources changed gives the skins a cage that never built before gives,
+// word for word, whether the change keeps the refined layout (points moved, values changed at every
+// corner of a point) or not (values that split a point, a quad more, another level).
+TEST(CageBuild, ARebuildAfterAChangeMatchesAFreshBuild)
+{
+    // A 3 x 3 grid of quads, u and v along x and y.
+    auto Grid = [](CQuadSource& r)
+    {
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                r.Add({EyeVec3(float(i), float(j), 0), EyeVec3(float(i + 1), float(j), 0),
+                       EyeVec3(float(i + 1), float(j + 1), 0), EyeVec3(float(i), float(j + 1), 0)});
+    };
+    // Every corner at (1, 1) of the grid.
+    auto AtCentre = [](CQuadSource& r, const std::function<void(SCageSourceCorner&)>& fnEdit)
+    {
+        for (SCageSourceQuad& rQuad : r.m_vCageQuads)
+            for (SCageSourceCorner& rCorner : rQuad.m_aCorners)
+                if (rCorner.m_vPosition.x == 1.0f && rCorner.m_vPosition.y == 1.0f)
+                    fnEdit(rCorner);
+    };
+    struct SChange
+    {
+        const char* pName;
+        std::function<void(CQuadSource&)> fnEdit;
+        int32_t nLevel;
+    };
+    const SChange aChanges[] = {
+        {"points moved",
+         [&](CQuadSource& r) { AtCentre(r, [](SCageSourceCorner& c) { c.m_vPosition.z = 0.5f; }); }, 2},
+        {"values of a point changed",
+         [&](CQuadSource& r)
+         { AtCentre(r, [](SCageSourceCorner& c) { c.m_vTexCoords = EyeVec2(0.3f, 0.7f); }); },
+         2},
+        {"values that split a point",
+         [](CQuadSource& r) { r.m_vCageQuads[0].m_aCorners[2].m_vTexCoords.x = 0.9f; }, 2},
+        {"a quad more",
+         [](CQuadSource& r) {
+             r.Add({EyeVec3(3, 0, 0), EyeVec3(4, 0, 0), EyeVec3(4, 1, 0), EyeVec3(3, 1, 0)});
+         },
+         2},
+        {"another level", [](CQuadSource&) {}, 1},
+    };
+    for (const SChange& c : aChanges)
+    {
+        CQuadSource sRebuilt, sFresh;
+        Grid(sRebuilt);
+        Grid(sFresh);
+        SCageBuildFixture fRebuilt;
+        fRebuilt.SetLevel(2);
+        fRebuilt.Build({&sRebuilt});
+        ASSERT_GT(sRebuilt.m_sLod0.m_cLip.m_uiNumVertices, 0u) << c.pName;
+        c.fnEdit(sRebuilt);
+        c.fnEdit(sFresh);
+        fRebuilt.SetLevel(c.nLevel);
+        fRebuilt.Build({&sRebuilt});
+        SCageBuildFixture fFresh;
+        fFresh.SetLevel(c.nLevel);
+        fFresh.Build({&sFresh});
+        EXPECT_TRUE(fRebuilt.Messages().empty()) << c.pName;
+
+        const CSkin& rA = sRebuilt.m_sLod0.m_cLip;
+        const CSkin& rB = sFresh.m_sLod0.m_cLip;
+        ASSERT_EQ(rA.m_uiNumVertices, rB.m_uiNumVertices) << c.pName;
+        ASSERT_EQ(rA.m_uiNumIndices, rB.m_uiNumIndices) << c.pName;
+        EXPECT_EQ(std::memcmp(rA.m_pVertices, rB.m_pVertices, rA.m_uiNumVertices * sizeof(SSkinVertex)), 0)
+            << c.pName;
+        EXPECT_EQ(std::memcmp(rA.m_pIndices, rB.m_pIndices, rA.m_uiNumIndices * sizeof(uint32_t)), 0)
+            << c.pName;
     }
 }
