@@ -388,7 +388,13 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     // Each face's skin index and its own normal and binormal; a face whose values name no control quad
     // or source stops the output.
     std::vector<uint8_t> vFaceSkins(nFaces);
-    std::vector<EyeVec3> vFaceNormals(nFaces), vFaceBinormals(nFaces);
+    // Side by side, as the sums below read them together.
+    struct SFrame
+    {
+        EyeVec3 m_vNormal;
+        EyeVec3 m_vBinormal;
+    };
+    std::vector<SFrame> vFaceFrames(nFaces);
     std::atomic<bool> bInvalid{false};
     const int64_t nFaceCount = static_cast<int64_t>(nFaces);
 #pragma omp parallel for schedule(static) if (nFaceCount >= c_nMinParallelSkinItems)
@@ -410,7 +416,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         vFaceSkins[f] = m_vQuadRecords[static_cast<size_t>(nQuad)]->m_nSkin == 1 ? 1 : 0;
         const EyeVec3 pa = Position(n[0]), pb = Position(n[1]), pc = Position(n[2]), pd = Position(n[3]);
         const EyeVec3 vAC = pa - pc, vBD = pb - pd;
-        vFaceNormals[f] = Unit(vAC.Cross(vBD));
+        vFaceFrames[f].m_vNormal = Unit(vAC.Cross(vBD));
         const float dU1 = Values(4 * f)[2] - Values(4 * f + 2)[2];
         const float dU2 = Values(4 * f + 1)[2] - Values(4 * f + 3)[2];
         const float dV1 = Values(4 * f)[3] - Values(4 * f + 2)[3];
@@ -419,7 +425,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const float fDivisor = dU1 * dV2 - dU2 * dV1;
         if (fDivisor != 0.0f)
             vBinormal = vBinormal / fDivisor;
-        vFaceBinormals[f] = vBinormal;
+        vFaceFrames[f].m_vBinormal = vBinormal;
     }
     if (bInvalid.load())
     {
@@ -443,12 +449,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
 
     // Frames over the whole surface, per skin index: at every position the sums of the normals and
     // binormals of its faces, in face order, then made unit length.
-    std::vector<EyeVec3> avNormals[2], avBinormals[2];
-    for (int s = 0; s < 2; ++s)
-    {
-        avNormals[s].resize(nPositions);
-        avBinormals[s].resize(nPositions);
-    }
+    std::vector<SFrame> avFrames[2];
+    for (std::vector<SFrame>& v : avFrames)
+        v.resize(nPositions);
     const int64_t nCount = static_cast<int64_t>(nPositions);
 #pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelSkinItems)
     for (int64_t i = 0; i < nCount; ++i)
@@ -459,13 +462,13 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         {
             const size_t f = vCornersByPosition[a] / 4;
             const int s = vFaceSkins[f];
-            avN[s] = avN[s] + vFaceNormals[f];
-            avB[s] = avB[s] + vFaceBinormals[f];
+            avN[s] = avN[s] + vFaceFrames[f].m_vNormal;
+            avB[s] = avB[s] + vFaceFrames[f].m_vBinormal;
         }
         for (int s = 0; s < 2; ++s)
         {
-            avNormals[s][p] = Unit(avN[s]);
-            avBinormals[s][p] = Unit(avB[s]);
+            avFrames[s][p].m_vNormal = Unit(avN[s]);
+            avFrames[s][p].m_vBinormal = Unit(avB[s]);
         }
     }
 
@@ -492,14 +495,11 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     // What makes a corner's output vertex apart from its position: its skin index, texture coordinates,
     // side value and the wind values it writes (none outside the per-corner wind modes). Two corners of
     // one source at one position with the same of these are the same vertex, word for word.
-    std::vector<SCornerVertexKey> vKeys(nCorners);
-    const int64_t nCornerCount = static_cast<int64_t>(nCorners);
-#pragma omp parallel for schedule(static) if (nCornerCount >= c_nMinParallelSkinItems)
-    for (int64_t k = 0; k < nCornerCount; ++k)
+    // Made where they are compared rather than kept: a surface has several corners a point.
+    auto KeyOf = [&](size_t nCorner)
     {
-        const size_t nCorner = static_cast<size_t>(k);
         const float* v = Values(nCorner);
-        SCornerVertexKey& r = vKeys[nCorner];
+        SCornerVertexKey r;
         r.m_uiSource = static_cast<uint32_t>(Rounded(Values(nCorner & ~size_t(3))[0]));
         r.m_uiSkin = vFaceSkins[nCorner / 4];
         r.m_afValues[0] = v[2];
@@ -517,7 +517,8 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             }
             r.m_afValues[3 + w] = fValue;
         }
-    }
+        return r;
+    };
     // Each corner's first twin: the earliest corner at its position with the same key (itself when it
     // has none). A source meets its faces in corner order, so the first twin always comes first.
     std::vector<uint32_t> vFirstTwin(nCorners);
@@ -538,7 +539,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             for (uint32_t a = uiBegin; a < uiEnd; ++a)
             {
                 const uint32_t uiCorner = vCornersByPosition[a];
-                const SCornerVertexKey& rKey = vKeys[uiCorner];
+                const SCornerVertexKey rKey = KeyOf(uiCorner);
                 uint32_t uiTwin = uiCorner;
                 for (uint32_t j = 0; j < nFirst; ++j)
                     if (asFirst[j] == rKey)
@@ -558,11 +559,12 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         for (uint32_t a = uiBegin; a < uiEnd; ++a)
         {
             const uint32_t uiCorner = vCornersByPosition[a];
+            const SCornerVertexKey sKey = KeyOf(uiCorner);
             uint32_t uiTwin = uiCorner;
             for (uint32_t b = uiBegin; b < a; ++b)
             {
                 const uint32_t uiEarlier = vCornersByPosition[b];
-                if (vFirstTwin[uiEarlier] == uiEarlier && vKeys[uiEarlier] == vKeys[uiCorner])
+                if (vFirstTwin[uiEarlier] == uiEarlier && KeyOf(uiEarlier) == sKey)
                 {
                     uiTwin = uiEarlier;
                     break;
@@ -665,8 +667,8 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         rVertex.InitWhite();
         rVertex.m_vPosition = Position(uiPosition);
         rVertex.m_fAmbientOcclusion = 1.0f;
-        rVertex.m_vNormal = avNormals[s][uiPosition];
-        rVertex.m_vBinormal = avBinormals[s][uiPosition];
+        rVertex.m_vNormal = avFrames[s][uiPosition].m_vNormal;
+        rVertex.m_vBinormal = avFrames[s][uiPosition].m_vBinormal;
         rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
         rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
         rVertex.m_vTexCoords = EyeVec2(v[2], v[3]);
@@ -675,9 +677,10 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
                     sizeof(rVertex.m_sBranchWind.m_afWords));
         if (bWindValues)
         {
+            const SCornerVertexKey sKey = KeyOf(uiCorner);
             float* w = rVertex.m_sBranchWind.m_afWords;
             for (int k = 0; k < 4; ++k)
-                w[3 * k + 2] = vKeys[uiCorner].m_afValues[3 + k];
+                w[3 * k + 2] = sKey.m_afValues[3 + k];
         }
         SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
         rExtra.Reset();
