@@ -119,8 +119,10 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     void WriteCageSkins();
     // Cuts a surface (positions, nine values per face corner: source position, control quad, u, v, four
     // wind values, side value; four position indices per face) back into the skins of the sources.
+    // pCornerValueIds, when given, numbers the corners' values: corners with one number carry the same.
     void WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
-                          const std::vector<uint32_t>& vQuadIndices);
+                          const std::vector<uint32_t>& vQuadIndices,
+                          const uint32_t* pCornerValueIds = nullptr);
     // The level the build will use once the generator budget is asked: the largest level at most
     // nLevel whose refined surface fits in what the generator may still take.
     int32_t BoundLevelByBudget(int32_t nLevel);

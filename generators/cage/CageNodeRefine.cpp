@@ -25,6 +25,8 @@
 namespace
 {
 constexpr int c_nCornerValues = 9;
+// A corner without a face-varying value number of its own.
+constexpr uint32_t c_uiNoValueId = 0xFFFFFFFFu;
 
 // What one face of the finest level takes while it is refined and written: the positions of every
 // level, its face-varying values, its corner values and its share of the output skins.
@@ -315,7 +317,9 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     const Far::TopologyLevel& rFinest = rRefiner.GetLevel(nLevel);
     const int nFinest = rFinest.GetNumFaces();
     rRefinement.m_vCornerValues.resize(c_nCornerValues * 4 * static_cast<size_t>(nFinest));
+    rRefinement.m_vCornerValueIds.resize(4 * static_cast<size_t>(nFinest));
     float* pCorners = rRefinement.m_vCornerValues.data();
+    uint32_t* pIds = rRefinement.m_vCornerValueIds.data();
 #pragma omp parallel for schedule(static) if (nFinest >= c_nMinParallelSkinItems)
     for (int f = 0; f < nFinest; ++f)
     {
@@ -327,10 +331,17 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             float* v = pCorners + c_nCornerValues * (4 * static_cast<size_t>(f) + static_cast<size_t>(c));
             v[0] = fSource;
             v[1] = static_cast<float>(q);
+            uint32_t& rId = pIds[4 * static_cast<size_t>(f) + static_cast<size_t>(c)];
             if (c < aValues.size())
+            {
                 std::memcpy(v + 2, vValues[static_cast<size_t>(aValues[c])].m_af, sizeof(SFaceVaryingValues));
+                rId = static_cast<uint32_t>(aValues[c]);
+            }
             else
+            {
                 std::fill(v + 2, v + c_nCornerValues, 0.0f);
+                rId = c_uiNoValueId;
+            }
         }
     }
 }
@@ -340,7 +351,8 @@ void CCageNode::WriteRefinedSkins()
     if (m_pRefinement == nullptr || m_pRefinement->m_pTopology == nullptr)
         return;
     WriteSourceSkins(m_pRefinement->m_vPositions.data(), m_pRefinement->m_vPositions.size() / 3,
-                     m_pRefinement->m_vCornerValues.data(), m_pRefinement->m_pTopology->m_vFinestCorners);
+                     m_pRefinement->m_vCornerValues.data(), m_pRefinement->m_pTopology->m_vFinestCorners,
+                     m_pRefinement->m_vCornerValueIds.data());
 }
 
 void CCageNode::WriteCageSkins()
@@ -375,7 +387,7 @@ void CCageNode::WriteCageSkins()
 }
 
 void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
-                                 const std::vector<uint32_t>& vQuadIndices)
+                                 const std::vector<uint32_t>& vQuadIndices, const uint32_t* pCornerValueIds)
 {
     const size_t nFaces = vQuadIndices.size() / 4;
     const size_t nQuads = m_vQuadRecords.size();
@@ -388,6 +400,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     // Each face's skin index and its own normal and binormal; a face whose values name no control quad
     // or source stops the output.
     std::vector<uint8_t> vFaceSkins(nFaces);
+    std::vector<uint32_t> vFaceSources(nFaces);
     // Side by side, as the sums below read them together.
     struct SFrame
     {
@@ -414,6 +427,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             continue;
         }
         vFaceSkins[f] = m_vQuadRecords[static_cast<size_t>(nQuad)]->m_nSkin == 1 ? 1 : 0;
+        vFaceSources[f] = static_cast<uint32_t>(nSource);
         const EyeVec3 pa = Position(n[0]), pb = Position(n[1]), pc = Position(n[2]), pd = Position(n[3]);
         const EyeVec3 vAC = pa - pc, vBD = pb - pd;
         vFaceFrames[f].m_vNormal = Unit(vAC.Cross(vBD));
@@ -528,30 +542,61 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     {
         const uint32_t uiBegin = vPositionStarts[static_cast<size_t>(p)];
         const uint32_t uiEnd = vPositionStarts[static_cast<size_t>(p) + 1];
-        // The usual few corners of a position: each key is read once and compared with the keys of the
-        // position's first twins so far, kept here in corner order.
+        // The usual few corners of a position are compared with the position's first twins so far, kept
+        // here in corner order. Another source or skin index is another key; one value number is one
+        // set of values; only else are the keys made (each at most once).
         constexpr uint32_t c_nLocal = 16;
         if (uiEnd - uiBegin <= c_nLocal)
         {
-            SCornerVertexKey asFirst[c_nLocal];
-            uint32_t auiFirst[c_nLocal];
+            struct SFirst
+            {
+                uint32_t m_uiCorner;
+                uint32_t m_uiSource;
+                uint32_t m_uiSkin;
+                uint32_t m_uiValueId;
+                bool m_bKey;
+                SCornerVertexKey m_sKey;
+            };
+            SFirst asFirst[c_nLocal];
             uint32_t nFirst = 0;
             for (uint32_t a = uiBegin; a < uiEnd; ++a)
             {
                 const uint32_t uiCorner = vCornersByPosition[a];
-                const SCornerVertexKey rKey = KeyOf(uiCorner);
+                const uint32_t uiSource = vFaceSources[uiCorner / 4];
+                const uint32_t uiSkin = vFaceSkins[uiCorner / 4];
+                const uint32_t uiValueId =
+                    pCornerValueIds != nullptr ? pCornerValueIds[uiCorner] : c_uiNoValueId;
+                bool bKey = false;
+                SCornerVertexKey sKey;
                 uint32_t uiTwin = uiCorner;
                 for (uint32_t j = 0; j < nFirst; ++j)
-                    if (asFirst[j] == rKey)
+                {
+                    SFirst& rFirst = asFirst[j];
+                    if (rFirst.m_uiSource != uiSource || rFirst.m_uiSkin != uiSkin)
+                        continue;
+                    if (uiValueId != c_uiNoValueId && uiValueId == rFirst.m_uiValueId)
                     {
-                        uiTwin = auiFirst[j];
+                        uiTwin = rFirst.m_uiCorner;
                         break;
                     }
-                if (uiTwin == uiCorner)
-                {
-                    asFirst[nFirst] = rKey;
-                    auiFirst[nFirst++] = uiCorner;
+                    if (!rFirst.m_bKey)
+                    {
+                        rFirst.m_sKey = KeyOf(rFirst.m_uiCorner);
+                        rFirst.m_bKey = true;
+                    }
+                    if (!bKey)
+                    {
+                        sKey = KeyOf(uiCorner);
+                        bKey = true;
+                    }
+                    if (rFirst.m_sKey == sKey)
+                    {
+                        uiTwin = rFirst.m_uiCorner;
+                        break;
+                    }
                 }
+                if (uiTwin == uiCorner)
+                    asFirst[nFirst++] = SFirst{uiCorner, uiSource, uiSkin, uiValueId, bKey, sKey};
                 vFirstTwin[uiCorner] = uiTwin;
             }
             continue;

@@ -42,4 +42,7 @@ struct SCageRefinement
     // Nine values per face corner of the finest level (source position, control quad, u, v, four wind
     // values, side value), in face order.
     std::vector<float> m_vCornerValues;
+    // The face-varying value number of each of those corners: corners with one number carry the same
+    // values.
+    std::vector<uint32_t> m_vCornerValueIds;
 };
