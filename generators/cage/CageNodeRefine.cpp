@@ -15,6 +15,8 @@
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -297,20 +299,39 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         pPoints[i].m_af[1] = P.y;
         pPoints[i].m_af[2] = P.z;
     }
-    Far::PrimvarRefiner cPrimvar(rRefiner);
-    SPoint* pSource = pPoints;
-    std::vector<SFaceVaryingValues> vNext;
+    // The positions and the face-varying values refine side by side: both only read the refiner, and
+    // every buffer is made before.
+    const Far::PrimvarRefiner cPrimvar(rRefiner);
+    std::vector<std::vector<SFaceVaryingValues>> vLevelValues(static_cast<size_t>(nLevel) + 1);
+    vLevelValues[0].swap(vValues);
     for (int L = 1; L <= nLevel; ++L)
+        vLevelValues[static_cast<size_t>(L)].resize(
+            static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
+    const bool bSideBySide =
+        rRefiner.GetLevel(nLevel).GetNumFaces() >= c_nMinParallelSkinItems && omp_get_max_threads() > 1;
+#pragma omp parallel sections num_threads(2) if (bSideBySide)
     {
-        SPoint* pDestination = pSource + rRefiner.GetLevel(L - 1).GetNumVertices();
-        cPrimvar.Interpolate(L, pSource, pDestination);
-        pSource = pDestination;
-        vNext.resize(static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
-        const SFaceVaryingValues* pFrom = vValues.data();
-        SFaceVaryingValues* pTo = vNext.data();
-        cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
-        vValues.swap(vNext);
+#pragma omp section
+        {
+            SPoint* pSource = pPoints;
+            for (int L = 1; L <= nLevel; ++L)
+            {
+                SPoint* pDestination = pSource + rRefiner.GetLevel(L - 1).GetNumVertices();
+                cPrimvar.Interpolate(L, pSource, pDestination);
+                pSource = pDestination;
+            }
+        }
+#pragma omp section
+        {
+            for (int L = 1; L <= nLevel; ++L)
+            {
+                const SFaceVaryingValues* pFrom = vLevelValues[static_cast<size_t>(L) - 1].data();
+                SFaceVaryingValues* pTo = vLevelValues[static_cast<size_t>(L)].data();
+                cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
+            }
+        }
     }
+    vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
 
     // The finest level's nine values per face corner: source position, control quad, then the
     // face-varying values of the corner.
