@@ -584,3 +584,47 @@ TEST(CageBuild, ARebuildAfterAChangeMatchesAFreshBuild)
             << c.pName;
     }
 }
+
+// In the per-corner wind modes the wind value a corner writes tells its vertex apart (values under 0.1
+// and beyond the source's wind levels write 0); other modes leave wind out of the weld. Two unit quads
+// side by side, each with one wind value on all its corners: 6 points unrefined, 15 at level 1, and 2
+// and 3 more where the shared edge splits.
+TEST(CageBuild, PerCornerWindValuesSplitTheSharedEdgeOnlyWhereTheyDiffer)
+{
+    class CWindSource : public CQuadSource
+    {
+      public:
+        int32_t GetWindLevel() override { return 1; }
+    };
+    struct SCase
+    {
+        int nMode;
+        float fLeft;
+        float fRight;
+        bool bSplit;
+    };
+    const SCase aCases[] = {
+        {c_nWindModeSdk, 0.5f, 0.7f, true},   {c_nWindModeVfx, 0.5f, 0.7f, true},
+        {c_nWindModeSdk, 0.05f, 0.0f, false}, {c_nWindModeSdk, 0.5f, 0.5f, false},
+        {c_nWindModeOff, 0.5f, 0.7f, false},  {c_nWindModeLumberyard, 0.5f, 0.7f, false},
+    };
+    for (const SCase& c : aCases)
+        for (int32_t nLevel : {0, 1})
+        {
+            SCageBuildFixture f;
+            f.tree.model.m_sWindState.m_nMode = c.nMode;
+            CWindSource s;
+            for (SCageSourceCorner& r :
+                 s.Add({EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)}).m_aCorners)
+                r.m_afWind[0] = c.fLeft;
+            for (SCageSourceCorner& r :
+                 s.Add({EyeVec3(1, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0)}).m_aCorners)
+                r.m_afWind[0] = c.fRight;
+            f.SetLevel(nLevel);
+            f.Build({&s});
+            const uint32_t uiWhole = nLevel == 0 ? 6u : 15u;
+            const uint32_t uiSeam = nLevel == 0 ? 2u : 3u;
+            EXPECT_EQ(s.m_sLod0.m_cLip.m_uiNumVertices, uiWhole + (c.bSplit ? uiSeam : 0u))
+                << "mode " << c.nMode << ", " << c.fLeft << " beside " << c.fRight << ", level " << nLevel;
+        }
+}
