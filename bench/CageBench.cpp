@@ -1,6 +1,7 @@
 // A subdivision cage of 10,000 control quads (a closed-around tube of 100 rings of 100 quads, one
 // source) refined to level 2: the cage's whole pass (weld, checks, OpenSubdiv's refinement and the
-// output into the source's skin) on 1 and 8 threads, and OpenSubdiv's bare uniform refinement of the
+// output into the source's skin) on 1 and 8 threads, with the refined layout of the pass before (what
+// a change of points or values meets) and with a new one, and OpenSubdiv's bare uniform refinement of the
 // same mesh (topology, refinement and the positions of every level) for comparison.
 
 #include "bench/BenchApp.h"
@@ -57,9 +58,11 @@ class CTubeSource : public CCapNode
     bool NeedsPrepass() override { return true; }
 };
 
+// range(1) 1: the cage forgets its refined layout before each pass, as after a change of the quads.
 void BM_CagePass(benchmark::State& state)
 {
     const int nThreads = static_cast<int>(state.range(0));
+    const bool bNewLayout = state.range(1) != 0;
     const int nBefore = omp_get_max_threads();
     omp_set_num_threads(nThreads);
     CTubeSource cSource;
@@ -68,6 +71,8 @@ void BM_CagePass(benchmark::State& state)
     cCage.m_aDerivedValues[CCageNode::eSubdivisionRelax].SetFloat(0.0f);
     for (auto _ : state)
     {
+        if (bNewLayout)
+            cCage.m_pTopology.reset();
         cCage.ResetCage();
         cCage.AddCageSource(&cSource);
         cCage.ComputePrepass(-1);
@@ -77,7 +82,14 @@ void BM_CagePass(benchmark::State& state)
     state.counters["control_quads"] = static_cast<double>(cSource.m_vCageQuads.size());
     state.counters["triangles"] = static_cast<double>(cSource.m_sLod0.m_cLip.GetTriangleCount());
 }
-BENCHMARK(BM_CagePass)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CagePass)
+    ->ArgNames({"threads", "new_layout"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 struct SPoint
 {

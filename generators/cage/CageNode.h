@@ -52,8 +52,10 @@ struct SCageSource
     std::vector<SCageQuad> m_vQuads;
 };
 
-// The refinement of the last build (OpenSubdiv's refiner and the refined positions of every level).
+// The refinement of the last build (OpenSubdiv's refiner and the refined positions of every level), and
+// the refined layout the next build may use again.
 struct SCageRefinement;
+struct SCageTopology;
 
 // A source's control quads in the cage's format: a branch's subdivision faces (skin 0; a face a child's
 // attachment holds is not used), a cap's quads (skin 0 the lip, 1 the surface), or the list of
@@ -117,8 +119,10 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     void WriteCageSkins();
     // Cuts a surface (positions, nine values per face corner: source position, control quad, u, v, four
     // wind values, side value; four position indices per face) back into the skins of the sources.
+    // pCornerValueIds, when given, numbers the corners' values: corners with one number carry the same.
     void WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
-                          const std::vector<uint32_t>& vQuadIndices);
+                          const std::vector<uint32_t>& vQuadIndices,
+                          const uint32_t* pCornerValueIds = nullptr);
     // The level the build will use once the generator budget is asked: the largest level at most
     // nLevel whose refined surface fits in what the generator may still take.
     int32_t BoundLevelByBudget(int32_t nLevel);
@@ -159,6 +163,7 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     std::vector<SCageSource> m_vSources;
     std::vector<const SCageQuad*> m_vQuadRecords;
     std::unique_ptr<SCageRefinement> m_pRefinement;
+    std::shared_ptr<const SCageTopology> m_pTopology;
     bool m_bErrorPointSet = false;
     EyeVec3 m_vErrorPoint;
     SEditableValue m_aDerivedValues[eRecordCount];

@@ -15,6 +15,8 @@
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -25,6 +27,8 @@
 namespace
 {
 constexpr int c_nCornerValues = 9;
+// A corner without a face-varying value number of its own.
+constexpr uint32_t c_uiNoValueId = 0xFFFFFFFFu;
 
 // What one face of the finest level takes while it is refined and written: the positions of every
 // level, its face-varying values, its corner values and its share of the output skins.
@@ -207,30 +211,83 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                 vValueIndices[k] = vValueIndices[vFirst[k]];
     }
 
-    std::vector<int> vVertsPerFace(static_cast<size_t>(nFaces), 4);
-    Far::TopologyDescriptor::FVarChannel sChannel;
-    sChannel.numValues = static_cast<int>(vValues.size());
-    sChannel.valueIndices = vValueIndices.data();
-    Far::TopologyDescriptor sDescriptor;
-    sDescriptor.numVertices = nPoints;
-    sDescriptor.numFaces = nFaces;
-    sDescriptor.numVertsPerFace = vVertsPerFace.data();
-    sDescriptor.vertIndicesPerFace = vFaces.data();
-    sDescriptor.numFVarChannels = 1;
-    sDescriptor.fvarChannels = &sChannel;
+    // The refined layout: the last build's when nothing it was made from changed, else a new one.
+    const int nValues = static_cast<int>(vValues.size());
+    if (m_pTopology == nullptr ||
+        !m_pTopology->Matches(nPoints, nLevel, nValues, vFaces, vFaceQuads, vValueIndices))
+    {
+        m_pTopology.reset();
+        auto pTopology = std::make_shared<SCageTopology>();
+        pTopology->m_nPoints = nPoints;
+        pTopology->m_nLevel = nLevel;
+        pTopology->m_nValues = nValues;
+        pTopology->m_vFaces = vFaces;
+        pTopology->m_vFaceQuads = vFaceQuads;
+        pTopology->m_vValueIndices = vValueIndices;
 
-    Sdc::Options sOptions;
-    sOptions.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
-    sOptions.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_ALL);
-    using TFactory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    rRefinement.m_pRefiner.reset(
-        TFactory::Create(sDescriptor, TFactory::Options(Sdc::SCHEME_CATMARK, sOptions)));
-    if (rRefinement.m_pRefiner == nullptr)
-        throw std::runtime_error("subdivision topology refused");
-    Far::TopologyRefiner& rRefiner = *rRefinement.m_pRefiner;
-    Far::TopologyRefiner::UniformOptions sUniform(nLevel);
-    sUniform.fullTopologyInLastLevel = false;
-    rRefiner.RefineUniform(sUniform);
+        std::vector<int> vVertsPerFace(static_cast<size_t>(nFaces), 4);
+        Far::TopologyDescriptor::FVarChannel sChannel;
+        sChannel.numValues = nValues;
+        sChannel.valueIndices = vValueIndices.data();
+        Far::TopologyDescriptor sDescriptor;
+        sDescriptor.numVertices = nPoints;
+        sDescriptor.numFaces = nFaces;
+        sDescriptor.numVertsPerFace = vVertsPerFace.data();
+        sDescriptor.vertIndicesPerFace = vFaces.data();
+        sDescriptor.numFVarChannels = 1;
+        sDescriptor.fvarChannels = &sChannel;
+
+        Sdc::Options sOptions;
+        sOptions.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
+        sOptions.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_ALL);
+        using TFactory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+        pTopology->m_pRefiner.reset(
+            TFactory::Create(sDescriptor, TFactory::Options(Sdc::SCHEME_CATMARK, sOptions)));
+        if (pTopology->m_pRefiner == nullptr)
+            throw std::runtime_error("subdivision topology refused");
+        Far::TopologyRefiner& rNew = *pTopology->m_pRefiner;
+        Far::TopologyRefiner::UniformOptions sUniform(nLevel);
+        sUniform.fullTopologyInLastLevel = false;
+        rNew.RefineUniform(sUniform);
+
+        // Each face's control quad, level by level.
+        std::vector<int32_t> vQuadOfFace(vFaceQuads.begin(), vFaceQuads.end());
+        std::vector<int32_t> vQuadOfChild;
+        for (int L = 1; L <= nLevel; ++L)
+        {
+            const Far::TopologyLevel& rParent = rNew.GetLevel(L - 1);
+            vQuadOfChild.assign(static_cast<size_t>(rNew.GetLevel(L).GetNumFaces()), -1);
+            const int nParents = rParent.GetNumFaces();
+#pragma omp parallel for schedule(static) if (nParents >= c_nMinParallelSkinItems)
+            for (int f = 0; f < nParents; ++f)
+                for (const int nChild : rParent.GetFaceChildFaces(f))
+                    vQuadOfChild[static_cast<size_t>(nChild)] = vQuadOfFace[static_cast<size_t>(f)];
+            vQuadOfFace.swap(vQuadOfChild);
+        }
+        pTopology->m_vFinestQuads = std::move(vQuadOfFace);
+
+        // The finest level's faces address the whole buffer: its vertices follow those of the levels
+        // before.
+        uint32_t uiFirst = 0;
+        for (int L = 0; L < nLevel; ++L)
+            uiFirst += static_cast<uint32_t>(rNew.GetLevel(L).GetNumVertices());
+        const Far::TopologyLevel& rLast = rNew.GetLevel(nLevel);
+        const int nLastFaces = rLast.GetNumFaces();
+        std::vector<uint32_t>& vCorners = pTopology->m_vFinestCorners;
+        vCorners.assign(4 * static_cast<size_t>(nLastFaces), 0);
+#pragma omp parallel for schedule(static) if (nLastFaces >= c_nMinParallelSkinItems)
+        for (int f = 0; f < nLastFaces; ++f)
+        {
+            const Far::ConstIndexArray aVertices = rLast.GetFaceVertices(f);
+            for (int c = 0; c < 4 && c < aVertices.size(); ++c)
+                vCorners[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
+                    uiFirst + static_cast<uint32_t>(aVertices[c]);
+        }
+        m_pTopology = std::move(pTopology);
+    }
+    rRefinement.m_pTopology = m_pTopology;
+    const Far::TopologyRefiner& rRefiner = *m_pTopology->m_pRefiner;
+    const std::vector<int32_t>& vQuadOfFace = m_pTopology->m_vFinestQuads;
 
     // Positions of every level, the control points first.
     rRefinement.m_vPositions.resize(3 * static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
@@ -242,39 +299,48 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         pPoints[i].m_af[1] = P.y;
         pPoints[i].m_af[2] = P.z;
     }
-    // Each face's control quad, level by level.
-    std::vector<int32_t> vQuadOfFace(vFaceQuads.begin(), vFaceQuads.end());
-    std::vector<int32_t> vQuadOfChild;
-    Far::PrimvarRefiner cPrimvar(rRefiner);
-    SPoint* pSource = pPoints;
-    std::vector<SFaceVaryingValues> vNext;
+    // The positions and the face-varying values refine side by side: both only read the refiner, and
+    // every buffer is made before.
+    const Far::PrimvarRefiner cPrimvar(rRefiner);
+    std::vector<std::vector<SFaceVaryingValues>> vLevelValues(static_cast<size_t>(nLevel) + 1);
+    vLevelValues[0].swap(vValues);
     for (int L = 1; L <= nLevel; ++L)
+        vLevelValues[static_cast<size_t>(L)].resize(
+            static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
+    const bool bSideBySide =
+        rRefiner.GetLevel(nLevel).GetNumFaces() >= c_nMinParallelSkinItems && omp_get_max_threads() > 1;
+#pragma omp parallel sections num_threads(2) if (bSideBySide)
     {
-        SPoint* pDestination = pSource + rRefiner.GetLevel(L - 1).GetNumVertices();
-        cPrimvar.Interpolate(L, pSource, pDestination);
-        pSource = pDestination;
-        vNext.resize(static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
-        const SFaceVaryingValues* pFrom = vValues.data();
-        SFaceVaryingValues* pTo = vNext.data();
-        cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
-        vValues.swap(vNext);
-
-        const Far::TopologyLevel& rParent = rRefiner.GetLevel(L - 1);
-        vQuadOfChild.assign(static_cast<size_t>(rRefiner.GetLevel(L).GetNumFaces()), -1);
-        const int nParents = rParent.GetNumFaces();
-#pragma omp parallel for schedule(static) if (nParents >= c_nMinParallelSkinItems)
-        for (int f = 0; f < nParents; ++f)
-            for (const int nChild : rParent.GetFaceChildFaces(f))
-                vQuadOfChild[static_cast<size_t>(nChild)] = vQuadOfFace[static_cast<size_t>(f)];
-        vQuadOfFace.swap(vQuadOfChild);
+#pragma omp section
+        {
+            SPoint* pSource = pPoints;
+            for (int L = 1; L <= nLevel; ++L)
+            {
+                SPoint* pDestination = pSource + rRefiner.GetLevel(L - 1).GetNumVertices();
+                cPrimvar.Interpolate(L, pSource, pDestination);
+                pSource = pDestination;
+            }
+        }
+#pragma omp section
+        {
+            for (int L = 1; L <= nLevel; ++L)
+            {
+                const SFaceVaryingValues* pFrom = vLevelValues[static_cast<size_t>(L) - 1].data();
+                SFaceVaryingValues* pTo = vLevelValues[static_cast<size_t>(L)].data();
+                cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
+            }
+        }
     }
+    vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
 
     // The finest level's nine values per face corner: source position, control quad, then the
     // face-varying values of the corner.
     const Far::TopologyLevel& rFinest = rRefiner.GetLevel(nLevel);
     const int nFinest = rFinest.GetNumFaces();
     rRefinement.m_vCornerValues.resize(c_nCornerValues * 4 * static_cast<size_t>(nFinest));
+    rRefinement.m_vCornerValueIds.resize(4 * static_cast<size_t>(nFinest));
     float* pCorners = rRefinement.m_vCornerValues.data();
+    uint32_t* pIds = rRefinement.m_vCornerValueIds.data();
 #pragma omp parallel for schedule(static) if (nFinest >= c_nMinParallelSkinItems)
     for (int f = 0; f < nFinest; ++f)
     {
@@ -286,37 +352,28 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             float* v = pCorners + c_nCornerValues * (4 * static_cast<size_t>(f) + static_cast<size_t>(c));
             v[0] = fSource;
             v[1] = static_cast<float>(q);
+            uint32_t& rId = pIds[4 * static_cast<size_t>(f) + static_cast<size_t>(c)];
             if (c < aValues.size())
+            {
                 std::memcpy(v + 2, vValues[static_cast<size_t>(aValues[c])].m_af, sizeof(SFaceVaryingValues));
+                rId = static_cast<uint32_t>(aValues[c]);
+            }
             else
+            {
                 std::fill(v + 2, v + c_nCornerValues, 0.0f);
+                rId = c_uiNoValueId;
+            }
         }
     }
 }
 
 void CCageNode::WriteRefinedSkins()
 {
-    if (m_pRefinement == nullptr || m_pRefinement->m_pRefiner == nullptr)
+    if (m_pRefinement == nullptr || m_pRefinement->m_pTopology == nullptr)
         return;
-    const OpenSubdiv::Far::TopologyRefiner& rRefiner = *m_pRefinement->m_pRefiner;
-    const int nLevel = rRefiner.GetMaxLevel();
-    const OpenSubdiv::Far::TopologyLevel& rLevel = rRefiner.GetLevel(nLevel);
-    // The finest level's faces address the whole buffer: its vertices follow those of the levels before.
-    uint32_t uiFirst = 0;
-    for (int L = 0; L < nLevel; ++L)
-        uiFirst += static_cast<uint32_t>(rRefiner.GetLevel(L).GetNumVertices());
-    const int nFaces = rLevel.GetNumFaces();
-    std::vector<uint32_t> vQuads(4 * static_cast<size_t>(nFaces));
-#pragma omp parallel for schedule(static) if (nFaces >= c_nMinParallelSkinItems)
-    for (int f = 0; f < nFaces; ++f)
-    {
-        const OpenSubdiv::Far::ConstIndexArray aVertices = rLevel.GetFaceVertices(f);
-        for (int c = 0; c < 4 && c < aVertices.size(); ++c)
-            vQuads[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
-                uiFirst + static_cast<uint32_t>(aVertices[c]);
-    }
     WriteSourceSkins(m_pRefinement->m_vPositions.data(), m_pRefinement->m_vPositions.size() / 3,
-                     m_pRefinement->m_vCornerValues.data(), vQuads);
+                     m_pRefinement->m_vCornerValues.data(), m_pRefinement->m_pTopology->m_vFinestCorners,
+                     m_pRefinement->m_vCornerValueIds.data());
 }
 
 void CCageNode::WriteCageSkins()
@@ -351,7 +408,7 @@ void CCageNode::WriteCageSkins()
 }
 
 void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
-                                 const std::vector<uint32_t>& vQuadIndices)
+                                 const std::vector<uint32_t>& vQuadIndices, const uint32_t* pCornerValueIds)
 {
     const size_t nFaces = vQuadIndices.size() / 4;
     const size_t nQuads = m_vQuadRecords.size();
@@ -364,7 +421,14 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     // Each face's skin index and its own normal and binormal; a face whose values name no control quad
     // or source stops the output.
     std::vector<uint8_t> vFaceSkins(nFaces);
-    std::vector<EyeVec3> vFaceNormals(nFaces), vFaceBinormals(nFaces);
+    std::vector<uint32_t> vFaceSources(nFaces);
+    // Side by side, as the sums below read them together.
+    struct SFrame
+    {
+        EyeVec3 m_vNormal;
+        EyeVec3 m_vBinormal;
+    };
+    std::vector<SFrame> vFaceFrames(nFaces);
     std::atomic<bool> bInvalid{false};
     const int64_t nFaceCount = static_cast<int64_t>(nFaces);
 #pragma omp parallel for schedule(static) if (nFaceCount >= c_nMinParallelSkinItems)
@@ -384,9 +448,10 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             continue;
         }
         vFaceSkins[f] = m_vQuadRecords[static_cast<size_t>(nQuad)]->m_nSkin == 1 ? 1 : 0;
+        vFaceSources[f] = static_cast<uint32_t>(nSource);
         const EyeVec3 pa = Position(n[0]), pb = Position(n[1]), pc = Position(n[2]), pd = Position(n[3]);
         const EyeVec3 vAC = pa - pc, vBD = pb - pd;
-        vFaceNormals[f] = Unit(vAC.Cross(vBD));
+        vFaceFrames[f].m_vNormal = Unit(vAC.Cross(vBD));
         const float dU1 = Values(4 * f)[2] - Values(4 * f + 2)[2];
         const float dU2 = Values(4 * f + 1)[2] - Values(4 * f + 3)[2];
         const float dV1 = Values(4 * f)[3] - Values(4 * f + 2)[3];
@@ -395,7 +460,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const float fDivisor = dU1 * dV2 - dU2 * dV1;
         if (fDivisor != 0.0f)
             vBinormal = vBinormal / fDivisor;
-        vFaceBinormals[f] = vBinormal;
+        vFaceFrames[f].m_vBinormal = vBinormal;
     }
     if (bInvalid.load())
     {
@@ -419,12 +484,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
 
     // Frames over the whole surface, per skin index: at every position the sums of the normals and
     // binormals of its faces, in face order, then made unit length.
-    std::vector<EyeVec3> avNormals[2], avBinormals[2];
-    for (int s = 0; s < 2; ++s)
-    {
-        avNormals[s].resize(nPositions);
-        avBinormals[s].resize(nPositions);
-    }
+    std::vector<SFrame> avFrames[2];
+    for (std::vector<SFrame>& v : avFrames)
+        v.resize(nPositions);
     const int64_t nCount = static_cast<int64_t>(nPositions);
 #pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelSkinItems)
     for (int64_t i = 0; i < nCount; ++i)
@@ -435,13 +497,13 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         {
             const size_t f = vCornersByPosition[a] / 4;
             const int s = vFaceSkins[f];
-            avN[s] = avN[s] + vFaceNormals[f];
-            avB[s] = avB[s] + vFaceBinormals[f];
+            avN[s] = avN[s] + vFaceFrames[f].m_vNormal;
+            avB[s] = avB[s] + vFaceFrames[f].m_vBinormal;
         }
         for (int s = 0; s < 2; ++s)
         {
-            avNormals[s][p] = Unit(avN[s]);
-            avBinormals[s][p] = Unit(avB[s]);
+            avFrames[s][p].m_vNormal = Unit(avN[s]);
+            avFrames[s][p].m_vBinormal = Unit(avB[s]);
         }
     }
 
@@ -468,14 +530,11 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     // What makes a corner's output vertex apart from its position: its skin index, texture coordinates,
     // side value and the wind values it writes (none outside the per-corner wind modes). Two corners of
     // one source at one position with the same of these are the same vertex, word for word.
-    std::vector<SCornerVertexKey> vKeys(nCorners);
-    const int64_t nCornerCount = static_cast<int64_t>(nCorners);
-#pragma omp parallel for schedule(static) if (nCornerCount >= c_nMinParallelSkinItems)
-    for (int64_t k = 0; k < nCornerCount; ++k)
+    // Made where they are compared rather than kept: a surface has several corners a point.
+    auto KeyOf = [&](size_t nCorner)
     {
-        const size_t nCorner = static_cast<size_t>(k);
         const float* v = Values(nCorner);
-        SCornerVertexKey& r = vKeys[nCorner];
+        SCornerVertexKey r;
         r.m_uiSource = static_cast<uint32_t>(Rounded(Values(nCorner & ~size_t(3))[0]));
         r.m_uiSkin = vFaceSkins[nCorner / 4];
         r.m_afValues[0] = v[2];
@@ -493,7 +552,8 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             }
             r.m_afValues[3 + w] = fValue;
         }
-    }
+        return r;
+    };
     // Each corner's first twin: the earliest corner at its position with the same key (itself when it
     // has none). A source meets its faces in corner order, so the first twin always comes first.
     std::vector<uint32_t> vFirstTwin(nCorners);
@@ -503,14 +563,74 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     {
         const uint32_t uiBegin = vPositionStarts[static_cast<size_t>(p)];
         const uint32_t uiEnd = vPositionStarts[static_cast<size_t>(p) + 1];
+        // The usual few corners of a position are compared with the position's first twins so far, kept
+        // here in corner order. Another source or skin index is another key; one value number is one
+        // set of values; only else are the keys made (each at most once).
+        constexpr uint32_t c_nLocal = 16;
+        if (uiEnd - uiBegin <= c_nLocal)
+        {
+            struct SFirst
+            {
+                uint32_t m_uiCorner;
+                uint32_t m_uiSource;
+                uint32_t m_uiSkin;
+                uint32_t m_uiValueId;
+                bool m_bKey;
+                SCornerVertexKey m_sKey;
+            };
+            SFirst asFirst[c_nLocal];
+            uint32_t nFirst = 0;
+            for (uint32_t a = uiBegin; a < uiEnd; ++a)
+            {
+                const uint32_t uiCorner = vCornersByPosition[a];
+                const uint32_t uiSource = vFaceSources[uiCorner / 4];
+                const uint32_t uiSkin = vFaceSkins[uiCorner / 4];
+                const uint32_t uiValueId =
+                    pCornerValueIds != nullptr ? pCornerValueIds[uiCorner] : c_uiNoValueId;
+                bool bKey = false;
+                SCornerVertexKey sKey;
+                uint32_t uiTwin = uiCorner;
+                for (uint32_t j = 0; j < nFirst; ++j)
+                {
+                    SFirst& rFirst = asFirst[j];
+                    if (rFirst.m_uiSource != uiSource || rFirst.m_uiSkin != uiSkin)
+                        continue;
+                    if (uiValueId != c_uiNoValueId && uiValueId == rFirst.m_uiValueId)
+                    {
+                        uiTwin = rFirst.m_uiCorner;
+                        break;
+                    }
+                    if (!rFirst.m_bKey)
+                    {
+                        rFirst.m_sKey = KeyOf(rFirst.m_uiCorner);
+                        rFirst.m_bKey = true;
+                    }
+                    if (!bKey)
+                    {
+                        sKey = KeyOf(uiCorner);
+                        bKey = true;
+                    }
+                    if (rFirst.m_sKey == sKey)
+                    {
+                        uiTwin = rFirst.m_uiCorner;
+                        break;
+                    }
+                }
+                if (uiTwin == uiCorner)
+                    asFirst[nFirst++] = SFirst{uiCorner, uiSource, uiSkin, uiValueId, bKey, sKey};
+                vFirstTwin[uiCorner] = uiTwin;
+            }
+            continue;
+        }
         for (uint32_t a = uiBegin; a < uiEnd; ++a)
         {
             const uint32_t uiCorner = vCornersByPosition[a];
+            const SCornerVertexKey sKey = KeyOf(uiCorner);
             uint32_t uiTwin = uiCorner;
             for (uint32_t b = uiBegin; b < a; ++b)
             {
                 const uint32_t uiEarlier = vCornersByPosition[b];
-                if (vFirstTwin[uiEarlier] == uiEarlier && vKeys[uiEarlier] == vKeys[uiCorner])
+                if (vFirstTwin[uiEarlier] == uiEarlier && KeyOf(uiEarlier) == sKey)
                 {
                     uiTwin = uiEarlier;
                     break;
@@ -609,12 +729,12 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const uint32_t uiPosition = vQuadIndices[uiCorner];
         const float* v = Values(uiCorner);
         SSkinVertex& rVertex = it->m_pVertices[nLocal];
-        rVertex = SSkinVertex();
+        // Every word is set here or below.
         rVertex.InitWhite();
         rVertex.m_vPosition = Position(uiPosition);
         rVertex.m_fAmbientOcclusion = 1.0f;
-        rVertex.m_vNormal = avNormals[s][uiPosition];
-        rVertex.m_vBinormal = avBinormals[s][uiPosition];
+        rVertex.m_vNormal = avFrames[s][uiPosition].m_vNormal;
+        rVertex.m_vBinormal = avFrames[s][uiPosition].m_vBinormal;
         rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
         rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
         rVertex.m_vTexCoords = EyeVec2(v[2], v[3]);
@@ -623,9 +743,10 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
                     sizeof(rVertex.m_sBranchWind.m_afWords));
         if (bWindValues)
         {
+            const SCornerVertexKey sKey = KeyOf(uiCorner);
             float* w = rVertex.m_sBranchWind.m_afWords;
             for (int k = 0; k < 4; ++k)
-                w[3 * k + 2] = vKeys[uiCorner].m_afValues[3 + k];
+                w[3 * k + 2] = sKey.m_afValues[3 + k];
         }
         SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
         rExtra.Reset();

@@ -1,18 +1,48 @@
 #pragma once
 // The refinement objects a cage keeps between builds: OpenSubdiv's uniform Catmull-Clark refiner of
-// the control mesh and the refined positions of every level (control points first).
+// the control mesh with what it was made from, and the refined positions of every level (control
+// points first).
 
 #include <opensubdiv/far/topologyRefiner.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+// One refined layout of the control mesh. A later build whose faces, shared face-varying values and
+// level are the same (points moved, values changed in place) uses it again instead of refining the
+// topology anew.
+struct SCageTopology
+{
+    int m_nPoints = 0;
+    int m_nLevel = 0;
+    int m_nValues = 0;
+    std::vector<int32_t> m_vFaces;
+    std::vector<int32_t> m_vFaceQuads;
+    std::vector<int> m_vValueIndices;
+    std::unique_ptr<OpenSubdiv::Far::TopologyRefiner> m_pRefiner;
+    // Per face of the finest level: its control quad, and its four corners as indices into the buffer
+    // of every level's vertices.
+    std::vector<int32_t> m_vFinestQuads;
+    std::vector<uint32_t> m_vFinestCorners;
+
+    bool Matches(int nPoints, int nLevel, int nValues, const std::vector<int32_t>& vFaces,
+                 const std::vector<int32_t>& vFaceQuads, const std::vector<int>& vValueIndices) const
+    {
+        return m_pRefiner != nullptr && m_nPoints == nPoints && m_nLevel == nLevel && m_nValues == nValues &&
+               m_vFaces == vFaces && m_vFaceQuads == vFaceQuads && m_vValueIndices == vValueIndices;
+    }
+};
+
 struct SCageRefinement
 {
-    std::unique_ptr<OpenSubdiv::Far::TopologyRefiner> m_pRefiner;
+    std::shared_ptr<const SCageTopology> m_pTopology;
     // Three floats per vertex of every level, level 0 (the control points) first.
     std::vector<float> m_vPositions;
     // Nine values per face corner of the finest level (source position, control quad, u, v, four wind
     // values, side value), in face order.
     std::vector<float> m_vCornerValues;
+    // The face-varying value number of each of those corners: corners with one number carry the same
+    // values.
+    std::vector<uint32_t> m_vCornerValueIds;
 };

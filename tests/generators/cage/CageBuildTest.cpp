@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <new>
@@ -520,9 +521,10 @@ namespace
 std::vector<std::pair<EyeVec3, EyeVec3>> RefinedBoundary(const CCageNode& rCage)
 {
     std::vector<std::pair<EyeVec3, EyeVec3>> vEdges;
-    if (rCage.m_pRefinement == nullptr || rCage.m_pRefinement->m_pRefiner == nullptr)
+    if (rCage.m_pRefinement == nullptr || rCage.m_pRefinement->m_pTopology == nullptr ||
+        rCage.m_pRefinement->m_pTopology->m_pRefiner == nullptr)
         return vEdges;
-    const OpenSubdiv::Far::TopologyRefiner& rRefiner = *rCage.m_pRefinement->m_pRefiner;
+    const OpenSubdiv::Far::TopologyRefiner& rRefiner = *rCage.m_pRefinement->m_pTopology->m_pRefiner;
     const int nLast = rRefiner.GetMaxLevel();
     size_t nFirst = 0;
     for (int l = 0; l < nLast; ++l)
@@ -628,4 +630,120 @@ TEST(CageModel, TrunkUnderACageStandsLikeOneOnTheTree)
     const EyeVec3 vStem = Direction(pStems);
     EXPECT_GT(vTrunk.z, 0.99f);
     ExpectNear(vStem, vTrunk, 1e-4f);
+}
+
+// A cage built again after its sources changed gives the skins a cage that never built before gives,
+// word for word, whether the change keeps the refined layout (points moved, values changed at every
+// corner of a point) or not (values that split a point, a quad more, another level).
+TEST(CageBuild, ARebuildAfterAChangeMatchesAFreshBuild)
+{
+    // A 3 x 3 grid of quads, u and v along x and y.
+    auto Grid = [](CQuadSource& r)
+    {
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                r.Add({EyeVec3(float(i), float(j), 0), EyeVec3(float(i + 1), float(j), 0),
+                       EyeVec3(float(i + 1), float(j + 1), 0), EyeVec3(float(i), float(j + 1), 0)});
+    };
+    // Every corner at (1, 1) of the grid.
+    auto AtCentre = [](CQuadSource& r, const std::function<void(SCageSourceCorner&)>& fnEdit)
+    {
+        for (SCageSourceQuad& rQuad : r.m_vCageQuads)
+            for (SCageSourceCorner& rCorner : rQuad.m_aCorners)
+                if (rCorner.m_vPosition.x == 1.0f && rCorner.m_vPosition.y == 1.0f)
+                    fnEdit(rCorner);
+    };
+    struct SChange
+    {
+        const char* pName;
+        std::function<void(CQuadSource&)> fnEdit;
+        int32_t nLevel;
+    };
+    const SChange aChanges[] = {
+        {"points moved",
+         [&](CQuadSource& r) { AtCentre(r, [](SCageSourceCorner& c) { c.m_vPosition.z = 0.5f; }); }, 2},
+        {"values of a point changed",
+         [&](CQuadSource& r)
+         { AtCentre(r, [](SCageSourceCorner& c) { c.m_vTexCoords = EyeVec2(0.3f, 0.7f); }); },
+         2},
+        {"values that split a point",
+         [](CQuadSource& r) { r.m_vCageQuads[0].m_aCorners[2].m_vTexCoords.x = 0.9f; }, 2},
+        {"a quad more",
+         [](CQuadSource& r) {
+             r.Add({EyeVec3(3, 0, 0), EyeVec3(4, 0, 0), EyeVec3(4, 1, 0), EyeVec3(3, 1, 0)});
+         },
+         2},
+        {"another level", [](CQuadSource&) {}, 1},
+    };
+    for (const SChange& c : aChanges)
+    {
+        CQuadSource sRebuilt, sFresh;
+        Grid(sRebuilt);
+        Grid(sFresh);
+        SCageBuildFixture fRebuilt;
+        fRebuilt.SetLevel(2);
+        fRebuilt.Build({&sRebuilt});
+        ASSERT_GT(sRebuilt.m_sLod0.m_cLip.m_uiNumVertices, 0u) << c.pName;
+        c.fnEdit(sRebuilt);
+        c.fnEdit(sFresh);
+        fRebuilt.SetLevel(c.nLevel);
+        fRebuilt.Build({&sRebuilt});
+        SCageBuildFixture fFresh;
+        fFresh.SetLevel(c.nLevel);
+        fFresh.Build({&sFresh});
+        EXPECT_TRUE(fRebuilt.Messages().empty()) << c.pName;
+
+        const CSkin& rA = sRebuilt.m_sLod0.m_cLip;
+        const CSkin& rB = sFresh.m_sLod0.m_cLip;
+        ASSERT_EQ(rA.m_uiNumVertices, rB.m_uiNumVertices) << c.pName;
+        ASSERT_EQ(rA.m_uiNumIndices, rB.m_uiNumIndices) << c.pName;
+        EXPECT_EQ(std::memcmp(rA.m_pVertices, rB.m_pVertices, rA.m_uiNumVertices * sizeof(SSkinVertex)), 0)
+            << c.pName;
+        EXPECT_EQ(std::memcmp(rA.m_pIndices, rB.m_pIndices, rA.m_uiNumIndices * sizeof(uint32_t)), 0)
+            << c.pName;
+    }
+}
+
+// In the per-corner wind modes the wind value a corner writes tells its vertex apart (values under 0.1
+// and beyond the source's wind levels write 0); other modes leave wind out of the weld. Two unit quads
+// side by side, each with one wind value on all its corners: 6 points unrefined, 15 at level 1, and 2
+// and 3 more where the shared edge splits.
+TEST(CageBuild, PerCornerWindValuesSplitTheSharedEdgeOnlyWhereTheyDiffer)
+{
+    class CWindSource : public CQuadSource
+    {
+      public:
+        int32_t GetWindLevel() override { return 1; }
+    };
+    struct SCase
+    {
+        int nMode;
+        float fLeft;
+        float fRight;
+        bool bSplit;
+    };
+    const SCase aCases[] = {
+        {c_nWindModeSdk, 0.5f, 0.7f, true},   {c_nWindModeVfx, 0.5f, 0.7f, true},
+        {c_nWindModeSdk, 0.05f, 0.0f, false}, {c_nWindModeSdk, 0.5f, 0.5f, false},
+        {c_nWindModeOff, 0.5f, 0.7f, false},  {c_nWindModeLumberyard, 0.5f, 0.7f, false},
+    };
+    for (const SCase& c : aCases)
+        for (int32_t nLevel : {0, 1})
+        {
+            SCageBuildFixture f;
+            f.tree.model.m_sWindState.m_nMode = c.nMode;
+            CWindSource s;
+            for (SCageSourceCorner& r :
+                 s.Add({EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)}).m_aCorners)
+                r.m_afWind[0] = c.fLeft;
+            for (SCageSourceCorner& r :
+                 s.Add({EyeVec3(1, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0)}).m_aCorners)
+                r.m_afWind[0] = c.fRight;
+            f.SetLevel(nLevel);
+            f.Build({&s});
+            const uint32_t uiWhole = nLevel == 0 ? 6u : 15u;
+            const uint32_t uiSeam = nLevel == 0 ? 2u : 3u;
+            EXPECT_EQ(s.m_sLod0.m_cLip.m_uiNumVertices, uiWhole + (c.bSplit ? uiSeam : 0u))
+                << "mode " << c.nMode << ", " << c.fLeft << " beside " << c.fRight << ", level " << nLevel;
+        }
 }
