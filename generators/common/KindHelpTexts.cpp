@@ -452,14 +452,39 @@ const SPropertyHelp c_aStitchHelp[] = {
      "How the child is joined to its parent: Wrap blends its surface into the parent's, Band lays a band "
      "around the joint, Cut only cuts the parent, Bake projects the child into the parent's maps; Disabled "
      "joins nothing."},
+    {"Settings:Enabled", "Builds the stitch (off: nothing of it is built)."},
     {"Settings:In place", "Marks a stitch made by converting a mesh in place."},
+    {"Blend Region:Height",
+     "The height of the blend region, in multiples of the stitch's radius (the farthest the child's surface "
+     "reaches around the stitch's centre)."},
+    {"Blend Region:Clearance",
+     "How far from the stitch's centre the parent's surface is looked for, in multiples of the stitch's "
+     "radius (1 at least)."},
     {"Settings:Tools:Center", "Centres the selected stitches on their child (one undo step)."},
     {"Settings:Tools:Orient to look vector", "Turns the selected stitches toward the view (one undo step)."},
     {"Settings:Tools:Copy placement", "Copies the selected stitch's placement for Paste placement."},
     {"Settings:Tools:Paste placement", "Gives the selected stitches the placement Copy placement took."},
     {"Blend Region:Opacity:Enable",
      "Fades the blend region's opacity with Fade and the noise (off: opaque)."},
+    {"Blend Region:Opacity:Noise:Amount", "How much the noise breaks up the blend region's fade (0 to 1)."},
     {"Blend Region:Opacity:Noise:Seed", "Picks another pattern of the opacity noise."},
+    {"Blend Region:Geometry:Minimum gap",
+     "The least gap kept between the child and the parent's surface, in tenths of the stitch's radius; its "
+     "curve shapes it around the stitch."},
+    {"Blend Region:Geometry:Segments",
+     "The number of slices the wrap's blend region is cut into (1: no extra cuts); 1 to 15."},
+    {"Band Region:Geometry:Segments",
+     "The number of sections of the band along the stitch's spine (1: a single section)."},
+    {"Band Region:Geometry:Child radius scale",
+     "Scales the radius of the band around the child (1: halfway between the child's nearest and farthest "
+     "points around the stitch)."},
+    {"Band Region:Geometry:Pinch V:Low",
+     "Moves the band's texture along V at its low end, in hundredths of the texture."},
+    {"Snap Region:Reverse", "Runs the baked loop around the child the other way."},
+    {"Snap Region:Rotate", "Moves the start of the baked loop this many points on (negative: back)."},
+    {"Snap Region:Falloff",
+     "How far the bake blends out from the loop, in multiples of the stitch's radius; its curve shapes the "
+     "falloff."},
     {"Band Region:Band Material:Texture size",
      "The width of the band's baked pictures, in pixels; their height follows the band's shape."},
     {"Lightmap:Weight", "Scales the area each stitch gets in the exported lightmap."},
