@@ -5,6 +5,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -288,6 +289,7 @@ void CBranchMeshNode::BuildPropertyRecords()
     rSchema.m_vRecords[eLodTreatAs].m_vChoiceNames = {"Meshes", "Branches", "Leaves", "Fronds", "Decorators"};
     rSchema.m_vRecords[eLodTreatAs].m_vChoiceValues = {4, 0, 1, 2, 3};
     rSchema.m_vOrder.assign(std::begin(c_anBranchMeshPropertyOrder), std::end(c_anBranchMeshPropertyOrder));
+    AddKindHelpTexts("BranchMeshNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "BranchMeshNode", GetName());
 }
 

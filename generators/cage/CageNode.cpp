@@ -3,6 +3,7 @@
 #include "eye/EyeProperty.h"
 #include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
@@ -115,6 +116,7 @@ void CCageNode::BuildPropertyRecords()
     rSchema.m_vSeedNames.assign({"Random Seeds:Cage"});
     WriteKindRecords(c_aCageRecordRows, std::size(c_aCageRecordRows), eRecordCount, rSchema.m_vRecords);
     rSchema.m_vOrder = {eSubdivisionLevel, eSubdivisionRelax};
+    AddKindHelpTexts("CageNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, eRecordCount, "CageNode", GetName());
 }
 

@@ -312,6 +312,184 @@ const SPropertyHelp c_aKnotHelp[] = {
     {"Lightmap:Core weight", "Scales the area the knot's core gets in the exported lightmap."},
 };
 
+// Branch meshes: a mesh asset set on the parent or bent along the branch it follows, optionally welded on.
+const SPropertyHelp c_aBranchMeshHelp[] = {
+    {"Mesh:Material", "The material and mesh of each node, picked per node from the rows by their weights."},
+    {"Mesh:Scale", "Scales the mesh, together with the size of its place (1: the mesh's own size)."},
+    {"Mesh:Use actual size",
+     "On: the mesh keeps the size of the level it is built from, times Scale. Off: its levels are scaled "
+     "alike."},
+    {"Mesh:+ % of parent", "Adds this many times the parent's length to the mesh's scale."},
+    {"Mesh:Adjust size for group",
+     "Sizes each mesh of the material's group by its height against the tallest (through Group size scale)."},
+    {"Mesh:Group size scale",
+     "The scale a mesh gets by its height against the group's tallest mesh (with Adjust size for group)."},
+    {"Mesh:Render Material",
+     "The material the mesh is drawn and exported with, picked per node from the rows."},
+    {"Mesh:Resolution:Mesh LOD offset",
+     "Uses a coarser level of the mesh by this many steps (negative: finer); -2 to 2."},
+    {"Mesh:Resolution:Mesh LOD",
+     "Which level of the mesh the tree's full detail uses, from the finest (1) to the coarsest (0)."},
+    {"Deformation:Start:Absolute",
+     "Where the mesh starts along the branch it follows, in the model's units from the branch's base."},
+    {"Deformation:Start:+ % of parent",
+     "Moves the mesh's start along the branch it follows by this fraction of that branch's length."},
+    {"Deformation:Radial scale",
+     "Scales the mesh across the branch it follows (1: as it is), leaving its length alone."},
+    {"Deformation:Lock to parent",
+     "Stretches a mesh that follows a branch over the branch's whole length, whatever its Scale."},
+    {"Orientation:Rotate:X", "Turns the mesh about its X axis, in turns (1: a full turn)."},
+    {"Orientation:Rotate:Y", "Turns the mesh about its Y axis, in turns (1: a full turn)."},
+    {"Orientation:Rotate:Z", "Turns the mesh about its Z axis, in turns (1: a full turn)."},
+    {"Weld:Enabled", "Welds the mesh's base onto its parent's surface, cutting away what lies inside it."},
+    {"Weld:Start", "How far into the mesh the weld begins, from its base, in tenths of the mesh's scale."},
+    {"Weld:Distance", "How far the welded band reaches beyond its start, in tenths of the mesh's scale (at "
+                      "most nine tenths of "
+                      "Start)."},
+    {"Weld:Clearance",
+     "The radius around the mesh's base inside which the weld works, in multiples of the mesh's scale."},
+    {"Weld:Geometry:Segments", "The number of rings the welded band is cut into (1: none added); 1 to 15."},
+    {"Weld:Geometry:Spread",
+     "How far the welded band spreads out onto the parent; its curve shapes how closely it snaps on."},
+    {"Weld:Keep", "Keeps the mesh, with a warning, where the weld fails (off: the mesh is removed)."},
+    {"Dynamic LOD:Treat as", "Which kind of geometry the levels of detail and the wind treat the mesh as."},
+    {"Dynamic LOD:Mesh index",
+     "Which level of the mesh each level of detail uses, from the finest (1) to the coarsest (0)."},
+    {"Lightmap:Weight", "Scales the area each mesh gets in the exported lightmap."},
+    {"Bake Stitch Tools:Export maps only...",
+     "Bakes the maps of the stitches on this mesh into image files, without a new material."},
+    {"Bake Stitch Tools:Create and assign new material...",
+     "Bakes the maps of the stitches on this mesh and gives the mesh a new material made of them."},
+    {"Tools:Resolution",
+     "The size of the baked maps against the material's largest map: the original, a half, a quarter or an "
+     "eighth."},
+    {"Wind:Apply",
+     "Whether the wind moves the mesh like a branch: Auto (when it follows a branch or is welded), Yes or "
+     "No."},
+};
+
+// Cages: the control mesh of the subdivision surfaces below them.
+const SPropertyHelp c_aCageHelp[] = {
+    {"Subdivision:Level",
+     "How many times the cage's control mesh is subdivided (0: the control quads as they are); 0 to 12."},
+    {"Subdivision:Relax",
+     "How strongly the control points are smoothed before subdivision (0 to 1); its curve spreads the amount "
+     "over the points by their relax weight."},
+};
+
+// Decals: a small mesh laid flat onto the parent's surface.
+const SPropertyHelp c_aDecalHelp[] = {
+    {"Mesh:Use actual size",
+     "On: the decal keeps the size of its mesh's level, times Scale. Off: every level is scaled alike."},
+    {"Mesh:Scale:Absolute", "Scales the decal's mesh, together with the size of its place."},
+    {"Mesh:Scale:+ % of parent", "Adds this many times the parent's size to the decal's scale."},
+    {"Mesh:Mesh LOD offset",
+     "Uses a coarser level of the mesh by this many steps (negative: finer); -2 to 2."},
+    {"Mesh:Resolution",
+     "Which level of the mesh the tree's full detail uses, from the finest (1) to the coarsest (0)."},
+    {"Decal:Orientation", "Spins the decal about the parent's surface normal, in turns (1: a full turn)."},
+    {"Decal:Offset",
+     "How far the decal floats above the parent's surface, in tenths of its scale (0.1: a hundredth)."},
+    {"Decal:Height:Amount",
+     "How far the material's height map lifts or sinks the decal, in multiples of its scale (0: flat)."},
+    {"Decal:Height:Zero",
+     "The height-map value that leaves the decal on its surface (0 to 1): higher heights lift it, lower ones "
+     "sink it."},
+    {"Mesh:Material",
+     "The material and mesh of each decal, picked per decal from the rows by their weights."},
+    {"Dynamic LOD:Mesh index",
+     "Which level of the mesh each level of detail uses, from the finest (1) to the coarsest (0)."},
+};
+
+// The mesh converter: a region of a mesh captured along its length, tiled and baked into a branch.
+const SPropertyHelp c_aConversionHelp[] = {
+    {"Region:Clearance",
+     "How far around the captured curve the region reaches, in multiples of the curve's radius."},
+    {"Region:Mode", "Free: the region takes the shape the capture finds. Aspect ratio restricted: its "
+                    "height against its width is held at Aspect ratio."},
+    {"Region:Aspect ratio",
+     "The region's height against its width, with the mode Aspect ratio restricted (0.1 at least)."},
+    {"Region:Curve Capture:Max iterations",
+     "The most steps the capture takes to fit the region's frame along the mesh; 0 to 30000."},
+    {"Region:Curve Capture:Extra points", "Adds this many slices between the captured ones."},
+    {"Region:Curve Capture:Relax", "How many passes smooth the captured slices."},
+    {"Region:Tiling:Blend source",
+     "Where the blend regions are taken from: below the region, above it, a custom point, or none."},
+    {"Region:Tiling:Top:Blend range",
+     "The length of the top blend region, in multiples of the region's radius."},
+    {"Region:Tiling:Top:Mask", "The blend mask the top blend region fades in with."},
+    {"Region:Tiling:Bottom:Blend range",
+     "The length of the bottom blend region, in multiples of the region's radius."},
+    {"Region:Tiling:Bottom:Mask", "The blend mask the bottom blend region fades in with."},
+    {"Region:Fixed:Enabled",
+     "Adds a fixed part below the region that does not repeat (Convert to branch is then off)."},
+    {"Region:Fixed:Mode", "Free: the fixed part takes the shape the capture finds. Aspect ratio restricted: "
+                          "its height against its width is held at Aspect ratio."},
+    {"Region:Fixed:Aspect ratio",
+     "The fixed part's height against its width, with the mode Aspect ratio restricted (0.1 at least)."},
+    {"Preview:Size", "The size the preview of the unwrapped region is drawn at (0.1 to 3)."},
+    {"Preview:Options", "What the preview shows: the background and the blends, the blends only, or the "
+                        "background only."},
+    {"Preview:Show tiles", "Shows the region's tiles on the mesh."},
+    {"Actions:Settings:Resolution", "The size of the baked maps, in pixels."},
+    {"Actions:Settings:Segment style",
+     "Uniform: the converted branch's segments are spaced evenly. Height based: they follow the region's "
+     "heights."},
+    {"Actions:Settings:Vertex height map",
+     "Where the baked vertex height map goes: into the new material's height channel or into a displacement "
+     "asset."},
+    {"Actions:Export maps...", "Bakes the region's maps into image files."},
+    {"Actions:Make new material...", "Bakes the region's maps and makes a new material of them."},
+    {"Actions:Convert to branch...", "Makes a branch generator whose skin repeats the region's tiles."},
+    {"Actions:Convert to trunk...", "Makes a trunk generator whose skin repeats the region's tiles."},
+    {"Actions:Convert in place...", "Converts the region where it is, in the mesh itself."},
+};
+
+// Stitches: a child joined into its parent's surface by a wrap, a band or a bake.
+const SPropertyHelp c_aStitchHelp[] = {
+    {"Settings:Locked", "Keeps the stitch as it is: a locked stitch is not rebuilt when the tree changes."},
+    {"Settings:Style",
+     "How the child is joined to its parent: Wrap blends its surface into the parent's, Band lays a band "
+     "around the joint, Cut only cuts the parent, Bake projects the child into the parent's maps; Disabled "
+     "joins nothing."},
+    {"Settings:Enabled", "Builds the stitch (off: nothing of it is built)."},
+    {"Settings:In place", "Marks a stitch made by converting a mesh in place."},
+    {"Blend Region:Height",
+     "The height of the blend region, in multiples of the stitch's radius (the farthest the child's surface "
+     "reaches around the stitch's centre)."},
+    {"Blend Region:Clearance",
+     "How far from the stitch's centre the parent's surface is looked for, in multiples of the stitch's "
+     "radius (1 at least)."},
+    {"Settings:Tools:Center", "Centres the selected stitches on their child (one undo step)."},
+    {"Settings:Tools:Orient to look vector", "Turns the selected stitches toward the view (one undo step)."},
+    {"Settings:Tools:Copy placement", "Copies the selected stitch's placement for Paste placement."},
+    {"Settings:Tools:Paste placement", "Gives the selected stitches the placement Copy placement took."},
+    {"Blend Region:Opacity:Enable",
+     "Fades the blend region's opacity with Fade and the noise (off: opaque)."},
+    {"Blend Region:Opacity:Noise:Amount", "How much the noise breaks up the blend region's fade (0 to 1)."},
+    {"Blend Region:Opacity:Noise:Seed", "Picks another pattern of the opacity noise."},
+    {"Blend Region:Geometry:Minimum gap",
+     "The least gap kept between the child and the parent's surface, in tenths of the stitch's radius; its "
+     "curve shapes it around the stitch."},
+    {"Blend Region:Geometry:Segments",
+     "The number of slices the wrap's blend region is cut into (1: no extra cuts); 1 to 15."},
+    {"Band Region:Geometry:Segments",
+     "The number of sections of the band along the stitch's spine (1: a single section)."},
+    {"Band Region:Geometry:Child radius scale",
+     "Scales the radius of the band around the child (1: halfway between the child's nearest and farthest "
+     "points around the stitch)."},
+    {"Band Region:Geometry:Pinch V:Low",
+     "Moves the band's texture along V at its low end, in hundredths of the texture."},
+    {"Snap Region:Reverse", "Runs the baked loop around the child the other way."},
+    {"Snap Region:Rotate", "Moves the start of the baked loop this many points on (negative: back)."},
+    {"Snap Region:Falloff",
+     "How far the bake blends out from the loop, in multiples of the stitch's radius; its curve shapes the "
+     "falloff."},
+    {"Band Region:Band Material:Texture size",
+     "The width of the band's baked pictures, in pixels; their height follows the band's shape."},
+    {"Lightmap:Weight", "Scales the area each stitch gets in the exported lightmap."},
+};
+
 // The Tree generator: what the whole tree is built of and the passes over all of it.
 const SPropertyHelp c_aTreeHelp[] = {
     {"Generation:Geometry:Branches/Caps", "Builds the branches and caps of triangles or of quads."},
@@ -367,6 +545,11 @@ const SKindHelp c_aKindHelp[] = {
     {"ZoneNode", {Table(c_aZoneHelp)}},
     {"KnotNode", {Table(c_aKnotHelp), Table(c_aLodWeightHelp)}},
     {"StartNode", {Table(c_aTreeHelp)}},
+    {"BranchMeshNode", {Table(c_aBranchMeshHelp), Table(c_aLodWeightHelp), Table(c_aVertexColorHelp)}},
+    {"CageNode", {Table(c_aCageHelp)}},
+    {"DecalNode", {Table(c_aDecalHelp), Table(c_aLodWeightHelp)}},
+    {"ConversionToolsNode", {Table(c_aConversionHelp)}},
+    {"StitchNode", {Table(c_aStitchHelp), Table(c_aLodWeightHelp)}},
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -524,6 +525,7 @@ void CConversionToolsNode::BuildPropertyRecords()
     }
     rSchema.m_vOrder.assign(std::begin(c_anOrder), std::end(c_anOrder));
     BuildRecordIndexMap(rSchema.m_vRecords, rSchema.m_mapRecords);
+    AddKindHelpTexts("ConversionToolsNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "ConversionToolsNode", GetName());
 }
 

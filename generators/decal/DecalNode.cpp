@@ -4,6 +4,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/NodeCollections.h"
 #include "model/graph/NodeFactory.h"
@@ -171,6 +172,7 @@ void CDecalNode::BuildPropertyRecords()
     rSchema.m_vOrder.clear();
     for (int32_t i = 0; i < c_nRecordCount; ++i)
         rSchema.m_vOrder.push_back(i);
+    AddKindHelpTexts("DecalNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "DecalNode", GetName());
 }
 

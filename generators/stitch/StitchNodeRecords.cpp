@@ -5,6 +5,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -1258,6 +1259,7 @@ void CStitchNode::BuildPropertyRecords()
         rSchema.m_vOrder.push_back(rRow.m_nIndex);
     }
     BuildRecordIndexMap(rSchema.m_vRecords, rSchema.m_mapRecords);
+    AddKindHelpTexts("StitchNode", rSchema.m_vRecords);
     CheckKindSchema(rSchema, c_nRecordCount, "StitchNode", GetName());
 }
 

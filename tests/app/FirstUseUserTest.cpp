@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cfloat>
 
 // Xlib last: its macros clash with Qt names.
@@ -190,6 +191,44 @@ class FirstUseUserTest : public MainWindowFixture
         CPropertyBar* pBar = m_pWindow->GetPropertyBar();
         ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
     }
+    // Types sValue into the stem's "Start angle" field and presses Return, as a user edits a value.
+    void EditTheStemsStartAngle(CTreeModel& rModel, const char* szValue)
+    {
+        ASSERT_NO_FATAL_FAILURE(SelectOnlyTheStem(rModel));
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        // The bar shows this tree's stem (not the one of a tree open before).
+        const auto IsStem = [&](EyePropertyContainer* p)
+        {
+            CGenerator* pGenerator = dynamic_cast<CGenerator*>(p);
+            return pGenerator != nullptr && pGenerator->GetName() == "Stem" &&
+                   std::count(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(), pGenerator) == 1;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                return pBar->GetObjects().size() == 1u && IsStem(pBar->GetObjects().front()) &&
+                       pBar->GetRows().count("Spine:Orientation:Start angle") == 1u;
+            },
+            5000));
+        CScrollableToolboxItem* pRow = pBar->GetRows().at("Spine:Orientation:Start angle");
+        CScrollableToolbox* pToolbox = pBar->GetToolbox();
+        pToolbox->ScrollToItem(pRow, true);
+        // The row's field is there once the scroll has arrived and the rows are laid out again.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                pToolbox->viewport()->repaint();
+                return pToolbox->verticalScrollBar()->value() == pToolbox->m_nScrollTarget &&
+                       qobject_cast<QDoubleSpinBox*>(pRow->GetFocusWidget()) != nullptr;
+            },
+            5000));
+        QDoubleSpinBox* pField = qobject_cast<QDoubleSpinBox*>(pRow->GetFocusWidget());
+        pField->setFocus();
+        pField->selectAll();
+        QTest::keyClicks(pField, szValue);
+        QTest::keyClick(pField, Qt::Key_Return);
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel));
+    }
     // The tool tip the row's name shows when the pointer rests on it.
     QString RowTip(CScrollableToolboxItem* pRow)
     {
@@ -302,12 +341,19 @@ TEST_F(FirstUseUserTest, AutosaveCopiesOnlyModifiedTreesAndKeepsOutOfThePrograms
     ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
     const QString strBeside = m_cModels.filePath("~Oak.gxb");
 
-    // A tree as it was opened (or with its edits undone) gets no copy.
+    // A tree as it was opened, or with its edits undone, gets no copy.
+    m_pWindow->SlotAutoSave();
+    EXPECT_FALSE(QFile::exists(strBeside));
+    ASSERT_NO_FATAL_FAILURE(EditTheStemsStartAngle(Current()->m_cTreeModel, "0.3"));
+    ASSERT_TRUE(Current()->m_bModified) << "the typed value is an edit";
+    QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Current()->m_bModified; }, 5000)) << "Ctrl+Z undid it";
     m_pWindow->SlotAutoSave();
     EXPECT_FALSE(QFile::exists(strBeside));
     EXPECT_FALSE(QSettings().contains("LastBackupFile"));
     // Modified, in a folder of the user's: the copy goes beside the model.
-    Current()->m_bModified = true;
+    ASSERT_NO_FATAL_FAILURE(EditTheStemsStartAngle(Current()->m_cTreeModel, "0.3"));
+    ASSERT_TRUE(Current()->m_bModified);
     m_pWindow->SlotAutoSave();
     EXPECT_TRUE(QFile::exists(strBeside));
     EXPECT_EQ(QSettings().value("LastBackupFile").toString(), strBeside);
@@ -323,7 +369,8 @@ TEST_F(FirstUseUserTest, AutosaveCopiesOnlyModifiedTreesAndKeepsOutOfThePrograms
     const QString strInSamples = QFileInfo(strSample).absolutePath() + "/~Sapling.gxb";
     ASSERT_FALSE(QFile::exists(strInSamples));
     ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
-    Current()->m_bModified = true;
+    ASSERT_NO_FATAL_FAILURE(EditTheStemsStartAngle(Current()->m_cTreeModel, "0.3"));
+    ASSERT_TRUE(Current()->m_bModified);
     m_pWindow->SlotAutoSave();
     const QString strData = DataFolderCopyPath(strSample);
     const bool bWroteIntoSamples = QFile::exists(strInSamples);
@@ -438,7 +485,8 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
         EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
     }
 
-    // The rows a new user meets first on a trunk tell what they do, with the unit where there is one.
+    // The rows a new user meets first on a trunk tell what they do, with the unit where there is one, and
+    // their range; rows without a bound (nullptr) state none, rather than one that is not kept.
     struct SCase
     {
         const char* szRow;
@@ -446,12 +494,12 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
         const char* szRange;
     };
     const SCase aCases[] = {
-        {"Generation:Classic:Frequency", "How many children each parent gets", "at least 0"},
-        {"Generation:Classic:Orientation:Sweep", "part of a full turn", ""},
-        {"Generation:Shared:Boundaries:First", "from its base (0) to its tip (1)", ""},
-        {"Spine:Orientation:Start angle", "0.5 square to it", "from 0 to 1"},
-        {"Spine:Length:Absolute", "in the model's units", "at least 0"},
-        {"Skin:Radius:Absolute", "in the model's units", "at least 0"},
+        {"Generation:Classic:Frequency", "How many children each parent gets", "Value at least 0."},
+        {"Generation:Classic:Orientation:Sweep", "part of a full turn", nullptr},
+        {"Generation:Shared:Boundaries:First", "from its base (0) to its tip (1)", nullptr},
+        {"Spine:Orientation:Start angle", "0.5 square to it", "Value from 0 to 1;"},
+        {"Spine:Length:Absolute", "in the model's units", "Value at least 0."},
+        {"Skin:Radius:Absolute", "in the model's units", "Value at least 0."},
     };
     for (const SCase& c : aCases)
     {
@@ -459,7 +507,12 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
         ASSERT_NE(it, pBar->GetRows().end()) << c.szRow;
         const QString strTip = RowTip(it->second);
         EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
-        EXPECT_TRUE(strTip.contains(c.szRange)) << c.szRow << ": " << strTip.toStdString();
+        if (c.szRange != nullptr)
+            EXPECT_TRUE(strTip.contains(c.szRange)) << c.szRow << ": " << strTip.toStdString();
+        else
+            EXPECT_FALSE(strTip.contains("\nValue ") || strTip.contains("\nVariance ") ||
+                         strTip.contains("\nA number ") || strTip.contains("\nA whole number "))
+                << c.szRow << ": " << strTip.toStdString();
     }
 
     // "Start angle" typed as 60 (degrees, as a new user may think): the field shows the 1 it was kept
@@ -478,21 +531,41 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirMeaningAndRangeInTheirToolTips)
     EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pStart->GetProperty())->m_fValue, 1.0f);
 }
 
-// The rows of the other kinds a user meets in the samples tell their meaning too: a fin's, a cap's and a
-// zone's generator selected, the tool tips of their rows.
-TEST_F(FirstUseUserTest, FinCapAndZoneRowsTellTheirMeaningInTheirToolTips)
+// The rows of the other kinds a user meets in the samples tell their meaning and range too: one generator
+// of each kind selected, the tool tip of one of its rows.
+TEST_F(FirstUseUserTest, RowsOfEveryKindTellTheirMeaningAndRangeInTheirToolTips)
 {
     OpenWindow();
-    const struct
+    struct SRow
     {
-        const char* szSample;
         const char* szKind;
         const char* szRow;
         const char* szMeaning;
+        const char* szRange;
+    };
+    const struct
+    {
+        const char* szSample;
+        std::vector<SRow> vRows;
     } aCases[] = {
-        {"Cactus.gxm", "Fin", "Lighting:Match surface", "toward their parent's surface normal"},
-        {"SmoothCactus.gxm", "Cap", "Cap:Slope", "rises by this many end radii"},
-        {"ZoneShoots.gxm", "Zone", "Placement:Radius", "The radius of the zone's disc"},
+        {"Cactus.gxm",
+         {{"Fin", "Lighting:Match surface", "toward their parent's surface normal", "Value from 0 to 1;"}}},
+        {"SmoothCactus.gxm",
+         {{"Cap", "Cap:Scale", "the texture spans the cap", "Value from 0 to 1;"},
+          {"Cage", "Subdivision:Level", "control mesh is subdivided", "A whole number from 0 to 12;"}}},
+        {"ZoneShoots.gxm",
+         {{"Zone", "Placement:Radius", "The radius of the zone's disc", "Value at least 0."}}},
+        {"LimbMeshes.gxm",
+         {{"BranchMesh", "Weld:Geometry:Segments", "rings the welded band is cut into",
+           "Value from 1 to 15;"}}},
+        {"Decals.gxm",
+         {{"Decal", "Decal:Height:Zero", "leaves the decal on its surface", "Value from 0 to 1;"}}},
+        {"Stitched.gxm",
+         {{"Stitch", "Lightmap:Weight", "each stitch gets in the exported lightmap", "Value at least 0."}}},
+        {"SubDivTree.gxm", {{"SubDiv", "Spine:Start angle", "0 to 180 degrees", "Value from 0 to 1;"}}},
+        {"ScannedTrunk.gxm",
+         {{"Conversion-Tools", "Region:Clearance", "multiples of the curve's radius",
+           "A number at least 0."}}},
     };
     for (const auto& c : aCases)
     {
@@ -501,19 +574,24 @@ TEST_F(FirstUseUserTest, FinCapAndZoneRowsTellTheirMeaningInTheirToolTips)
         CTreeModel& rModel = Current()->m_cTreeModel;
         // The bar is built again as the tree settles: the rows are read once it has.
         ASSERT_TRUE(WaitForSettledTree(*m_pWindow, rModel));
-        CGenerator* pKind = nullptr;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            if (pKind == nullptr && pGenerator->GetTemplateNode() != nullptr &&
-                pGenerator->GetTemplateNode()->GetClassName() == c.szKind)
-                pKind = pGenerator;
-        ASSERT_NE(pKind, nullptr) << c.szKind;
-        ASSERT_NO_FATAL_FAILURE(SelectOnly(rModel, pKind));
-        // (The bar builds the generator's rows after the selection.)
-        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetRows().count(c.szRow) == 1u; }, 5000)) << c.szRow;
-        const auto it = pBar->GetRows().find(c.szRow);
-        const QString strTip = RowTip(it->second);
-        EXPECT_TRUE(strTip.contains(c.szMeaning)) << c.szRow << ": " << strTip.toStdString();
+        for (const SRow& r : c.vRows)
+        {
+            SCOPED_TRACE(r.szKind);
+            CGenerator* pKind = nullptr;
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+                if (pKind == nullptr && pGenerator->GetTemplateNode() != nullptr &&
+                    pGenerator->GetTemplateNode()->GetClassName() == r.szKind)
+                    pKind = pGenerator;
+            ASSERT_NE(pKind, nullptr);
+            ASSERT_NO_FATAL_FAILURE(SelectOnly(rModel, pKind));
+            // (The bar builds the generator's rows after the selection.)
+            CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetRows().count(r.szRow) == 1u; }, 5000))
+                << r.szRow;
+            const QString strTip = RowTip(pBar->GetRows().find(r.szRow)->second);
+            EXPECT_TRUE(strTip.contains(r.szMeaning)) << r.szRow << ": " << strTip.toStdString();
+            EXPECT_TRUE(strTip.contains(r.szRange)) << r.szRow << ": " << strTip.toStdString();
+        }
         // The sample is closed before the next one opens.
         QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
         ASSERT_TRUE(
@@ -744,6 +822,45 @@ TEST_F(FirstUseUserTest, AStartWithoutAModelPreparesTheTreeProgramsBeforeOneOpen
     EXPECT_EQ(GetBuiltProgramCount(), nPrepared) << Console();
 }
 
+// A model just opened: until the view's first real frame its plain grey frames say that the view is
+// being prepared (a grey view of several seconds without a word looked hung); then the tree shows.
+TEST_F(FirstUseUserTest, AFreshViewSaysItIsBeingPreparedUntilItsFirstFrame)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Fresh.gxm"), false, false));
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : CurrentSubWindow()->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate->isVisible())
+            pView = pCandidate;
+    ASSERT_NE(pView, nullptr);
+    ASSERT_GT(pView->GetStartFrames(), 0);
+    // The light pixels of the text about the middle of the grey picture.
+    const auto TextPixels = [](const QImage& cPicture)
+    {
+        int nText = 0;
+        for (int y = cPicture.height() / 2 - 10; y < cPicture.height() / 2 + 10; ++y)
+            for (int x = 0; x < cPicture.width(); ++x)
+            {
+                const QColor c = cPicture.pixelColor(x, y);
+                nText += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+            }
+        return nText;
+    };
+    const QImage cStart = pView->grabFramebuffer();
+    ASSERT_FALSE(cStart.isNull());
+    EXPECT_EQ(cStart.pixelColor(2, 2), QColor(102, 102, 102)) << "a plain grey start frame";
+    EXPECT_GT(TextPixels(cStart), 20) << "the start frame names what is going on";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pView->grabFramebuffer();
+            return Console().find("View of 'Fresh.gxm") != std::string::npos;
+        },
+        30000));
+    EXPECT_EQ(pView->GetStartFrames(), 0);
+    EXPECT_NE(pView->grabFramebuffer().pixelColor(2, 2), QColor(102, 102, 102)) << "the tree's own view";
+}
+
 // Keys typed into a file dialog before it has the keyboard focus come from the X server addressed to
 // the main window, which the dialog blocks: they reach the dialog's name field instead of being dropped,
 // both when they were waiting behind the shortcut that opened it (typed while the window was busy) and
@@ -959,7 +1076,8 @@ TEST_F(FirstUseUserTest, DISABLED_TheFirstStartFitsTheScreenAndTheGraphItsDock)
         pGenerationDock->height() + m_pWindow->findChild<QWidget*>("dockPropertyBar")->height();
     EXPECT_GE(pGenerationDock->height() * 4, nColumn) << pGenerationDock->height() << " of " << nColumn;
     EXPECT_LE(pGenerationDock->height() * 2, nColumn) << pGenerationDock->height() << " of " << nColumn;
-    // Every icon shows, and together they reach across a third of the view or more one way or the other.
+    // Every icon shows; their centres reach across two fifths of the view or more one way or the other
+    // (half of it at the first start), about its middle: a graph drawn in a third of its dock fails.
     QRect cIcons;
     CTreeModel& rModel = Current()->m_cTreeModel;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
@@ -969,9 +1087,13 @@ TEST_F(FirstUseUserTest, DISABLED_TheFirstStartFitsTheScreenAndTheGraphItsDock)
             << pGenerator->GetName() << " at " << cIcon.x() << "," << cIcon.y();
         cIcons = cIcons.isNull() ? QRect(cIcon, QSize(1, 1)) : cIcons.united(QRect(cIcon, QSize(1, 1)));
     }
-    EXPECT_TRUE(cIcons.width() * 3 >= pView->width() || cIcons.height() * 3 >= pView->height())
+    EXPECT_TRUE(cIcons.width() * 5 >= pView->width() * 2 || cIcons.height() * 5 >= pView->height() * 2)
         << "icons over " << cIcons.width() << "x" << cIcons.height() << " of " << pView->width() << "x"
         << pView->height();
+    const QPoint cOff = cIcons.center() - pView->rect().center();
+    EXPECT_TRUE(std::abs(cOff.x()) * 6 <= pView->width() && std::abs(cOff.y()) * 6 <= pView->height())
+        << "icons about " << cIcons.center().x() << "," << cIcons.center().y() << " in " << pView->width()
+        << "x" << pView->height();
 }
 
 // The first start on the common laptop and desktop screens: the window fits the screen (at 1280 x 800

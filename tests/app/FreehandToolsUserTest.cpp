@@ -379,9 +379,10 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
 }
 
 // The trunk's generator selected in generator editing, the overlay counts the trunk's polygons. The user
-// edits the trunk's node (node editing, a click on the trunk, Space for the bend tool) and goes back to
-// generator editing: the overlay counts the trunk once again, not the generator's batch and the node
-// last edited on top of it (it did so after a bend and its undo, until the next click).
+// edits the trunk's node (node editing, a click on the trunk, Space for the bend tool, a bend dragged and
+// taken back with Ctrl+Z) and goes back to generator editing: the overlay counts the trunk once again, not
+// the generator's batch and the node last edited on top of it (it did so after a bend and its undo, until the
+// next click).
 TEST_F(FreehandToolsUserTest, BackInGeneratorEditingTheOverlayCountsTheTrunkOnce)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
@@ -408,9 +409,36 @@ TEST_F(FreehandToolsUserTest, BackInGeneratorEditingTheOverlayCountsTheTrunkOnce
     const std::array<long long, 2> aBefore = Selected();
     ASSERT_GT(aBefore[0], 0);
 
+    rModel.SetAllSelected(false, true);
+    m_pWindow->SelectionChanged(false);
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
     EXPECT_EQ(rModel.GetEditNode(), m_pTrunk);
+
+    // A bend dragged on the trunk's ring, then Ctrl+Z.
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
+    QTest::mouseMove(m_pHandle, InWindow(cRing));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
+    m_pView->grabFramebuffer();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing));
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cRing + QPoint(8 * i, 0)));
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(rTools.IsBendDragging());
+    m_pView->grabFramebuffer();
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing + QPoint(80, 0)));
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_EQ(m_pTrunk->GetBendCount(), 1) << "the drag made one bend";
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 0) << "Ctrl+Z took the bend away";
 
     QTest::keyClick(m_pView, Qt::Key_Space);
     m_pTree->SlotGeneratorEdit();

@@ -55,8 +55,25 @@ TEST(KindHelpTexts, EveryTextNamesARecordOfItsKindsAndReachesIt)
         for (const std::string& strName : vNames)
             EXPECT_EQ(setFound.count(strName), 1u)
                 << "no kind of the table \"" << vNames.front() << "\" ... has a record \"" << strName << "\"";
-    for (const char* szKind : {"BranchNode", "SpineNode", "LeafMeshNode", "BatchedLeafNode", "LeafNode",
-                               "FrondNode", "CapNode", "TargetNode", "ProxyNode", "CardNode", "FinNode",
-                               "MeshDetailNode", "ZoneNode", "KnotNode", "StartNode"})
+    for (const char* szKind : {"BranchNode",
+                               "SpineNode",
+                               "LeafMeshNode",
+                               "BatchedLeafNode",
+                               "LeafNode",
+                               "FrondNode",
+                               "CapNode",
+                               "TargetNode",
+                               "ProxyNode",
+                               "CardNode",
+                               "FinNode",
+                               "MeshDetailNode",
+                               "ZoneNode",
+                               "KnotNode",
+                               "StartNode",
+                               "BranchMeshNode",
+                               "CageNode",
+                               "DecalNode",
+                               "ConversionToolsNode",
+                               "StitchNode"})
         EXPECT_EQ(setWithTexts.count(szKind), 1u) << szKind << " is registered with its texts";
 }
