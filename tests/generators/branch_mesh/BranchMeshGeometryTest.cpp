@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <omp.h>
@@ -40,9 +41,9 @@ namespace
 constexpr int32_t c_nMaterial = 3;
 constexpr int32_t c_nMesh = 60;
 
-// A square tube along y from 0 to 1, half-width 0.1, with five rings of four vertices (y = 0, 0.25 ..
-// 1) and its sides as quads of two triangles: 20 vertices, 32 triangles.
-SMeshData MakeTube()
+// A square tube along y from 0 to 1, half-width 0.1, with five rings of four vertices (by default y = 0,
+// 0.25 .. 1) and its sides as quads of two triangles: 20 vertices, 32 triangles.
+SMeshData MakeTube(const std::array<float, 5>& afRings = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
 {
     SMeshData d;
     const float aCorners[4][2] = {{0.1f, 0.1f}, {-0.1f, 0.1f}, {-0.1f, -0.1f}, {0.1f, -0.1f}};
@@ -50,7 +51,7 @@ SMeshData MakeTube()
         for (int c = 0; c < 4; ++c)
         {
             SMeshVertex v;
-            v.m_vPosition = EyeVec3(aCorners[c][0], 0.25f * static_cast<float>(k), aCorners[c][1]);
+            v.m_vPosition = EyeVec3(aCorners[c][0], afRings[static_cast<size_t>(k)], aCorners[c][1]);
             v.m_vNormal = EyeVec3(aCorners[c][0], 0.0f, aCorners[c][1]).Normalized();
             v.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
             v.m_vTangent = v.m_vNormal.Cross(v.m_vBinormal);
@@ -1095,6 +1096,91 @@ TEST(BranchMeshChildren, HeightAndSlopeMasksReadTheMeshsOwnAxis)
     }
     EXPECT_GT(nBentAccepted, 10);
     EXPECT_LT(nBentAccepted, 90);
+}
+
+// Children on a mesh are spread over its surface by area and then filtered by the child generator's
+// masks: for a fixed seed the count of placed children is the frequency times the share of the surface
+// the mask lets through, within four binomial standard deviations. The tube's rings are uneven (three
+// short bands at the base, one long band above), so a pick of triangles without their areas gives
+// counts far outside the tolerance.
+TEST(BranchMeshChildren, AMaskKeepsTheChildrenOfTheSurfaceShareItLetsThrough)
+{
+    constexpr int c_nTwigs = 400;
+    SMeshTree tree(EHost::eRoot);
+    SMeshInfo* pTube = nullptr;
+    for (CAssets::SMesh& rMesh : tree.model.GetAssets()->GetMeshes())
+        if (rMesh.m_nID == c_nMesh)
+            pTube = &rMesh;
+    ASSERT_NE(pTube, nullptr);
+    // Stood up along z, the mesh's height axis: (x, y, z) turned to (x, -z, y).
+    SMeshData sTall = MakeTube({0.0f, 0.1f, 0.2f, 0.3f, 1.0f});
+    const auto Stand = [](const EyeVec3& v) { return EyeVec3(v.x, -v.z, v.y); };
+    for (SMeshVertex& v : sTall.m_vVertices)
+    {
+        v.m_vPosition = Stand(v.m_vPosition);
+        v.m_vNormal = Stand(v.m_vNormal);
+        v.m_vBinormal = Stand(v.m_vBinormal);
+        v.m_vTangent = Stand(v.m_vTangent);
+    }
+    sTall.m_cExtents = EyeBounds(EyeVec3(-0.1f, -0.1f, 0.0f), EyeVec3(0.1f, 0.1f, 1.0f));
+    sTall.m_cOrigExtents = sTall.m_cExtents;
+    pTube->m_vLods.assign(1, sTall);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, c_nTwigs, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.2f);
+    tree.SetInt(pTwigs, "Skin:Type", 3);
+    CAssets* pAssets = tree.model.GetAssets();
+    CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("Mask", 73)];
+    rMask.m_eType = 0;
+    rMask.m_bUseRelative = true;
+    rMask.m_fFuzziness = 0.0f;
+    rMask.m_fMinSlope = 0.0f;
+    rMask.m_fMaxSlope = 1.0f;
+
+    struct SCase
+    {
+        const char* szName;
+        bool bMask;
+        float fMinElevation, fMaxElevation;
+        bool bExclusive;
+        // The share of the surface's area the mask lets through (the tube's sides have one width all
+        // along, so the share of its height).
+        float fShare;
+    };
+    const SCase aCases[] = {
+        {"no mask", false, 0.0f, 1.0f, false, 1.0f},
+        // Inside the long band: half the area, but under a fifth of the triangles by count.
+        {"upper half", true, 0.5f, 1.25f, false, 0.5f},
+        // The three short bands and a part of the long one: a quarter of the area, 20 of 32 by count.
+        {"lowest quarter", true, -0.25f, 0.25f, false, 0.25f},
+        {"lowest quarter, exclusive", true, -0.25f, 0.25f, true, 0.75f},
+    };
+    bool bDropped = false;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        if (c.bMask && !bDropped)
+        {
+            pTwigs->DropMask(73);
+            bDropped = true;
+        }
+        CAssets::SMask& rNow = *pAssets->GetMask(73);
+        rNow.m_fMinElevation = c.fMinElevation;
+        rNow.m_fMaxElevation = c.fMaxElevation;
+        rNow.m_bExclusive = c.bExclusive;
+        tree.model.MarkAllDirty();
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        // The height range runs along the tube's length, four long.
+        ASSERT_NEAR(rMesh.m_fMaxHeight - rMesh.m_fMinHeight, 4.0f, 1e-3f);
+        int nPlaced = 0;
+        for (CNode* pTwig : pTwigs->GetNodes())
+            nPlaced += pTwig->m_bValidPosition ? 1 : 0;
+        const double fExpected = c_nTwigs * c.fShare;
+        const double fTolerance = std::max(4.0 * std::sqrt(fExpected * (1.0 - c.fShare)), 1.0);
+        EXPECT_NEAR(nPlaced, fExpected, fTolerance) << "placed " << nPlaced << " of " << c_nTwigs;
+    }
 }
 
 // Mesh alignment of a child generator on a mesh: a placement for a child rolls the child's frame about
