@@ -21,6 +21,7 @@
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/NodeTextureBakes.h"
 #include "model/graph/SpinePoint.h"
+#include "model/graph/VertexEdits.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -416,6 +417,82 @@ TEST(BranchMeshGeometry, WithoutAMeshAPlaceholderBoxStandsInAndTheMessagesSaySo)
         const EyeBounds b = rMesh.GetBoundingBox();
         EXPECT_NEAR(std::max({b.vMax.x - b.vMin.x, b.vMax.y - b.vMin.y, b.vMax.z - b.vMin.z}), 0.5f, 1e-4f);
         EXPECT_EQ(rMesh.m_vTriangles.size(), 12u);
+    }
+}
+
+// A mesh whose material rows all weigh nothing has no material to draw with: it is removed with its
+// message; one row of weight keeps it.
+TEST(BranchMeshGeometry, WithoutAWeightedMaterialRowTheMeshIsRemovedWithItsMessage)
+{
+    const float afWeights[] = {1.0f, 0.0f};
+    for (const float fWeight : afWeights)
+    {
+        SCOPED_TRACE(fWeight);
+        SMeshTree tree(EHost::eRoot);
+        EyeMultiProperty* pList = GetMaterialListProperty(tree.pMeshes, CBranchMeshNode::eMaterial);
+        ASSERT_NE(pList, nullptr);
+        EyeProperty* pWeight = pList->GetChild(0, 2);
+        ASSERT_NE(pWeight, nullptr);
+        ASSERT_TRUE(pWeight->IsSplineProperty());
+        static_cast<CSplineProperty*>(pWeight)->SetValue(fWeight);
+        tree.pMeshes->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        const bool bRemoved = fWeight == 0.0f;
+        EXPECT_EQ(BranchTest::HasMessage(tree.pMeshes, &rMesh, 68), bRemoved);
+        EXPECT_FALSE(BranchTest::HasMessage(tree.pMeshes, &rMesh, 67));
+        EXPECT_EQ(rMesh.m_sLod0.m_bRemoved, bRemoved);
+        EXPECT_EQ(rMesh.m_bValidPosition, !bRemoved);
+        EXPECT_EQ(rMesh.m_sLod0.m_cMesh.m_uiNumVertices, bRemoved ? 0u : 20u);
+    }
+}
+
+// Vertex edits of a mesh move its vertices on every build; when the mesh asset changes its vertex count
+// under them, the mesh is built as it is, the edits are reset and the user is told.
+TEST(BranchMeshGeometry, VertexEditsFollowTheMeshAndAreLostWithItsMessageWhenItsCountChanges)
+{
+    SMeshTree tree(EHost::eRoot);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    const CSkin& rSkin = rMesh.m_sLod0.m_cMesh;
+    ASSERT_EQ(rSkin.m_uiNumVertices, 20u);
+    const std::vector<SSkinVertex> vBuilt(rSkin.m_pVertices, rSkin.m_pVertices + rSkin.m_uiNumVertices);
+    rMesh.EnsureVertexEditTable();
+    SVertexEdits* pEdits = rMesh.GetMeshEdits(0, 0, true);
+    ASSERT_NE(pEdits, nullptr);
+    pEdits->BindToMesh(&rMesh, &rMesh.m_sLod0.m_cMesh, 0, 0);
+    ASSERT_EQ(pEdits->m_aMoves.size(), 20u);
+    pEdits->m_aMoves[3] = EyeVec3(0.0f, 0.0f, 0.5f);
+    pEdits->m_bEdited = true;
+
+    struct SCase
+    {
+        const char* szName;
+        size_t nRings;
+        bool bLost;
+    };
+    // The tube without its top ring: 16 vertices under edits made for 20.
+    const SCase aCases[] = {{"the same mesh", 5, false}, {"a ring fewer", 4, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SMeshData sTube = MakeTube();
+        sTube.m_vVertices.resize(4 * c.nRings);
+        sTube.m_vIndices.resize(24 * (c.nRings - 1));
+        for (CAssets::SMesh& rAsset : tree.model.GetAssets()->GetMeshes())
+            if (rAsset.m_nID == c_nMesh)
+                rAsset.m_vLods.assign(1, sTube);
+        tree.pMeshes->m_cMessages.Clear();
+        rMesh.ComputeGeometry();
+        tree.pMeshes->m_cMessages.Collect();
+        EXPECT_EQ(BranchTest::HasMessage(tree.pMeshes, &rMesh, 102), c.bLost);
+        ASSERT_EQ(rSkin.m_uiNumVertices, 4 * c.nRings);
+        EXPECT_EQ(pEdits->m_bEdited, !c.bLost);
+        // The edited vertex moved off its built place by the move's length, or stayed there once the
+        // edits were lost; the others stayed.
+        EXPECT_NEAR((rSkin.m_pVertices[3].m_vPosition - vBuilt[3].m_vPosition).Length(),
+                    c.bLost ? 0.0f : 0.5f, 1e-4f);
+        EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - vBuilt[0].m_vPosition).Length(), 1e-5f);
     }
 }
 
