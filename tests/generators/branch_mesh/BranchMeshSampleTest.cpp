@@ -209,8 +209,8 @@ TEST(BranchMeshPersistence, WeldedMeshesWithTheirMaterialRowsOpenAsTheyWereSaved
     const int32_t nMaterial = pList->GetChild(0, 0)->GetValue().GetInt();
     const int32_t nMesh = static_cast<CBranchMeshNode*>(pLimbs->GetNodes()[0])->m_nMeshId;
     ASSERT_GT(nMesh, 0);
-    // Row 0 keeps its mesh choice at a weight of its own; a second row of the same material weighs more.
-    const int32_t nChoice = pList->GetChild(0, 1)->GetValue().GetInt();
+    // Row 0 names the mesh itself at a weight of its own; a second row of the same material weighs more.
+    pList->GetChild(0, 1)->SetInt(nMesh);
     static_cast<CSplineProperty*>(pList->GetChild(0, 2))->SetValue(0.5f);
     ASSERT_NE(pList->AddRow(), nullptr);
     const int nSecond = static_cast<int>(pList->GetRowCount()) - 1;
@@ -223,7 +223,7 @@ TEST(BranchMeshPersistence, WeldedMeshesWithTheirMaterialRowsOpenAsTheyWereSaved
     ASSERT_GE(sSaved.m_nMeshes, 4u);
     EXPECT_EQ(sSaved.m_nWelded, sSaved.m_nMeshes);
     ASSERT_EQ(sSaved.m_vRows.size(), static_cast<size_t>(nSecond) + 1);
-    EXPECT_EQ(sSaved.m_vRows[0], (std::vector<float>{float(nMaterial), float(nChoice), 0.5f}));
+    EXPECT_EQ(sSaved.m_vRows[0], (std::vector<float>{float(nMaterial), float(nMesh), 0.5f}));
     EXPECT_EQ(sSaved.m_vRows.back()[0], float(nMaterial));
     EXPECT_EQ(sSaved.m_vRows.back()[2], 2.0f);
 
