@@ -5,9 +5,11 @@
 // followed branch). Its base can be welded into the parent's surface, and child generators grow on the
 // mesh surface or at the mesh's anchors.
 //
-// The CNode operations the kind answers itself are marked override under their CNode names.
+// The CNode operations the kind answers itself are marked override under their CNode names; the record
+// values with the node's edits come from the attached-mesh base it shares with decals and mesh details.
 
 #include "eye/EyeMath.h"
+#include "generators/common/AttachedMesh.h"
 #include "model/geometry/DebugGeometry.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
@@ -63,7 +65,7 @@ struct SSpinePlace
 };
 bool FindSpinePlace(const std::vector<SSpinePoint>& vSpine, float K, int nWindMode, SSpinePlace& rPlace);
 
-class CBranchMeshNode : public CNode
+class CBranchMeshNode : public CAttachedMeshNode
 {
   public:
     static constexpr int32_t c_nRecordCount = 41;
@@ -297,11 +299,6 @@ class CBranchMeshNode : public CNode
     void Weld(SBranchMeshLod& rLevel);
     // The frame and place of an anchor of the level-0 mesh; false when there is none.
     bool GetAnchorPoint(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
-    // The generator's profile of a record at t (clamped to 0..1) with the node's edit profile; 1 without
-    // one.
-    float GetCurveValue(int32_t nRecord, float t) const;
-    float GetValueFloat(int32_t nRecord) const;
-    int32_t GetValueInt(int32_t nRecord) const;
     bool GetValueBool(int32_t nRecord) const;
     // The nearest branch at or above the parent; none when the chain first reaches a branch mesh, a
     // target or the root.

@@ -159,28 +159,9 @@ bool FindSpinePlace(const std::vector<SSpinePoint>& vSpine, float K, int nWindMo
 
 // ---- Values ----------------------------------------------------------------------------------------------
 
-float CBranchMeshNode::GetValueFloat(int32_t nRecord) const
-{
-    return m_aNodeValues[nRecord].GetFloat(m_vEdits);
-}
-
-int32_t CBranchMeshNode::GetValueInt(int32_t nRecord) const
-{
-    return m_aNodeValues[nRecord].GetIntPlusOffset(m_vEdits);
-}
-
 bool CBranchMeshNode::GetValueBool(int32_t nRecord) const
 {
-    return m_aNodeValues[nRecord].GetBool(m_vEdits);
-}
-
-float CBranchMeshNode::GetCurveValue(int32_t nRecord, float t) const
-{
-    const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
-    const EyeBezierSpline* pProfile = pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
-    if (pProfile == nullptr)
-        return 1.0f;
-    return m_aNodeValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pProfile, m_vEdits);
+    return m_pDerivedValues[nRecord].GetBool(m_vEdits);
 }
 
 CNode* CBranchMeshNode::FindFollowedBranch() const
@@ -243,7 +224,6 @@ void CBranchMeshNode::ComputeNode()
     m_uiWeldCutCount = 0;
     ReleaseRayCast();
 
-    CNode* pParent = GetParentNode();
     m_pFollowedBranch = FindFollowedBranch();
     if (m_pFollowedBranch != nullptr)
     {
@@ -397,6 +377,42 @@ void WriteCommonFields(SSkinVertex& v, SSkinVertexExtra& e, const SMeshVertex& s
     e.m_vAltCoords = src.m_vTexCoords2;
     SetRest(e, v.m_vPosition);
 }
+// The vertex-colour channels of one build: each channel's value times its profile at t (with the node's
+// edit profile), over the base colour. The generator's profiles are looked up once for every vertex.
+class CVertexColorCurves
+{
+  public:
+    CVertexColorCurves(const CBranchMeshNode& rNode, const EyeVec3& vBase) : m_rNode(rNode), m_vBase(vBase)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            const CSplineProperty* pCurve = KindRecordCurve(rNode.m_pGenerator, c_anRecords[k]);
+            m_apProfiles[k] = pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
+            m_afValues[k] = rNode.GetValueFloat(c_anRecords[k]);
+        }
+    }
+    EyeVec3 At(float t) const
+    {
+        float af[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float p = m_apProfiles[k] != nullptr
+                                ? m_rNode.m_pDerivedValues[c_anRecords[k]].EvaluateCurve(
+                                      std::clamp(t, 0.0f, 1.0f), m_apProfiles[k], m_rNode.m_vEdits)
+                                : 1.0f;
+            af[k] = p * m_afValues[k];
+        }
+        return EyeVec3(af[0] + m_vBase.x, af[1] + m_vBase.y, af[2] + m_vBase.z);
+    }
+
+  private:
+    static constexpr int32_t c_anRecords[3] = {CBranchMeshNode::eRedValue, CBranchMeshNode::eGreenValue,
+                                               CBranchMeshNode::eBlueValue};
+    const CBranchMeshNode& m_rNode;
+    EyeVec3 m_vBase;
+    const EyeBezierSpline* m_apProfiles[3];
+    float m_afValues[3];
+};
 } // namespace
 
 void CBranchMeshNode::BuildRigidMesh(SBranchMeshLod& rLevel, int32_t nSlot, float x)
@@ -437,8 +453,7 @@ void CBranchMeshNode::BuildRigidMesh(SBranchMeshLod& rLevel, int32_t nSlot, floa
             pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false, &m_vecStart);
     const EyeVec3 vBase(aStyles[0] == 1 ? vParentColor.x : 0.0f, aStyles[1] == 1 ? vParentColor.y : 0.0f,
                         aStyles[2] == 1 ? vParentColor.z : 0.0f);
-    const float aValues[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue),
-                              GetValueFloat(eBlueValue)};
+    const CVertexColorCurves cColors(*this, vBase);
     SBranchWind sWind;
     DefaultBranchWind(sWind, CTreeModel::GetWindMode(pModel));
 
@@ -464,10 +479,7 @@ void CBranchMeshNode::BuildRigidMesh(SBranchMeshLod& rLevel, int32_t nSlot, floa
         if (bColors)
         {
             const float t = i < rSource.m_vVertexRadii.size() ? rSource.m_vVertexRadii[i] : 0.0f;
-            const EyeVec3 c(GetCurveValue(eRedValue, t) * aValues[0] + vBase.x,
-                            GetCurveValue(eGreenValue, t) * aValues[1] + vBase.y,
-                            GetCurveValue(eBlueValue, t) * aValues[2] + vBase.z);
-            v.m_uiColor = PackColor(Clamp01(c));
+            v.m_uiColor = PackColor(Clamp01(cColors.At(t)));
         }
         else if (bWindColors)
             v.m_uiColor = PackColor(Clamp01(vParentColor));
@@ -539,8 +551,7 @@ void CBranchMeshNode::BuildFollowingMesh(SBranchMeshLod& rLevel, float x)
             pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, false, &m_vecStart);
     const EyeVec3 vBase(aStyles[0] == 1 ? vParentColor.x : 0.0f, aStyles[1] == 1 ? vParentColor.y : 0.0f,
                         aStyles[2] == 1 ? vParentColor.z : 0.0f);
-    const float aValues[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue),
-                              GetValueFloat(eBlueValue)};
+    const CVertexColorCurves cColors(*this, vBase);
 
     m_fMinHeight = FLT_MAX;
     m_fMaxHeight = -FLT_MAX;
@@ -563,10 +574,7 @@ void CBranchMeshNode::BuildFollowingMesh(SBranchMeshLod& rLevel, float x)
         if (bColors)
         {
             const float t = std::clamp(src.m_vPosition.y, 0.0f, 1.0f);
-            const EyeVec3 c(GetCurveValue(eRedValue, t) * aValues[0] + vBase.x,
-                            GetCurveValue(eGreenValue, t) * aValues[1] + vBase.y,
-                            GetCurveValue(eBlueValue, t) * aValues[2] + vBase.z);
-            v.m_uiColor = PackColor(Clamp01(c));
+            v.m_uiColor = PackColor(Clamp01(cColors.At(t)));
         }
         else if (nWindMode == 8)
             v.m_uiColor = PackColor(Clamp01(sPlace.m_vColor));

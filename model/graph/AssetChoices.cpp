@@ -460,11 +460,17 @@ void UpdateManyMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty,
     const TAssetNameList vBase = {{"Any", -10}, {"Primary", -9}, {"Not the primary", -8}};
     std::vector<std::string> vNames;
     std::vector<int32_t> vValues;
-    BuildChoices(vBase, {}, vNames, vValues);
+    CAssets* pAssets = AssetsOf(pGenerator);
+    // The rows a model file's read adds take the column's choices before their materials are known: the
+    // read offers every mesh of the library there, so that a row's mesh stays until the rows' own choices
+    // (their materials' cut-outs) are set once the read is done.
+    TAssetNameList vReadMeshes;
+    if (IsLoadingDocument())
+        GetMeshNames(pAssets, vReadMeshes);
+    BuildChoices(vBase, vReadMeshes, vNames, vValues);
     pList->SetColumnChoices(1, vNames, vValues, {false, true, false});
 
     const SListColumns columns(rRecord);
-    CAssets* pAssets = AssetsOf(pGenerator);
     std::vector<bool> vValid(pList->GetRowCount(), false);
     for (size_t i = 0; i < pList->GetRowCount(); ++i)
     {

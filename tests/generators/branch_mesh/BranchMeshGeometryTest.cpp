@@ -21,6 +21,7 @@
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/NodeTextureBakes.h"
 #include "model/graph/SpinePoint.h"
+#include "model/graph/VertexEdits.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <omp.h>
@@ -40,9 +42,9 @@ namespace
 constexpr int32_t c_nMaterial = 3;
 constexpr int32_t c_nMesh = 60;
 
-// A square tube along y from 0 to 1, half-width 0.1, with five rings of four vertices (y = 0, 0.25 ..
-// 1) and its sides as quads of two triangles: 20 vertices, 32 triangles.
-SMeshData MakeTube()
+// A square tube along y from 0 to 1, half-width 0.1, with five rings of four vertices (by default y = 0,
+// 0.25 .. 1) and its sides as quads of two triangles: 20 vertices, 32 triangles.
+SMeshData MakeTube(const std::array<float, 5>& afRings = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
 {
     SMeshData d;
     const float aCorners[4][2] = {{0.1f, 0.1f}, {-0.1f, 0.1f}, {-0.1f, -0.1f}, {0.1f, -0.1f}};
@@ -50,7 +52,7 @@ SMeshData MakeTube()
         for (int c = 0; c < 4; ++c)
         {
             SMeshVertex v;
-            v.m_vPosition = EyeVec3(aCorners[c][0], 0.25f * static_cast<float>(k), aCorners[c][1]);
+            v.m_vPosition = EyeVec3(aCorners[c][0], afRings[static_cast<size_t>(k)], aCorners[c][1]);
             v.m_vNormal = EyeVec3(aCorners[c][0], 0.0f, aCorners[c][1]).Normalized();
             v.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
             v.m_vTangent = v.m_vNormal.Cross(v.m_vBinormal);
@@ -415,6 +417,82 @@ TEST(BranchMeshGeometry, WithoutAMeshAPlaceholderBoxStandsInAndTheMessagesSaySo)
         const EyeBounds b = rMesh.GetBoundingBox();
         EXPECT_NEAR(std::max({b.vMax.x - b.vMin.x, b.vMax.y - b.vMin.y, b.vMax.z - b.vMin.z}), 0.5f, 1e-4f);
         EXPECT_EQ(rMesh.m_vTriangles.size(), 12u);
+    }
+}
+
+// A mesh whose material rows all weigh nothing has no material to draw with: it is removed with its
+// message; one row of weight keeps it.
+TEST(BranchMeshGeometry, WithoutAWeightedMaterialRowTheMeshIsRemovedWithItsMessage)
+{
+    const float afWeights[] = {1.0f, 0.0f};
+    for (const float fWeight : afWeights)
+    {
+        SCOPED_TRACE(fWeight);
+        SMeshTree tree(EHost::eRoot);
+        EyeMultiProperty* pList = GetMaterialListProperty(tree.pMeshes, CBranchMeshNode::eMaterial);
+        ASSERT_NE(pList, nullptr);
+        EyeProperty* pWeight = pList->GetChild(0, 2);
+        ASSERT_NE(pWeight, nullptr);
+        ASSERT_TRUE(pWeight->IsSplineProperty());
+        static_cast<CSplineProperty*>(pWeight)->SetValue(fWeight);
+        tree.pMeshes->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        const bool bRemoved = fWeight == 0.0f;
+        EXPECT_EQ(BranchTest::HasMessage(tree.pMeshes, &rMesh, 68), bRemoved);
+        EXPECT_FALSE(BranchTest::HasMessage(tree.pMeshes, &rMesh, 67));
+        EXPECT_EQ(rMesh.m_sLod0.m_bRemoved, bRemoved);
+        EXPECT_EQ(rMesh.m_bValidPosition, !bRemoved);
+        EXPECT_EQ(rMesh.m_sLod0.m_cMesh.m_uiNumVertices, bRemoved ? 0u : 20u);
+    }
+}
+
+// Vertex edits of a mesh move its vertices on every build; when the mesh asset changes its vertex count
+// under them, the mesh is built as it is, the edits are reset and the user is told.
+TEST(BranchMeshGeometry, VertexEditsFollowTheMeshAndAreLostWithItsMessageWhenItsCountChanges)
+{
+    SMeshTree tree(EHost::eRoot);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    const CSkin& rSkin = rMesh.m_sLod0.m_cMesh;
+    ASSERT_EQ(rSkin.m_uiNumVertices, 20u);
+    const std::vector<SSkinVertex> vBuilt(rSkin.m_pVertices, rSkin.m_pVertices + rSkin.m_uiNumVertices);
+    rMesh.EnsureVertexEditTable();
+    SVertexEdits* pEdits = rMesh.GetMeshEdits(0, 0, true);
+    ASSERT_NE(pEdits, nullptr);
+    pEdits->BindToMesh(&rMesh, &rMesh.m_sLod0.m_cMesh, 0, 0);
+    ASSERT_EQ(pEdits->m_aMoves.size(), 20u);
+    pEdits->m_aMoves[3] = EyeVec3(0.0f, 0.0f, 0.5f);
+    pEdits->m_bEdited = true;
+
+    struct SCase
+    {
+        const char* szName;
+        size_t nRings;
+        bool bLost;
+    };
+    // The tube without its top ring: 16 vertices under edits made for 20.
+    const SCase aCases[] = {{"the same mesh", 5, false}, {"a ring fewer", 4, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SMeshData sTube = MakeTube();
+        sTube.m_vVertices.resize(4 * c.nRings);
+        sTube.m_vIndices.resize(24 * (c.nRings - 1));
+        for (CAssets::SMesh& rAsset : tree.model.GetAssets()->GetMeshes())
+            if (rAsset.m_nID == c_nMesh)
+                rAsset.m_vLods.assign(1, sTube);
+        tree.pMeshes->m_cMessages.Clear();
+        rMesh.ComputeGeometry();
+        tree.pMeshes->m_cMessages.Collect();
+        EXPECT_EQ(BranchTest::HasMessage(tree.pMeshes, &rMesh, 102), c.bLost);
+        ASSERT_EQ(rSkin.m_uiNumVertices, 4 * c.nRings);
+        EXPECT_EQ(pEdits->m_bEdited, !c.bLost);
+        // The edited vertex moved off its built place by the move's length, or stayed there once the
+        // edits were lost; the others stayed.
+        EXPECT_NEAR((rSkin.m_pVertices[3].m_vPosition - vBuilt[3].m_vPosition).Length(),
+                    c.bLost ? 0.0f : 0.5f, 1e-4f);
+        EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - vBuilt[0].m_vPosition).Length(), 1e-5f);
     }
 }
 
@@ -1095,6 +1173,91 @@ TEST(BranchMeshChildren, HeightAndSlopeMasksReadTheMeshsOwnAxis)
     }
     EXPECT_GT(nBentAccepted, 10);
     EXPECT_LT(nBentAccepted, 90);
+}
+
+// Children on a mesh are spread over its surface by area and then filtered by the child generator's
+// masks: for a fixed seed the count of placed children is the frequency times the share of the surface
+// the mask lets through, within four binomial standard deviations. The tube's rings are uneven (three
+// short bands at the base, one long band above), so a pick of triangles without their areas gives
+// counts far outside the tolerance.
+TEST(BranchMeshChildren, AMaskKeepsTheChildrenOfTheSurfaceShareItLetsThrough)
+{
+    constexpr int c_nTwigs = 400;
+    SMeshTree tree(EHost::eRoot);
+    SMeshInfo* pTube = nullptr;
+    for (CAssets::SMesh& rMesh : tree.model.GetAssets()->GetMeshes())
+        if (rMesh.m_nID == c_nMesh)
+            pTube = &rMesh;
+    ASSERT_NE(pTube, nullptr);
+    // Stood up along z, the mesh's height axis: (x, y, z) turned to (x, -z, y).
+    SMeshData sTall = MakeTube({0.0f, 0.1f, 0.2f, 0.3f, 1.0f});
+    const auto Stand = [](const EyeVec3& v) { return EyeVec3(v.x, -v.z, v.y); };
+    for (SMeshVertex& v : sTall.m_vVertices)
+    {
+        v.m_vPosition = Stand(v.m_vPosition);
+        v.m_vNormal = Stand(v.m_vNormal);
+        v.m_vBinormal = Stand(v.m_vBinormal);
+        v.m_vTangent = Stand(v.m_vTangent);
+    }
+    sTall.m_cExtents = EyeBounds(EyeVec3(-0.1f, -0.1f, 0.0f), EyeVec3(0.1f, 0.1f, 1.0f));
+    sTall.m_cOrigExtents = sTall.m_cExtents;
+    pTube->m_vLods.assign(1, sTall);
+    tree.SetBool(tree.pMeshes, "Mesh:Use actual size", false);
+    tree.SetCurve(tree.pMeshes, "Mesh:Scale", 4.0f);
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, c_nTwigs, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.2f);
+    tree.SetInt(pTwigs, "Skin:Type", 3);
+    CAssets* pAssets = tree.model.GetAssets();
+    CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("Mask", 73)];
+    rMask.m_eType = 0;
+    rMask.m_bUseRelative = true;
+    rMask.m_fFuzziness = 0.0f;
+    rMask.m_fMinSlope = 0.0f;
+    rMask.m_fMaxSlope = 1.0f;
+
+    struct SCase
+    {
+        const char* szName;
+        bool bMask;
+        float fMinElevation, fMaxElevation;
+        bool bExclusive;
+        // The share of the surface's area the mask lets through (the tube's sides have one width all
+        // along, so the share of its height).
+        float fShare;
+    };
+    const SCase aCases[] = {
+        {"no mask", false, 0.0f, 1.0f, false, 1.0f},
+        // Inside the long band: half the area, but under a fifth of the triangles by count.
+        {"upper half", true, 0.5f, 1.25f, false, 0.5f},
+        // The three short bands and a part of the long one: a quarter of the area, 20 of 32 by count.
+        {"lowest quarter", true, -0.25f, 0.25f, false, 0.25f},
+        {"lowest quarter, exclusive", true, -0.25f, 0.25f, true, 0.75f},
+    };
+    bool bDropped = false;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        if (c.bMask && !bDropped)
+        {
+            pTwigs->DropMask(73);
+            bDropped = true;
+        }
+        CAssets::SMask& rNow = *pAssets->GetMask(73);
+        rNow.m_fMinElevation = c.fMinElevation;
+        rNow.m_fMaxElevation = c.fMaxElevation;
+        rNow.m_bExclusive = c.bExclusive;
+        tree.model.MarkAllDirty();
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        // The height range runs along the tube's length, four long.
+        ASSERT_NEAR(rMesh.m_fMaxHeight - rMesh.m_fMinHeight, 4.0f, 1e-3f);
+        int nPlaced = 0;
+        for (CNode* pTwig : pTwigs->GetNodes())
+            nPlaced += pTwig->m_bValidPosition ? 1 : 0;
+        const double fExpected = c_nTwigs * c.fShare;
+        const double fTolerance = std::max(4.0 * std::sqrt(fExpected * (1.0 - c.fShare)), 1.0);
+        EXPECT_NEAR(nPlaced, fExpected, fTolerance) << "placed " << nPlaced << " of " << c_nTwigs;
+    }
 }
 
 // Mesh alignment of a child generator on a mesh: a placement for a child rolls the child's frame about

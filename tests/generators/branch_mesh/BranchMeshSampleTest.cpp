@@ -1,7 +1,8 @@
 // The limb-mesh sample end to end: opened from its model file and computed, every limb carries the limb
 // mesh bent along it and welded onto the trunk, and twigs grow on the meshes; the program's game-engine
 // export of it (the engine's chunk file, read back by our own reader) holds every triangle of the meshes
-// and their welds under the limb material.
+// and their welds under the limb material; and the meshes with material rows of their own saved and
+// opened again as they were.
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
@@ -11,6 +12,7 @@
 #include "generators/branch_mesh/BranchMeshNode.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetChoices.h"
 #include "support/CgfReader.h"
 #include "support/ProgramRun.h"
 #include "support/SampleReadApp.h"
@@ -119,4 +121,122 @@ TEST(BranchMeshGameExport, TheEnginesChunkFileHoldsEveryMeshAndWeldTriangleUnder
         }
     EXPECT_EQ(nRead, nFaces);
     EXPECT_GT(nAll, nRead) << "the trunk, twigs and leaves are there too";
+}
+
+namespace
+{
+// What a model's branch meshes are: each node's material and mesh choice with its mesh and weld
+// vertices, and the material rows of their generators (material, mesh and weight of every row).
+struct SMeshesSeen
+{
+    std::vector<int32_t> m_vChoices;
+    std::vector<EyeVec3> m_vVertices;
+    std::vector<std::vector<float>> m_vRows;
+    size_t m_nMeshes = 0;
+    size_t m_nWelded = 0;
+};
+
+SMeshesSeen SeeBranchMeshes(CTreeModel& rModel)
+{
+    SMeshesSeen s;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        bool bMeshes = false;
+        for (CNode* pNode : pGenerator->GetNodes())
+            if (auto* pMesh = dynamic_cast<CBranchMeshNode*>(pNode))
+            {
+                bMeshes = true;
+                ++s.m_nMeshes;
+                s.m_nWelded += pMesh->m_bWeldComputed && pMesh->m_sLod0.m_cWeld.m_uiNumVertices > 0 ? 1 : 0;
+                s.m_vChoices.push_back(pMesh->m_nMaterialId);
+                s.m_vChoices.push_back(pMesh->m_nMeshId);
+                for (const CSkin* pSkin : {&pMesh->m_sLod0.m_cMesh, &pMesh->m_sLod0.m_cWeld})
+                {
+                    s.m_vChoices.push_back(static_cast<int32_t>(pSkin->m_uiNumIndices));
+                    for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                        s.m_vVertices.push_back(pSkin->m_pVertices[i].m_vPosition);
+                }
+            }
+        if (!bMeshes)
+            continue;
+        const EyeMultiProperty* pList = GetMaterialListProperty(pGenerator, CBranchMeshNode::eMaterial);
+        for (size_t r = 0; pList != nullptr && r < pList->GetRowCount(); ++r)
+        {
+            const std::vector<EyeProperty*> vRow = pList->GetRow(static_cast<int>(r));
+            EXPECT_GE(vRow.size(), 3u);
+            if (vRow.size() < 3)
+                continue;
+            s.m_vRows.push_back({static_cast<float>(vRow[0]->GetValue().GetInt()),
+                                 static_cast<float>(vRow[1]->GetValue().GetInt()),
+                                 static_cast<CSplineProperty*>(vRow[2])->m_fValue});
+        }
+    }
+    return s;
+}
+
+bool OpenAndComputeMeshes(TestSupport::CSampleReadApp& rApp, CTreeDocument& rDocument,
+                          const std::string& strPath)
+{
+    g_nNodeRandomIndex = 0;
+    rApp.m_pDocument = &rDocument;
+    const bool bOpened = rDocument.Open(strPath, false);
+    rApp.m_pDocument = nullptr;
+    if (!bOpened)
+        return false;
+    rDocument.m_cTreeModel.MarkAllDirty();
+    return rDocument.m_cTreeModel.ComputeModel();
+}
+} // namespace
+
+// The limb meshes welded to the trunk, with two material rows of their own weights and meshes, saved
+// and opened again: the same rows, the same choices and the same mesh and weld vertices.
+TEST(BranchMeshPersistence, WeldedMeshesWithTheirMaterialRowsOpenAsTheyWereSaved)
+{
+    TestSupport::CSampleReadApp cApp;
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(cFolder.isValid());
+    CTreeDocument cDocument;
+    ASSERT_TRUE(OpenAndComputeMeshes(cApp, cDocument, SampleModelPath("LimbMeshes.gxm").toStdString()));
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGenerator* pLimbs = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (!pGenerator->GetNodes().empty() && dynamic_cast<CBranchMeshNode*>(pGenerator->GetNodes()[0]))
+            pLimbs = pGenerator;
+    ASSERT_NE(pLimbs, nullptr);
+    EyeMultiProperty* pList = GetMaterialListProperty(pLimbs, CBranchMeshNode::eMaterial);
+    ASSERT_NE(pList, nullptr);
+    ASSERT_GE(pList->GetRowCount(), 1u);
+    const int32_t nMaterial = pList->GetChild(0, 0)->GetValue().GetInt();
+    const int32_t nMesh = static_cast<CBranchMeshNode*>(pLimbs->GetNodes()[0])->m_nMeshId;
+    ASSERT_GT(nMesh, 0);
+    // Row 0 names the mesh itself at a weight of its own; a second row of the same material weighs more.
+    pList->GetChild(0, 1)->SetInt(nMesh);
+    static_cast<CSplineProperty*>(pList->GetChild(0, 2))->SetValue(0.5f);
+    ASSERT_NE(pList->AddRow(), nullptr);
+    const int nSecond = static_cast<int>(pList->GetRowCount()) - 1;
+    pList->GetChild(nSecond, 0)->SetInt(nMaterial);
+    static_cast<CSplineProperty*>(pList->GetChild(nSecond, 2))->SetValue(2.0f);
+    pLimbs->EyePropertyContainer::Update();
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    const SMeshesSeen sSaved = SeeBranchMeshes(rModel);
+    ASSERT_GE(sSaved.m_nMeshes, 4u);
+    EXPECT_EQ(sSaved.m_nWelded, sSaved.m_nMeshes);
+    ASSERT_EQ(sSaved.m_vRows.size(), static_cast<size_t>(nSecond) + 1);
+    EXPECT_EQ(sSaved.m_vRows[0], (std::vector<float>{float(nMaterial), float(nMesh), 0.5f}));
+    EXPECT_EQ(sSaved.m_vRows.back()[0], float(nMaterial));
+    EXPECT_EQ(sSaved.m_vRows.back()[2], 2.0f);
+
+    const std::string strFile = cFolder.filePath("limbs.gxm").toStdString();
+    ASSERT_TRUE(cDocument.Save(strFile, false, false));
+    CTreeDocument cOpened;
+    ASSERT_TRUE(OpenAndComputeMeshes(cApp, cOpened, strFile));
+    const SMeshesSeen sOpened = SeeBranchMeshes(cOpened.m_cTreeModel);
+    EXPECT_EQ(sOpened.m_nMeshes, sSaved.m_nMeshes);
+    EXPECT_EQ(sOpened.m_nWelded, sSaved.m_nWelded);
+    EXPECT_EQ(sOpened.m_vRows, sSaved.m_vRows);
+    EXPECT_EQ(sOpened.m_vChoices, sSaved.m_vChoices);
+    ASSERT_EQ(sOpened.m_vVertices.size(), sSaved.m_vVertices.size());
+    for (size_t i = 0; i < sOpened.m_vVertices.size(); ++i)
+        ASSERT_LT((sOpened.m_vVertices[i] - sSaved.m_vVertices[i]).Length(), 1e-5f) << i;
 }
