@@ -196,6 +196,11 @@ void CStitchNode::CollectExportBatches(CExportContext* pContext)
         Add(pData->m_cParentSkin, nPatch);
 }
 
+void CStitchNode::SetStitchMode(int32_t nMode)
+{
+    m_bExportBakeSkin = nMode != 0;
+}
+
 // ---- Vertex edits --------------------------------------------------------------------------------------
 
 std::string CStitchNode::GetVertexEditSkinName(int32_t nSkin)
