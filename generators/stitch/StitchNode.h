@@ -392,6 +392,9 @@ class CStitchNode : public CNode
                         bool bForce) override;
     // One batch per non-empty skin of the level, each in its material, riding the parent's bone.
     void CollectExportBatches(CExportContext* pContext) override;
+    // On while the parent's bake takes the stitch in: a bake stitch then exports its patch with the child's
+    // surface projected onto it.
+    void SetStitchMode(int32_t nMode) override;
 
     // ---- Viewport overlays (StitchNodeDraw.cpp) -------------------------------------------------------
     // In node editing, or while the generator is selected: the loops, the debug lines and points, then for

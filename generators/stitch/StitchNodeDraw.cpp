@@ -196,6 +196,11 @@ void CStitchNode::CollectExportBatches(CExportContext* pContext)
         Add(pData->m_cParentSkin, nPatch);
 }
 
+void CStitchNode::SetStitchMode(int32_t nMode)
+{
+    m_bExportBakeSkin = nMode != 0;
+}
+
 // ---- Vertex edits --------------------------------------------------------------------------------------
 
 std::string CStitchNode::GetVertexEditSkinName(int32_t nSkin)
@@ -416,12 +421,34 @@ void CStitchNode::DrawLoops(const SStitchLodData& rData)
     for (const EyeVec3& p : rData.m_vSecondCutPoints)
         Vertex(p);
     glEnd();
+    // Where the loop starts and which way it runs: the side axis of the stitch's top frame turned about
+    // the frame's axis by the first two loop angles (radians, counter-clockwise about the axis).
+    if (!m_vecStitchSpine.empty() && rData.m_vLoopAngles.size() >= 2)
+    {
+        const EyeMatrix3& mTop = m_vecStitchSpine.back().m_mOrientation;
+        const EyeVec3 X = mTop.GetRow(0);
+        const EyeVec3 Y = mTop.GetRow(1);
+        const float fReach = 1.25f * m_fStitchRadius;
+        glLineWidth(1.0f);
+        glBegin(GL_LINES);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const float a = rData.m_vLoopAngles[i];
+            Vertex(m_vCenter);
+            Vertex(m_vCenter + (X * std::cos(a) + Y * std::sin(a)) * fReach);
+        }
+        glEnd();
+    }
     glPopAttrib();
 }
 
 void CStitchNode::DrawStatusIcon(const SViewState* pView)
 {
     if (pView == nullptr)
+        return;
+    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
+    const CTreeModel* pModel = GetTreeModel();
+    if (!bSelected && pModel != nullptr && pModel->m_bHideUnselectedStitchIcons)
         return;
     const EyeVec3 vRight(pView->m_afRight[0], pView->m_afRight[1], pView->m_afRight[2]);
     const EyeVec3 vUp(pView->m_afUp[0], pView->m_afUp[1], pView->m_afUp[2]);
@@ -441,7 +468,6 @@ void CStitchNode::DrawStatusIcon(const SViewState* pView)
     }
     const int32_t nMode = g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
     EyeTexture* pIcon = BindKindIcon(GetStatusIconFile(nMode));
-    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
     const EyeVec3 r = vRight * (20.0f * s);
     const EyeVec3 u = vUp * (20.0f * s);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT);
@@ -512,11 +538,24 @@ void CStitchNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pD
         m_DebugGeometry.DrawPoints(true, 1.0f);
         CTreeModel* pModel = GetTreeModel();
         if (pModel != nullptr && (pModel->m_uiDrawFlags & c_uiEdgeFlag) != 0)
-            if (SStitchLodData* pData = GetLodData(nLod))
-                if (pData->m_cBandSkin.m_uiNumIndices > 0)
-                    pData->m_cBandSkin.DrawDebugLines(false, nullptr, false, 1.0f);
+        {
+            // A bake stitch's join is the child's surface projected onto the patch; the others' the band.
+            SStitchLodData* pData = GetLodData(nLod);
+            CSkin* pEdges = m_nStyle == eStyleBake ? &m_aBakeSkins[0]
+                                                   : (pData != nullptr ? &pData->m_cBandSkin : nullptr);
+            if (pEdges != nullptr && pEdges->m_uiNumIndices > 0)
+                pEdges->DrawDebugLines(false, nullptr, false, 1.0f);
+        }
         if (m_bValidPosition && bSelected)
         {
+            // The region of the parent a bake stitch captures, while the parent still awaits its bake.
+            CNode* pParent = GetParentNode();
+            if (m_nStyle == eStyleBake && pParent != nullptr && pParent->HasNoAnchors())
+            {
+                const float afSlices[3] = {1.0f, 0.6f, 0.8f};
+                DrawRegionCapture(m_vecRegionSlices, afSlices, false, GetValueFloat(eClearance), bSelected,
+                                  true, true, true);
+            }
             DrawBlendRegion();
             DrawStatusIcon(pView);
             glPointSize(10.0f);
@@ -538,6 +577,15 @@ void CStitchNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pD
             DrawRingRays();
             DrawStatusIcon(pView);
         }
+        glPopAttrib();
+    }
+    else
+    {
+        // Nodes are drawn through their generator's batches, never as display objects of their own: the
+        // icon that tells whether the stitch sits on its parent is drawn here in generator editing too.
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+        glDisable(GL_LIGHTING);
+        DrawStatusIcon(pView);
         glPopAttrib();
     }
     if (bChildren)

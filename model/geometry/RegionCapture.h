@@ -83,3 +83,10 @@ void RebuildSliceFrames(TRegionCurve& rCurve, size_t nFirst);
 // nIterations passes moving each interior slice halfway toward the mean of its neighbours, then
 // RebuildSliceFrames from nFirst; nothing for fewer than three slices.
 void RelaxSlices(TRegionCurve& rCurve, int nIterations, size_t nFirst);
+
+// Draws a region curve: its slices as dots (white under the colour of the state), a dotted line through
+// them, and with bTubes the tube of each segment (radius times fScale) in afColour; bSelected adds the
+// tube's yellow wire frame. A failed curve is red and has no tube. bFirstPoint and bLastPoint include the
+// end slices among the dots. Immediate-mode OpenGL in the current context.
+void DrawRegionCapture(const TRegionCurve& rCurve, const float afColour[3], bool bFailed, float fScale,
+                       bool bSelected, bool bTubes, bool bFirstPoint, bool bLastPoint);

@@ -1401,6 +1401,8 @@ class CTreeModel : public EyeDisplayObject
     bool m_bStitchPreviewHint = false;
     // Some generator of the stitch kind has selected nodes (kept by every selection change).
     bool m_bStitchSelected = false;
+    // Stitches show their status icon only while they or their generator are selected.
+    bool m_bHideUnselectedStitchIcons = false;
     // Texts gathered while a frame is drawn; the tree window empties the list at the end of each frame.
     std::vector<std::string> m_vFrameStrings;
     // Set by the "compute ambient occlusion" command: the tree window's next frame bakes the occlusion

@@ -394,3 +394,40 @@ TEST_F(StitchToolsUserTest, TheSnappingStyleShowsInTheBarAndComesBackAfterAnUndo
     EXPECT_TRUE(QTest::qWaitFor([&] { return pCombo->currentText() == QString("Snap to loop"); }, 5000))
         << pCombo->currentText().toStdString();
 }
+
+// Opened in generator editing with nothing selected, the stitched sample shows the stitch's status icon (the
+// green tick of a stitch that sits on its parent) over the trunk at the stitch's centre; with the stitches
+// selected it is still there.
+TEST_F(StitchToolsUserTest, TheStatusIconShowsInGeneratorEditingWithNothingSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("Stitched.gxm"));
+    ASSERT_EQ(m_pTree->GetEditMode(), 0);
+    Model().SetAllSelected(false, true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_TRUE(WaitForTree(Model()));
+    ASSERT_NE(Stitch(), nullptr);
+    ASSERT_TRUE(Stitch()->m_bValidPosition);
+    // Green pixels within the icon's square round the centre (the bark round it is brown).
+    auto GreenAtTheCentre = [&]()
+    {
+        m_pView->grabFramebuffer();
+        const QImage cImage = m_pView->grabFramebuffer();
+        const qreal r = m_pView->devicePixelRatioF();
+        const QPoint c = ToWidget(Stitch()->m_vCenter);
+        int n = 0;
+        for (int y = int((c.y() - 20) * r); y <= int((c.y() + 20) * r); ++y)
+            for (int x = int((c.x() - 20) * r); x <= int((c.x() + 20) * r); ++x)
+            {
+                if (x < 0 || y < 0 || x >= cImage.width() || y >= cImage.height())
+                    continue;
+                const QRgb p = cImage.pixel(x, y);
+                n += qGreen(p) > 120 && qRed(p) < 100 && qBlue(p) < 100 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(GreenAtTheCentre(), 40);
+    StitchGenerator()->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_GT(GreenAtTheCentre(), 40);
+}

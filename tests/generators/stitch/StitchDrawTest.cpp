@@ -6,6 +6,7 @@
 #include "tests/generators/stitch/StitchTestModel.h"
 
 #include "eye/EyeImage.h"
+#include "eye/ViewState.h"
 #include "generators/stitch/StitchIcons.h"
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
@@ -268,4 +269,86 @@ TEST_F(StitchDrawPass, AFailedStitchShowsRedRaysAPlacedOneGreenAHiddenOneNothing
     EXPECT_EQ(nGreen + nRed, 0);
     tree.pStitches->SetHidden(false);
     tree.pStitches->SetSelected(false);
+}
+
+namespace
+{
+// Looks down the world's z axis at a square of half width h round p, filling the view record the overlays
+// draw from (view's right along x, up along y).
+SViewState LookDownAt(const EyeVec3& p, double h, int nSize)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(p.x - h, p.x + h, p.y - h, p.y + h, -100.0, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    SViewState s;
+    s.m_afRight[0] = 1.0f;
+    s.m_afRight[1] = s.m_afRight[2] = 0.0f;
+    s.m_afUp[1] = 1.0f;
+    s.m_afUp[0] = s.m_afUp[2] = 0.0f;
+    glGetDoublev(GL_MODELVIEW_MATRIX, s.m_adModelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, s.m_adProjection);
+    s.m_anViewport[2] = s.m_anViewport[3] = nSize;
+    return s;
+}
+
+// The framebuffer's pixels as RGBA bytes, after one overlay pass of the stitch.
+std::vector<unsigned char> DrawOverlays(CStitchNode& r, const SViewState* pView, int nSize)
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    r.DrawNode(false, 0, 0, const_cast<SViewState*>(pView));
+    std::vector<unsigned char> v(4 * static_cast<size_t>(nSize * nSize));
+    glReadPixels(0, 0, nSize, nSize, GL_RGBA, GL_UNSIGNED_BYTE, v.data());
+    return v;
+}
+
+int CountPixels(const std::vector<unsigned char>& v, const std::function<bool(int, int, int)>& fnIs)
+{
+    int n = 0;
+    for (size_t i = 0; i < v.size(); i += 4)
+        n += fnIs(v[i], v[i + 1], v[i + 2]) ? 1 : 0;
+    return n;
+}
+
+bool IsGreen(int r, int g, int b)
+{
+    return g > 100 && r < 60 && b < 60;
+}
+} // namespace
+
+// Generator editing without a selection still shows each stitch's icon, unless the model hides the icons
+// of unselected stitches; a selected one shows it either way.
+TEST_F(StitchDrawPass, TheStatusIconShowsInGeneratorEditingUnlessUnselectedIconsAreHidden)
+{
+    SDrawModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    ASSERT_TRUE(r.m_bValidPosition);
+    tree.m_cApp.m_nEditMode = 0;
+    const SViewState sView = LookDownAt(r.m_vCenter, 1.5, c_nStitchDrawSize);
+    const struct
+    {
+        const char* szName;
+        bool bHide;
+        bool bSelected;
+        bool bShown;
+    } asCases[] = {{"unselected", false, false, true},
+                   {"unselected, icons of unselected stitches hidden", true, false, false},
+                   {"selected, icons of unselected stitches hidden", true, true, true}};
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.szName);
+        tree.model.m_bHideUnselectedStitchIcons = c.bHide;
+        tree.pStitches->SetSelected(c.bSelected);
+        // The good icon is green; nothing else of a placed stitch is green in generator editing.
+        const int nGreen = CountPixels(DrawOverlays(r, &sView, c_nStitchDrawSize), IsGreen);
+        if (c.bShown)
+            EXPECT_GT(nGreen, c_nStitchDrawSize * c_nStitchDrawSize / 8);
+        else
+            EXPECT_EQ(nGreen, 0);
+    }
+    tree.pStitches->SetSelected(false);
+    tree.model.m_bHideUnselectedStitchIcons = false;
 }
