@@ -370,6 +370,9 @@ class CStitchNode : public CNode
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
     // Builds the join geometry of a lower level (nothing below a collapsed one).
     void ComputeLod(int32_t nLod) override;
+    // The skins of one level that morph as the next level takes over (into the stitch's bottom when
+    // that level collapses).
+    std::vector<CSkin*> MorphingSkins(SStitchLodData& rData, bool bIntoBottom) const;
     // Band, Disabled and snapping: parent piece, child piece and band; Wrap, Cut and Bake: the parent
     // piece.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
