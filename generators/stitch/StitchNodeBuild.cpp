@@ -81,6 +81,17 @@ CStitchNode::STakenTriangles& CStitchNode::TakenTriangles(int32_t nLod, int32_t 
     return m_vTakenTriangles[i];
 }
 
+void CStitchNode::CutRemembering(CSkin* pSkin, int32_t nLod, int32_t nSide,
+                                 const std::function<void()>& fnCut)
+{
+    std::vector<uint32_t> vBefore;
+    if (m_bValidPosition && pSkin != nullptr && pSkin->m_pIndices != nullptr)
+        vBefore.assign(pSkin->m_pIndices, pSkin->m_pIndices + pSkin->m_uiNumIndices);
+    fnCut();
+    if (pSkin != nullptr && !vBefore.empty())
+        RememberTakenTriangles(TakenTriangles(nLod, nSide), *pSkin, vBefore);
+}
+
 void CStitchNode::GiveBackSkins(int32_t nLod)
 {
     CNode* pParent = GetParentGeometry();
@@ -155,26 +166,14 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
 
     BuildChildBakeSkin(*pChild, nLod);
 
-    std::vector<uint32_t> vBefore;
-    CSkin* pParentSkin = rParent.GetSkin(nLod, 0);
-    if (m_bValidPosition && pParentSkin != nullptr && pParentSkin->m_pIndices != nullptr)
-        vBefore.assign(pParentSkin->m_pIndices, pParentSkin->m_pIndices + pParentSkin->m_uiNumIndices);
-    CutParentSide(rData, rParent, nLod);
-    if (pParentSkin != nullptr && !vBefore.empty())
-        RememberTakenTriangles(TakenTriangles(nLod, 0), *pParentSkin, vBefore);
+    CutRemembering(rParent.GetSkin(nLod, 0), nLod, 0, [&] { CutParentSide(rData, rParent, nLod); });
     if (!FindLoop(rData.m_vParentCutPoints, rData.m_cParentSkin, rData.m_vParentLoop))
     {
         m_bValidPosition = false;
         AddMessage(72);
     }
 
-    vBefore.clear();
-    CSkin* pChildSkin = pChild->GetSkin(nLod, 0);
-    if (m_bValidPosition && pChildSkin != nullptr && pChildSkin->m_pIndices != nullptr)
-        vBefore.assign(pChildSkin->m_pIndices, pChildSkin->m_pIndices + pChildSkin->m_uiNumIndices);
-    CutChildSide(rData, *pChild, nLod);
-    if (pChildSkin != nullptr && !vBefore.empty())
-        RememberTakenTriangles(TakenTriangles(nLod, 1), *pChildSkin, vBefore);
+    CutRemembering(pChild->GetSkin(nLod, 0), nLod, 1, [&] { CutChildSide(rData, *pChild, nLod); });
     if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cChildSkin, rData.m_vSecondLoop))
     {
         m_bValidPosition = false;
@@ -238,16 +237,7 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
         }
         else if (CNode* pParent = GetParentGeometry())
         {
-            rData.m_vStitchLoop.clear();
-            CutParentPatchForBake(rData, nLod, *pParent);
-            if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
-                m_bValidPosition = false;
-            rData.m_vStitchLoop = rData.m_vSecondLoop;
-            if (!rData.m_vStitchLoop.empty())
-            {
-                rData.m_vStitchLoop.pop_back();
-                OrderLoop(rData);
-            }
+            CutBakePatchAndLoop(rData, nLod, *pParent);
             rData.m_cParentSkin.SetLodDataW(1.0f);
         }
         break;
@@ -427,13 +417,7 @@ void CStitchNode::RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod)
         return;
     }
     GiveBackSkins(nLod);
-    CSkin* pParentSkin = pParent->GetSkin(nLod, 0);
-    std::vector<uint32_t> vBefore;
-    if (m_bValidPosition && pParentSkin != nullptr && pParentSkin->m_pIndices != nullptr)
-        vBefore.assign(pParentSkin->m_pIndices, pParentSkin->m_pIndices + pParentSkin->m_uiNumIndices);
-    CutParentSide(rData, *pParent, nLod);
-    if (pParentSkin != nullptr && !vBefore.empty())
-        RememberTakenTriangles(TakenTriangles(nLod, 0), *pParentSkin, vBefore);
+    CutRemembering(pParent->GetSkin(nLod, 0), nLod, 0, [&] { CutParentSide(rData, *pParent, nLod); });
     if (!FindLoop(rData.m_vParentCutPoints, rData.m_cParentSkin, rData.m_vParentLoop))
     {
         m_bValidPosition = false;

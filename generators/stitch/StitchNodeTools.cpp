@@ -66,7 +66,7 @@ class CToolScene
   public:
     explicit CToolScene(CStitchNode& rStitch)
     {
-        CNode* pParent = rStitch.GetParentNode();
+        CNode* pParent = rStitch.GetParentGeometry();
         CSkin* pSkin = pParent != nullptr ? pParent->GetSkin(0, 0) : nullptr;
         if (pSkin == nullptr || pSkin->m_uiNumIndices < 3)
             return;
