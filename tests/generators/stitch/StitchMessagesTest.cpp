@@ -6,6 +6,8 @@
 #include "tests/generators/stitch/StitchMeshTestModel.h"
 #include "tests/generators/stitch/StitchTestModel.h"
 
+#include "model/graph/VertexEdits.h"
+
 namespace
 {
 bool Says(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
@@ -109,6 +111,50 @@ TEST(StitchMessages, ABandThatStoodInForItsChildWarns)
         EXPECT_GT(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
         EXPECT_EQ(r.m_vecHintPoints.empty(), !c.bWarned);
         EXPECT_EQ(r.m_vecHintPoints.size() % 2, 0u);
+    }
+}
+
+// Edits made for another vertex count are reset with message 102, whether they moved vertices or only
+// turned their normals.
+TEST(StitchMessages, LostVertexEditsAreReported)
+{
+    const struct
+    {
+        const char* szName;
+        bool bMoves;
+        bool bRotations;
+        bool bReported;
+    } aCases[] = {
+        {"no edits", false, false, false},
+        {"moves", true, false, true},
+        {"rotations only", false, true, true},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SStitchedChildModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CStitchNode& r = *tree.Stitch();
+        r.EnsureVertexEditTable();
+        SVertexEdits* pEdits = r.GetMeshEdits(0, 0, true);
+        ASSERT_NE(pEdits, nullptr);
+        // Three vertices' worth of edits: not the parent piece's count.
+        pEdits->m_aSelection.resize(3);
+        if (c.bMoves)
+            pEdits->m_aMoves.assign(3, EyeVec3(0.1f, 0.0f, 0.0f));
+        if (c.bRotations)
+        {
+            EyeMatrix3 M;
+            M.RotateAxisAngle({EyeVec3(0.0f, 0.0f, 1.0f), 20.0f});
+            pEdits->m_aRotations.assign(3, M);
+        }
+        pEdits->m_uiLastCount = 0;
+        tree.pStitches->m_cMessages.Collect();
+        r.m_bRebuildPending = true;
+        r.PropagateGrowthStep(nullptr, 0.0f, false);
+        EXPECT_EQ(Says(tree.pStitches, &r, 102), c.bReported);
+        // The record now fits the piece.
+        EXPECT_EQ(pEdits->m_aSelection.size(), r.GetLodData(0)->m_cParentSkin.m_uiNumVertices);
     }
 }
 } // namespace
