@@ -17,11 +17,17 @@ TEST(StitchLod, TheStitchCollapsesWhereItsTrunkIsDropped)
         const char* szCurve;
         // The first level without the trunk (c_nLevels: none).
         int32_t nFirstCollapsed;
-    } aCases[] = {{"Max", c_nLevels}, {"Droop", 2}, {"Linear decay", 1}};
+        int32_t nStyle;
+    } aCases[] = {{"Max", c_nLevels, CStitchNode::eStyleBand},
+                  {"Droop", 2, CStitchNode::eStyleBand},
+                  {"Linear decay", 1, CStitchNode::eStyleBand},
+                  {"Droop", 2, CStitchNode::eStyleWrap}};
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.szCurve);
+        SCOPED_TRACE(c.nStyle);
         SStitchedChildModel tree;
+        tree.SetInt(tree.pStitches, "Settings:Style", c.nStyle);
         tree.model.m_cLodBranchesCurve.SetPreset(KindCurvePreset(c.szCurve));
         tree.model.m_bLodEnabled = true;
         tree.model.m_nLodCount = c_nLevels;
@@ -46,6 +52,12 @@ TEST(StitchLod, TheStitchCollapsesWhereItsTrunkIsDropped)
             for (const CSkin* pSkin : {&rData.m_cParentSkin, &rData.m_cBandSkin, &rData.m_cChildSkin})
             {
                 if (bCollapsed)
+                {
+                    EXPECT_EQ(pSkin->m_uiNumVertices, 0u);
+                    continue;
+                }
+                // A wrap has its patch of the trunk only.
+                if (c.nStyle == CStitchNode::eStyleWrap && pSkin != &rData.m_cParentSkin)
                 {
                     EXPECT_EQ(pSkin->m_uiNumVertices, 0u);
                     continue;
