@@ -7,6 +7,7 @@
 #include "generators/spine/SpineNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeAnchorRows.h"
 #include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
@@ -19,9 +20,6 @@ namespace
 {
 const uint8_t c_aAnchorClassGuid[16] = {0xF1, 0x9A, 0xB3, 0xD2, 0xC9, 0xB2, 0xA9, 0x4B,
                                         0xB5, 0xDD, 0xE3, 0xD5, 0xF2, 0x7E, 0x98, 0xF2};
-
-// Axis components this small are written as exactly 0.
-constexpr float c_fAxisEpsilon = 1e-7f;
 
 // The gizmo sets of the open tree windows; the node services reach them by the node's model.
 std::vector<CViewGizmos*>& GizmoSets()
@@ -140,21 +138,6 @@ bool CAnchor::Supports3DRendering()
     return true;
 }
 
-EyeMatrix3 CAnchor::NodeAnchorRotation(CNode* pNode)
-{
-    EyeMatrix3 M;
-    const float fAngle = pNode->GetCommonEditFloat(CNode::eEditAnchorAngle);
-    if (fAngle == 0.0f)
-        return M;
-    EyeVec3 vAxis(pNode->GetCommonEditFloat(CNode::eEditAnchorAxisX),
-                  pNode->GetCommonEditFloat(CNode::eEditAnchorAxisY),
-                  pNode->GetCommonEditFloat(CNode::eEditAnchorAxisZ));
-    if (vAxis.LengthSquared() != 0.0f)
-        vAxis.Normalize();
-    M.RotateAxisAngle({vAxis, fAngle});
-    return M;
-}
-
 void CAnchor::AttachToNode(CNode* pNode)
 {
     m_bSuppressSync = true;
@@ -165,7 +148,7 @@ void CAnchor::AttachToNode(CNode* pNode)
     m_vWrittenTranslation = m_vBasePosition;
     // The node's frame is its placement frame turned by the anchor rotation: take that turn away.
     const EyeMatrix3 matFrame = pNode->m_matStartFrame;
-    m_matBaseFrame = matFrame.Multiply(NodeAnchorRotation(pNode).GetInverse());
+    m_matBaseFrame = matFrame.Multiply(NodeAnchorRotation(*pNode).GetInverse());
     SetTranslation(m_vBasePosition);
     m_vAnchorOffset = EyeVec3(pNode->GetCommonEditFloat(CNode::eEditAnchorX),
                               pNode->GetCommonEditFloat(CNode::eEditAnchorY),
@@ -183,26 +166,6 @@ void CAnchor::SyncFromNode()
 {
     if (m_pNode != nullptr)
         AttachToNode(m_pNode);
-}
-
-void CAnchor::SetNodeReal(CNode* pNode, int nCommonProperty, float fValue)
-{
-    if (pNode->m_apNodeProperties == nullptr)
-        return;
-    if (EyeProperty* pProperty = pNode->m_apNodeProperties[nCommonProperty])
-        pProperty->SetReal(fValue);
-}
-
-void CAnchor::WriteNodeRotation(CNode* pNode, const EyeMatrix3& matLocal)
-{
-    const EyeAxisAngle cLocal = matLocal.ToAxisAngle();
-    const int anAxis[3] = {CNode::ePropAnchorAxisX, CNode::ePropAnchorAxisY, CNode::ePropAnchorAxisZ};
-    for (int i = 0; i < 3; ++i)
-    {
-        const float f = cLocal.vAxis[i];
-        SetNodeReal(pNode, anAxis[i], std::fabs(f) < c_fAxisEpsilon ? 0.0f : f);
-    }
-    SetNodeReal(pNode, CNode::ePropAnchorAngle, cLocal.fAngle);
 }
 
 void CAnchor::InvalidateNode(CNode* pNode)
@@ -238,14 +201,11 @@ void CAnchor::WriteBackTransform()
     }
     else
     {
-        const EyeVec3 vLocal =
-            matBaseInverse.TransformVector(vTranslation - m_vBasePosition) + m_vAnchorOffset;
-        SetNodeReal(pNode, CNode::ePropAnchorX, vLocal.x);
-        SetNodeReal(pNode, CNode::ePropAnchorY, vLocal.y);
-        SetNodeReal(pNode, CNode::ePropAnchorZ, vLocal.z);
+        WriteNodeAnchorOffset(*pNode, matBaseInverse.TransformVector(vTranslation - m_vBasePosition) +
+                                          m_vAnchorOffset);
     }
     const EyeMatrix3 R = FrameOfRotation(GetRotation());
-    WriteNodeRotation(pNode, matBaseInverse.Multiply(R));
+    WriteNodeAnchorRotation(*pNode, matBaseInverse.Multiply(R));
     // The rows' changes become the node's edits.
     pNode->EyePropertyContainer::Update();
     InvalidateNode(pNode);
@@ -280,7 +240,7 @@ void CAnchor::PlaceAtPoint(const EyeVec3& vPoint, bool bAim)
     if (pNode->m_apNodeProperties == nullptr)
         pNode->RefreshNodeProperties();
     const EyeVec3 P = pNode->GetStartPosition();
-    const EyeMatrix3 matBase = pNode->m_matStartFrame.Multiply(NodeAnchorRotation(pNode).GetInverse());
+    const EyeMatrix3 matBase = NodeAnchorBaseFrame(*pNode);
     const EyeMatrix3 matBaseInverse = matBase.GetInverse();
     if (bAim)
     {
@@ -289,17 +249,14 @@ void CAnchor::PlaceAtPoint(const EyeVec3& vPoint, bool bAim)
             d.Normalize();
         EyeMatrix3 M;
         CalculateRotationToVector(d, EyeVec3(0.0f, 0.0f, 1.0f), M);
-        WriteNodeRotation(pNode, matBaseInverse.Multiply(M));
+        WriteNodeAnchorRotation(*pNode, matBaseInverse.Multiply(M));
     }
     else
     {
         const EyeVec3 vOffset(pNode->GetCommonEditFloat(CNode::eEditAnchorX),
                               pNode->GetCommonEditFloat(CNode::eEditAnchorY),
                               pNode->GetCommonEditFloat(CNode::eEditAnchorZ));
-        const EyeVec3 vLocal = vOffset + matBaseInverse.TransformVector(vPoint - P);
-        SetNodeReal(pNode, CNode::ePropAnchorX, vLocal.x);
-        SetNodeReal(pNode, CNode::ePropAnchorY, vLocal.y);
-        SetNodeReal(pNode, CNode::ePropAnchorZ, vLocal.z);
+        WriteNodeAnchorOffset(*pNode, vOffset + matBaseInverse.TransformVector(vPoint - P));
     }
     pNode->EyePropertyContainer::Update();
     InvalidateNode(pNode);

@@ -69,11 +69,6 @@ class CAnchor : public EyeDisplayObject
     EyeVec3 m_vLastLook{0.0f, -1.0f, 0.0f};
 
   private:
-    // The node's anchor rotation (identity without one).
-    static EyeMatrix3 NodeAnchorRotation(CNode* pNode);
-    // Writes an axis-angle rotation (degrees) into the node's four anchor-rotation rows.
-    static void WriteNodeRotation(CNode* pNode, const EyeMatrix3& matLocal);
-    static void SetNodeReal(CNode* pNode, int nCommonProperty, float fValue);
     static void InvalidateNode(CNode* pNode);
 };
 

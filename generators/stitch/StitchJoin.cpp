@@ -60,6 +60,27 @@ struct SRegionLists
     }
 };
 
+// The vertices the triangles use, in order of first use, with the triangles renumbered onto them; an
+// index past the vertices is left as it is. Answers each old vertex's new index (removed when unused).
+std::vector<uint32_t> KeepUsedVertices(const std::vector<SSkinVertex>& vVertices,
+                                       std::vector<uint32_t>& vIndices, std::vector<SSkinVertex>& vUsed)
+{
+    std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
+    vUsed.clear();
+    for (uint32_t& i : vIndices)
+    {
+        if (i >= vVertices.size())
+            continue;
+        if (vNewIndex[i] == c_uiRemovedIndex)
+        {
+            vNewIndex[i] = static_cast<uint32_t>(vUsed.size());
+            vUsed.push_back(vVertices[i]);
+        }
+        i = vNewIndex[i];
+    }
+    return vNewIndex;
+}
+
 void MakeDegenerate(CSkin& rSkin, uint32_t k)
 {
     rSkin.m_pIndices[k] = rSkin.m_pIndices[k + 1] = rSkin.m_pIndices[k + 2] = 0;
@@ -234,19 +255,8 @@ int CutParentPatch(const SStitchJoinFrame& rFrame, CSkin& rParent, bool bWrap,
         Weld();
     }
     // Only the vertices the triangles still use: the clips leave the cut-away ones behind.
-    std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
     std::vector<SSkinVertex> vUsed;
-    for (uint32_t& i : vIndices)
-    {
-        if (i >= vVertices.size())
-            continue;
-        if (vNewIndex[i] == c_uiRemovedIndex)
-        {
-            vNewIndex[i] = static_cast<uint32_t>(vUsed.size());
-            vUsed.push_back(vVertices[i]);
-        }
-        i = vNewIndex[i];
-    }
+    KeepUsedVertices(vVertices, vIndices, vUsed);
     for (SSkinVertex& v : vUsed)
     {
         v.m_vLodPosition = v.m_vPosition;
@@ -1428,19 +1438,8 @@ int CutParentPatchForBake(const SStitchJoinFrame& rFrame, CSkin& rParent,
                          rFrame.m_nWindMode, true, true, nullptr, &vCut);
     vCut.erase(std::unique(vCut.begin(), vCut.end()), vCut.end());
     // Only the vertices the triangles still use (the trim leaves the cut-away ones behind).
-    std::vector<uint32_t> vNewIndex(vVertices.size(), c_uiRemovedIndex);
     std::vector<SSkinVertex> vUsed;
-    for (uint32_t& i : vIndices)
-    {
-        if (i >= vVertices.size())
-            continue;
-        if (vNewIndex[i] == c_uiRemovedIndex)
-        {
-            vNewIndex[i] = static_cast<uint32_t>(vUsed.size());
-            vUsed.push_back(vVertices[i]);
-        }
-        i = vNewIndex[i];
-    }
+    const std::vector<uint32_t> vNewIndex = KeepUsedVertices(vVertices, vIndices, vUsed);
     std::vector<SSkinVertexExtra> vExtras(vUsed.size());
     for (size_t i = 0; i < vUsed.size(); ++i)
     {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,6 +385,9 @@ class CStitchNode : public CNode
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
     // Builds the join geometry of a lower level (nothing below a collapsed one).
     void ComputeLod(int32_t nLod) override;
+    // The skins of one level that morph as the next level takes over (into the stitch's bottom when
+    // that level collapses).
+    std::vector<CSkin*> MorphingSkins(SStitchLodData& rData, bool bIntoBottom) const;
     // Band, Disabled and snapping: parent piece, child piece and band; Wrap, Cut and Bake: the parent
     // piece.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
@@ -519,6 +523,12 @@ class CStitchNode : public CNode
     static int32_t GiveBackTriangles(STakenTriangles& rTaken, CSkin* pSkin);
     // Side 0 the parent's skin of a level, side 1 the child's.
     STakenTriangles& TakenTriangles(int32_t nLod, int32_t nSide);
+    // Runs a cut of pSkin (the level's skin of side nSide) and remembers what it took from it. Nothing is
+    // remembered for a missing skin or an invalid stitch (whose cut does nothing).
+    void CutRemembering(CSkin* pSkin, int32_t nLod, int32_t nSide, const std::function<void()>& fnCut);
+    // The Bake patch of one level and its loop round the stitch, ordered; false when no closed loop was
+    // found (the stitch is invalid then).
+    bool CutBakePatchAndLoop(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry);
     void GiveBackSkins(int32_t nLod);
     void GiveBackAllSkins();
     CNode* GetFirstChildNode() const;

@@ -81,6 +81,17 @@ CStitchNode::STakenTriangles& CStitchNode::TakenTriangles(int32_t nLod, int32_t 
     return m_vTakenTriangles[i];
 }
 
+void CStitchNode::CutRemembering(CSkin* pSkin, int32_t nLod, int32_t nSide,
+                                 const std::function<void()>& fnCut)
+{
+    std::vector<uint32_t> vBefore;
+    if (m_bValidPosition && pSkin != nullptr && pSkin->m_pIndices != nullptr)
+        vBefore.assign(pSkin->m_pIndices, pSkin->m_pIndices + pSkin->m_uiNumIndices);
+    fnCut();
+    if (pSkin != nullptr && !vBefore.empty())
+        RememberTakenTriangles(TakenTriangles(nLod, nSide), *pSkin, vBefore);
+}
+
 void CStitchNode::GiveBackSkins(int32_t nLod)
 {
     CNode* pParent = GetParentGeometry();
@@ -155,26 +166,14 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
 
     BuildChildBakeSkin(*pChild, nLod);
 
-    std::vector<uint32_t> vBefore;
-    CSkin* pParentSkin = rParent.GetSkin(nLod, 0);
-    if (m_bValidPosition && pParentSkin != nullptr && pParentSkin->m_pIndices != nullptr)
-        vBefore.assign(pParentSkin->m_pIndices, pParentSkin->m_pIndices + pParentSkin->m_uiNumIndices);
-    CutParentSide(rData, rParent, nLod);
-    if (pParentSkin != nullptr && !vBefore.empty())
-        RememberTakenTriangles(TakenTriangles(nLod, 0), *pParentSkin, vBefore);
+    CutRemembering(rParent.GetSkin(nLod, 0), nLod, 0, [&] { CutParentSide(rData, rParent, nLod); });
     if (!FindLoop(rData.m_vParentCutPoints, rData.m_cParentSkin, rData.m_vParentLoop))
     {
         m_bValidPosition = false;
         AddMessage(72);
     }
 
-    vBefore.clear();
-    CSkin* pChildSkin = pChild->GetSkin(nLod, 0);
-    if (m_bValidPosition && pChildSkin != nullptr && pChildSkin->m_pIndices != nullptr)
-        vBefore.assign(pChildSkin->m_pIndices, pChildSkin->m_pIndices + pChildSkin->m_uiNumIndices);
-    CutChildSide(rData, *pChild, nLod);
-    if (pChildSkin != nullptr && !vBefore.empty())
-        RememberTakenTriangles(TakenTriangles(nLod, 1), *pChildSkin, vBefore);
+    CutRemembering(pChild->GetSkin(nLod, 0), nLod, 1, [&] { CutChildSide(rData, *pChild, nLod); });
     if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cChildSkin, rData.m_vSecondLoop))
     {
         m_bValidPosition = false;
@@ -238,16 +237,7 @@ bool CStitchNode::BuildLevel(SStitchLodData& rData, int32_t nLod)
         }
         else if (CNode* pParent = GetParentGeometry())
         {
-            rData.m_vStitchLoop.clear();
-            CutParentPatchForBake(rData, nLod, *pParent);
-            if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
-                m_bValidPosition = false;
-            rData.m_vStitchLoop = rData.m_vSecondLoop;
-            if (!rData.m_vStitchLoop.empty())
-            {
-                rData.m_vStitchLoop.pop_back();
-                OrderLoop(rData);
-            }
+            CutBakePatchAndLoop(rData, nLod, *pParent);
             rData.m_cParentSkin.SetLodDataW(1.0f);
         }
         break;
@@ -331,18 +321,36 @@ void CStitchNode::ComputeLod(int32_t nLod)
             bFirstPass = pState->m_bFlag;
             bCollapse = pState->m_bRemoved;
         }
-    if (bFirstPass != !(m_bInPlace || m_nStyle == eStyleBand))
-        return;
     SStitchLodData* pData = GetLodData(nLod);
     if (pData == nullptr)
         return;
+    SStitchLodData* pPrevious = nLod > 0 ? GetLodData(nLod - 1) : nullptr;
+    // A level whose parent mesh has gone collapses with it: there is nothing left to join.
+    if (nLod > 0)
+        if (CNode* pParent = GetParentGeometry(); pParent != nullptr && pParent->IsLodDegenerate(nLod))
+            bCollapse = true;
+    const bool bAfterCollapse = pPrevious != nullptr && (pPrevious->m_uFlags & 1u) != 0;
+    if (bFirstPass != !(m_bInPlace || m_nStyle == eStyleBand))
+    {
+        // The children of a stitch that builds later learn already in this pass whether it stays.
+        if (nLod > 0 && bFirstPass)
+        {
+            if (bCollapse || bAfterCollapse)
+                pData->m_uFlags |= 1u;
+            else
+                pData->m_uFlags &= static_cast<uint8_t>(~1u);
+        }
+        return;
+    }
     pData->m_uFlags &= static_cast<uint8_t>(~1u);
     const bool bWasValid = m_bValidPosition;
-    SStitchLodData* pPrevious = nLod > 0 ? GetLodData(nLod - 1) : nullptr;
     if (nLod > 0)
     {
         pData->Reset();
-        if (pPrevious != nullptr && (pPrevious->m_uFlags & 1u) != 0)
+        if (bAfterCollapse || bCollapse)
+            // What an earlier pass built at this level goes back to the parent's and the child's skins.
+            GiveBackSkins(nLod);
+        if (bAfterCollapse)
         {
             pData->m_uFlags |= 1u;
             return;
@@ -359,13 +367,12 @@ void CStitchNode::ComputeLod(int32_t nLod)
         // The previous level shrinks into the stitch's bottom as this one takes over.
         pData->m_uFlags |= 1u;
         if (pPrevious != nullptr)
-            for (CSkin* pSkin :
-                 {&pPrevious->m_cParentSkin, &pPrevious->m_cBandSkin, &pPrevious->m_cChildSkin})
+            for (CSkin* pSkin : MorphingSkins(*pPrevious, true))
                 for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
                     pSkin->m_pVertices[i].m_vLodPosition = m_vP0;
     }
     else
-        for (CSkin* pSkin : {&pData->m_cParentSkin, &pData->m_cBandSkin, &pData->m_cChildSkin})
+        for (CSkin* pSkin : MorphingSkins(*pData, false))
             pSkin->ResetLodPositions();
     // A level that cannot be built is dropped with its message; the levels above it keep their geometry
     // and the stitch stays valid for them.
@@ -376,6 +383,26 @@ void CStitchNode::ComputeLod(int32_t nLod)
         GiveBackSkins(nLod);
         pData->Reset();
         pData->m_uFlags |= 1u;
+    }
+}
+
+std::vector<CSkin*> CStitchNode::MorphingSkins(SStitchLodData& rData, bool bIntoBottom) const
+{
+    // The pieces that morph toward the next level: a band's three and a wrap's patch and band skin, and
+    // a bake's two while it stays (a bake patch that goes leaves its parent's own surface in place). A
+    // cut's patch keeps the targets its build gave it.
+    switch (m_nStyle)
+    {
+    case eStyleBand:
+        return {&rData.m_cParentSkin, &rData.m_cBandSkin, &rData.m_cChildSkin};
+    case eStyleWrap:
+        return {&rData.m_cParentSkin, &rData.m_cBandSkin};
+    case eStyleBake:
+        if (bIntoBottom)
+            return {};
+        return {&rData.m_cParentSkin, &rData.m_cBandSkin};
+    default:
+        return {};
     }
 }
 
@@ -390,13 +417,7 @@ void CStitchNode::RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod)
         return;
     }
     GiveBackSkins(nLod);
-    CSkin* pParentSkin = pParent->GetSkin(nLod, 0);
-    std::vector<uint32_t> vBefore;
-    if (m_bValidPosition && pParentSkin != nullptr && pParentSkin->m_pIndices != nullptr)
-        vBefore.assign(pParentSkin->m_pIndices, pParentSkin->m_pIndices + pParentSkin->m_uiNumIndices);
-    CutParentSide(rData, *pParent, nLod);
-    if (pParentSkin != nullptr && !vBefore.empty())
-        RememberTakenTriangles(TakenTriangles(nLod, 0), *pParentSkin, vBefore);
+    CutRemembering(pParent->GetSkin(nLod, 0), nLod, 0, [&] { CutParentSide(rData, *pParent, nLod); });
     if (!FindLoop(rData.m_vParentCutPoints, rData.m_cParentSkin, rData.m_vParentLoop))
     {
         m_bValidPosition = false;

@@ -243,8 +243,9 @@ void CStitchNode::ApplyVertexEdits(int32_t nSkin, int32_t nLod)
         return;
     if (SVertexEdits* pEdits = GetMeshEdits(nSkin, nLod, true))
     {
-        // A record that holds no edits yet loses nothing when it is first bound.
-        const bool bHadEdits = !pEdits->m_aMoves.empty();
+        // A record that holds no edits yet loses nothing when it is first bound; moves and rotations
+        // are both edits.
+        const bool bHadEdits = !pEdits->m_aMoves.empty() || !pEdits->m_aRotations.empty();
         if (pEdits->BindToMesh(this, pSkin, static_cast<uint32_t>(nSkin), static_cast<uint32_t>(nLod)) &&
             bHadEdits)
             AddMessage(102);

@@ -169,7 +169,7 @@ void CStitchNode::BuildBandSurface(SStitchLodData& rData, int32_t nLod)
     sIn.m_pChildLoop = &rData.m_vSecondLoop;
     sIn.m_pChildBake = &m_aBandSkins[0];
     sIn.m_pParentRegion = &m_aBandSkins[1];
-    if (CNode* pParent = GetParentNode())
+    if (CNode* pParent = GetParentGeometry())
         sIn.m_pParentOutside = pParent->GetSkin(nLod, 0);
     sIn.m_fnOverlap = [this](float f) { return GetCurveValue(eBandOverlap, f); };
     sIn.m_fPinchLow = GetValueFloat(eBandPinchLow);

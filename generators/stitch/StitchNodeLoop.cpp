@@ -92,22 +92,31 @@ void CStitchNode::PlaceBakeRegion(CNode& rGeometry)
     if (!m_bValidPosition)
         return;
     SStitchLodData& rData = m_LodData;
-    rData.m_vStitchLoop.clear();
-    CutParentPatchForBake(rData, 0, rGeometry);
-    if (!FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop))
-    {
-        m_bValidPosition = false;
+    if (!CutBakePatchAndLoop(rData, 0, rGeometry))
         AddMessage(74);
-    }
-    rData.m_vStitchLoop = rData.m_vSecondLoop;
     m_fFalloffDistance = 0.0f;
+    if (!rData.m_vStitchLoop.empty())
+    {
+        AlignFramesToSeam(rData);
+        m_fFalloffDistance = GetValueFloat(eBakeFalloff) * R;
+    }
+}
+
+bool CStitchNode::CutBakePatchAndLoop(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry)
+{
+    rData.m_vStitchLoop.clear();
+    CutParentPatchForBake(rData, nLod, rParentGeometry);
+    const bool bFound = FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop);
+    if (!bFound)
+        m_bValidPosition = false;
+    // The loop round the patch's top, without its closing repeat of the first vertex.
+    rData.m_vStitchLoop = rData.m_vSecondLoop;
     if (!rData.m_vStitchLoop.empty())
     {
         rData.m_vStitchLoop.pop_back();
         OrderLoop(rData);
-        AlignFramesToSeam(rData);
-        m_fFalloffDistance = GetValueFloat(eBakeFalloff) * R;
     }
+    return bFound;
 }
 
 void CStitchNode::CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry)
@@ -127,10 +136,13 @@ void CStitchNode::CutParentPatchForBake(SStitchLodData& rData, int32_t nLod, CNo
         return;
     }
     GiveBackSkins(nLod);
-    const std::vector<uint32_t> vBefore(pSkin->m_pIndices, pSkin->m_pIndices + pSkin->m_uiNumIndices);
-    ::CutParentPatchForBake(GetJoinFrame(), *pSkin, m_vecRegionSlices, GetValueFloat(eClearance),
-                            rData.m_cParentSkin, rData.m_vSecondCutPoints);
-    RememberTakenTriangles(TakenTriangles(nLod, 0), *pSkin, vBefore);
+    CutRemembering(pSkin, nLod, 0,
+                   [&]
+                   {
+                       ::CutParentPatchForBake(GetJoinFrame(), *pSkin, m_vecRegionSlices,
+                                               GetValueFloat(eClearance), rData.m_cParentSkin,
+                                               rData.m_vSecondCutPoints);
+                   });
     // The cut line's marks stay on the patch until its loop is found; the LOD weights are set after that.
     m_anMaterialIds[ePatchMaterialId] = NodeMaterial(&rParentGeometry);
     ApplyVertexEdits(0, nLod);
@@ -246,14 +258,14 @@ float CStitchNode::MapStitchPosition(float fPosition)
 
 void CStitchNode::BuildRayCastScene()
 {
-    m_pParentGeometry = GetParentNode();
+    m_pParentGeometry = GetParentGeometry();
     if (m_pParentGeometry != nullptr)
         m_pParentGeometry->BuildRayCast();
 }
 
 void CStitchNode::ReleaseRayCastScene()
 {
-    m_pParentGeometry = GetParentNode();
+    m_pParentGeometry = GetParentGeometry();
     if (m_pParentGeometry != nullptr)
         m_pParentGeometry->ReleaseRayCast();
 }

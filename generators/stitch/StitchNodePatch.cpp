@@ -56,9 +56,8 @@ void CStitchNode::CutParentForWrap(SStitchLodData& rData, int32_t nLod, CNode& r
             vFractions.push_back(static_cast<size_t>(j) < vTable.size() ? vTable[static_cast<size_t>(j)]
                                                                         : static_cast<float>(j) / k);
     }
-    const std::vector<uint32_t> vBefore(pSkin->m_pIndices, pSkin->m_pIndices + pSkin->m_uiNumIndices);
-    ::CutParentPatch(sFrame, *pSkin, bWrap, vFractions, rData.m_cParentSkin);
-    RememberTakenTriangles(TakenTriangles(nLod, 0), *pSkin, vBefore);
+    CutRemembering(pSkin, nLod, 0,
+                   [&] { ::CutParentPatch(sFrame, *pSkin, bWrap, vFractions, rData.m_cParentSkin); });
     m_anMaterialIds[ePatchMaterialId] = NodeMaterial(&rParentGeometry);
     m_anMaterialIds[eParentMaterialId] = m_anMaterialIds[ePatchMaterialId];
     // Finer triangles let the patch follow the wrap's shaping and the child's surface. Each step of the

@@ -10,6 +10,7 @@
 #include "model/geometry/RayCast.h"
 #include "model/geometry/RegionCapture.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeAnchorRows.h"
 #include "model/graph/NodeServices.h"
 
 #include <cmath>
@@ -66,7 +67,7 @@ class CToolScene
   public:
     explicit CToolScene(CStitchNode& rStitch)
     {
-        CNode* pParent = rStitch.GetParentNode();
+        CNode* pParent = rStitch.GetParentGeometry();
         CSkin* pSkin = pParent != nullptr ? pParent->GetSkin(0, 0) : nullptr;
         if (pSkin == nullptr || pSkin->m_uiNumIndices < 3)
             return;
@@ -168,36 +169,22 @@ void CStitchNode::OnPropertyChanged(EyeProperty* pProperty)
 
 EyeMatrix3 CStitchNode::GetAnchorBaseFrame()
 {
-    // The frame is the placement frame turned by the anchor rotation: take that turn away.
-    EyeMatrix3 R;
-    const float fAngle = GetCommonEditFloat(eEditAnchorAngle);
-    EyeVec3 vAxis(GetCommonEditFloat(eEditAnchorAxisX), GetCommonEditFloat(eEditAnchorAxisY),
-                  GetCommonEditFloat(eEditAnchorAxisZ));
-    if (fAngle != 0.0f && vAxis.LengthSquared() != 0.0f)
-    {
-        vAxis.Normalize();
-        R.RotateAxisAngle({vAxis, fAngle});
-    }
-    return m_matStartFrame.Multiply(R.GetInverse());
+    return NodeAnchorBaseFrame(*this);
 }
 
 void CStitchNode::SetAnchorRow(int32_t nCommonProperty, float fValue)
 {
-    if (m_apNodeProperties == nullptr)
-        return;
-    if (EyeProperty* pProperty = m_apNodeProperties[nCommonProperty])
-        pProperty->SetReal(fValue);
+    SetNodeAnchorRow(*this, nCommonProperty, fValue);
 }
 
 void CStitchNode::MoveAnchorTo(const EyeVec3& vTarget, const EyeMatrix3& matBase)
 {
     if (m_apNodeProperties == nullptr)
         RefreshNodeProperties();
-    const EyeMatrix3 matInverse = matBase.GetInverse();
-    const EyeVec3 d = matInverse.TransformVector(vTarget - GetStartPosition());
-    SetAnchorRow(ePropAnchorX, GetCommonEditFloat(eEditAnchorX) + d.x);
-    SetAnchorRow(ePropAnchorY, GetCommonEditFloat(eEditAnchorY) + d.y);
-    SetAnchorRow(ePropAnchorZ, GetCommonEditFloat(eEditAnchorZ) + d.z);
+    const EyeVec3 vOffset(GetCommonEditFloat(eEditAnchorX), GetCommonEditFloat(eEditAnchorY),
+                          GetCommonEditFloat(eEditAnchorZ));
+    WriteNodeAnchorOffset(*this,
+                          vOffset + matBase.GetInverse().TransformVector(vTarget - GetStartPosition()));
     EyePropertyContainer::Update();
 }
 
@@ -206,11 +193,7 @@ void CStitchNode::WriteAnchorRotation(const EyeMatrix3& matFrame, const EyeMatri
     if (m_apNodeProperties == nullptr)
         RefreshNodeProperties();
     // The rotation that turns the base frame into the wanted one.
-    const EyeAxisAngle cLocal = matBase.GetInverse().Multiply(matFrame).ToAxisAngle();
-    const int32_t anAxis[3] = {ePropAnchorAxisX, ePropAnchorAxisY, ePropAnchorAxisZ};
-    for (int i = 0; i < 3; ++i)
-        SetAnchorRow(anAxis[i], std::fabs(cLocal.vAxis[i]) < 1e-7f ? 0.0f : cLocal.vAxis[i]);
-    SetAnchorRow(ePropAnchorAngle, cLocal.fAngle);
+    WriteNodeAnchorRotation(*this, matBase.GetInverse().Multiply(matFrame));
     EyePropertyContainer::Update();
 }
 

@@ -148,6 +148,29 @@ TEST(AnchorObject, TurningTheAnchorWritesTheRotationWithTinyAxisPartsAsZero)
     EXPECT_NEAR(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAngle), 30.0f, 1e-3f);
 }
 
+// Anchor rows that name an angle but no axis (a damaged or hand-edited file) turn nothing: the anchor's
+// base frame stays the node's frame instead of being scaled by the cosine of the angle.
+TEST(AnchorObject, AnAngleWithoutAnAxisTurnsNothing)
+{
+    for (float fAngle : {0.0f, 30.0f, 90.0f})
+    {
+        SCOPED_TRACE(fAngle);
+        SAnchorTree t;
+        t.m_pNode->m_matStartFrame = EyeMatrix3(EyeVec3(0, 1, 0), EyeVec3(-1, 0, 0), EyeVec3(0, 0, 1));
+        t.m_pNode->RefreshNodeProperties();
+        for (int nRow : {CNode::ePropAnchorAxisX, CNode::ePropAnchorAxisY, CNode::ePropAnchorAxisZ})
+            t.m_pNode->m_apNodeProperties[nRow]->SetReal(0.0);
+        t.m_pNode->m_apNodeProperties[CNode::ePropAnchorAngle]->SetReal(fAngle);
+        t.m_pNode->EyePropertyContainer::Update();
+        ASSERT_EQ(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAngle), fAngle);
+        t.m_pNode->SetSelected(true);
+        CAnchor* pAnchor = t.m_pGizmos->FindAnchor(t.m_pNode);
+        ASSERT_NE(pAnchor, nullptr);
+        for (int nRow = 0; nRow < 3; ++nRow)
+            ExpectAnchorVec(pAnchor->m_matBaseFrame.GetRow(nRow), t.m_pNode->m_matStartFrame.GetRow(nRow));
+    }
+}
+
 TEST(AnchorObject, NothingIsWrittenBeforeItIsAttached)
 {
     SAnchorTree t;

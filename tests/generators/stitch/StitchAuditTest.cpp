@@ -282,3 +282,32 @@ TEST(StitchAudit, StitchOnASpineOnlyBranchFitsTheMeshItRidesOn)
     EXPECT_GT(DegenerateTriangles(*tree.Trunk()->GetSkin(0, 0)), 0u);
 }
 } // namespace
+
+namespace
+{
+// The placement tools and the children's rays of a stitch on a "Spine only" branch probe the mesh the
+// branch rides on: the guide has no surface of its own.
+TEST(StitchAudit, ToolsAndChildRaysOfAStitchOnASpineOnlyBranchMeetTheMeshItRidesOn)
+{
+    SSpineOnlyStitchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode* p = tree.Stitch();
+    ASSERT_NE(p, nullptr);
+    CStitchNode& r = *p;
+    ASSERT_TRUE(r.m_bValidPosition);
+    const EyeVec3 vCentre = r.m_vCenter;
+    const EyeVec3 vOut = r.m_mFrame.GetRow(0).Normalized();
+
+    r.BuildRayCastScene();
+    ASSERT_NE(r.GetRayCastScene(), nullptr);
+    EXPECT_TRUE(r.GetRayCastScene()->IsBuilt());
+    EyeVec3 vNormal;
+    const float fDistance = r.ProjectOntoParent(vCentre, vOut, r.m_mFrame.GetRow(2), vNormal);
+    EXPECT_NEAR(fDistance, 1.0f, 0.05f);
+    r.ReleaseRayCastScene();
+
+    // A point on the trunk's wall beside the stitch, seen from outside.
+    ASSERT_TRUE(r.SnapToSurfacePoint(vCentre + vOut, vOut * -1.0f));
+    EXPECT_NEAR(r.m_fToolRadius, 1.0f, 0.05f);
+}
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "generators/common/KindRecords.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -107,6 +108,85 @@ TEST(StitchExport, AGameExportOfEveryLevelTakesEachLevelsPieces)
         const std::vector<const CSkin*> vExpected = {&pData->m_cBandSkin, &pData->m_cParentSkin,
                                                      &pData->m_cChildSkin};
         EXPECT_EQ(vStitchSkins, vExpected);
+    }
+}
+} // namespace
+
+namespace
+{
+// The triangles of the meshes of a node and of every node below it.
+size_t FacesBelow(const aiScene* pScene, const aiNode* pNode)
+{
+    size_t n = 0;
+    for (unsigned i = 0; i < pNode->mNumMeshes; ++i)
+        n += pScene->mMeshes[pNode->mMeshes[i]]->mNumFaces;
+    for (unsigned i = 0; i < pNode->mNumChildren; ++i)
+        n += FacesBelow(pScene, pNode->mChildren[i]);
+    return n;
+}
+
+const aiNode* FindNode(const aiNode* pNode, const char* szName)
+{
+    if (std::strcmp(pNode->mName.C_Str(), szName) == 0)
+        return pNode;
+    for (unsigned i = 0; i < pNode->mNumChildren; ++i)
+        if (const aiNode* pFound = FindNode(pNode->mChildren[i], szName))
+            return pFound;
+    return nullptr;
+}
+
+// A game FBX of every level read back by Assimp: each level's group holds that level's trunk, child and
+// the stitch's three pieces, as many triangles as the model has at that level; a level where the trunk,
+// and with it the stitch and its child, is dropped is not written.
+TEST(StitchExport, AGameFbxOfEveryLevelHoldsEachLevelsTriangles)
+{
+    constexpr int32_t c_nLevels = 3;
+    const struct
+    {
+        const char* szCurve;
+        int32_t nLevelsWritten;
+    } aCases[] = {{"Max", 3}, {"Droop", 2}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szCurve);
+        SStitchedChildModel tree;
+        tree.model.m_cLodBranchesCurve.SetPreset(KindCurvePreset(c.szCurve));
+        tree.model.m_bLodEnabled = true;
+        tree.model.m_nLodCount = c_nLevels;
+        ASSERT_TRUE(tree.Compute());
+        SExportOptions sOptions;
+        sOptions.m_bGame = true;
+        sOptions.m_eLodMode = 1;
+        QTemporaryDir cFolder;
+        const QString strFbx = cFolder.filePath("stitched.fbx");
+        TAtlasAdjustments mapAdjustments;
+        ASSERT_TRUE(CExportManager::Instance()->ExportTree(&tree.model, sOptions, strFbx, mapAdjustments));
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strFbx.toStdString(), aiProcess_Triangulate);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        CStitchNode& r = *tree.Stitch();
+        for (int32_t nLod = 0; nLod < c_nLevels; ++nLod)
+        {
+            SCOPED_TRACE(nLod);
+            const SStitchLodData& rData = *r.GetLodData(nLod);
+            const uint32_t nStitch = WrittenTriangles(rData.m_cBandSkin) +
+                                     WrittenTriangles(rData.m_cParentSkin) +
+                                     WrittenTriangles(rData.m_cChildSkin);
+            const uint32_t nTree = WrittenTriangles(*tree.Trunk()->GetSkin(nLod, 0)) +
+                                   WrittenTriangles(*tree.Child()->GetSkin(nLod, 0));
+            const aiNode* pLevel = FindNode(pScene->mRootNode, ("LOD" + std::to_string(nLod)).c_str());
+            if (nLod >= c.nLevelsWritten)
+            {
+                EXPECT_EQ(pLevel, nullptr);
+                EXPECT_EQ(nStitch + nTree, 0u);
+                continue;
+            }
+            ASSERT_NE(pLevel, nullptr);
+            // The band and both pieces are there, the trunk and the child without what the stitch took.
+            EXPECT_GT(WrittenTriangles(rData.m_cBandSkin), 0u);
+            EXPECT_GT(DegenerateTriangles(*tree.Trunk()->GetSkin(nLod, 0)), 0u);
+            EXPECT_EQ(FacesBelow(pScene, pLevel), static_cast<size_t>(nStitch + nTree));
+        }
     }
 }
 } // namespace
