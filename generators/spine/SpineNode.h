@@ -57,7 +57,9 @@ float ComputeAngularFalloff(const SSpineFlare& sFlare, float fAngle, float fDist
                             const SEditableValue& rReach, const EyeBezierSpline* pReachCurve,
                             const CNode* pNode, float fBias, float fTurns);
 
-// The texture-coordinate settings of one texture layer.
+// The texture-coordinate settings of one texture layer (CNode::GetSpineStyle fills the detail layer).
+// m_bUAbsolute: U repeats a fixed number of times, whatever the radius; m_bVAbsolute: V repeats relative
+// to the length, else m_fVTile counts per unit of unscaled length.
 struct SUvLayerSettings
 {
     float m_fUTile = 1.0f;
@@ -811,7 +813,8 @@ class CSpineNode : public CNode
     void PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     void BuildCapSkin(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     void GetBaseUvSettings(SUvLayerSettings& rSettings);
-    void GetDetailUvSettings(SUvLayerSettings& rSettings);
+    // The detail texture mapping ("Texture Coordinates:Detail"), clamps included.
+    void GetSpineStyle(SUvLayerSettings& rSettings) override;
 
     // ---- Queries of children and the rest of the system ----------------------------------------
     // A child's place on the first level's samples (the main part, or beyond the fork the arm of bit 0

@@ -454,7 +454,7 @@ void CSpineNode::PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart
         rCap.SetDisplacementTransform(fUOffset, fVOffset, GetValueFloat(eDisplacementCapUvTile),
                                       fDisplacementAngle);
         GetBaseUvSettings(rCap.m_sBaseUv);
-        GetDetailUvSettings(rCap.m_sDetailUv);
+        GetSpineStyle(rCap.m_sDetailUv);
     }
     else
         rPart.m_pCap.reset();

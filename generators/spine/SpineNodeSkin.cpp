@@ -124,7 +124,7 @@ void CSpineNode::GetBaseUvSettings(SUvLayerSettings& rSettings)
     }
 }
 
-void CSpineNode::GetDetailUvSettings(SUvLayerSettings& rSettings)
+void CSpineNode::GetSpineStyle(SUvLayerSettings& rSettings)
 {
     const int32_t s = GetValueChoice(eUvDetailStyle);
     rSettings.m_bUAbsolute = s == 2 || s == 3;
@@ -449,7 +449,7 @@ void CSpineNode::BuildTexCoords(SSpineLod& rLevel, float /*fLodPosition*/, int32
     SUvLayerSettings sBase;
     SUvLayerSettings sDetail;
     GetBaseUvSettings(sBase);
-    GetDetailUvSettings(sDetail);
+    GetSpineStyle(sDetail);
     CTreeModel* pModel = GetTreeModel();
 
     const float A = GetValueFloat(eDisplacementBranchAmount);

@@ -448,6 +448,10 @@ class CSubDivNode : public CNode
     // a child that continues it: U tiles and offset, U fixed, V tiles (per unit of unscaled length unless
     // V relative), minus the V offset and the twist. Other members keep the caller's values.
     void GetWindSettings(SBranchUvSettings& rSettings) override;
+    // The detail texture mapping ("Texture Coordinates:Detail"): U tiles, U fixed, U offset, the U clamp
+    // and its left and right, V tiles (per unit of unscaled length unless V relative), V relative, minus
+    // the V offset, the V clamp and its bottom and top, and the twist. Every member is written.
+    void GetSpineStyle(SUvLayerSettings& rSettings) override;
     // The material the node resolved for "Materials:Branch" or "Materials:Cap" (a child without its own
     // takes it); 0 for any other record.
     int32_t QueryIntValue(int32_t nWhich) override;

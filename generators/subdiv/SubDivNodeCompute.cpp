@@ -481,6 +481,29 @@ void CSubDivNode::GetWindSettings(SBranchUvSettings& rSettings)
         rSettings.m_fTwist = -rSettings.m_fTwist;
 }
 
+void CSubDivNode::GetSpineStyle(SUvLayerSettings& rSettings)
+{
+    // Style 0 relative, 1 U relative, 2 V relative, 3 absolute; clamp 0 both, 1 U, 2 V, 3 neither.
+    const int32_t nStyle = GetValueChoice(eUvDetailStyle);
+    const int32_t nClamp = GetValueChoice(eUvDetailClampStyle);
+    const float s = GetSizeScalar();
+    rSettings.m_fUTile = GetValueFloat(eUvDetailUTile);
+    rSettings.m_bUAbsolute = nStyle == 2 || nStyle == 3;
+    rSettings.m_fUOffset = GetValueFloat(eUvDetailUOffset);
+    rSettings.m_bClampU = nClamp == 0 || nClamp == 1;
+    rSettings.m_fClampLeft = GetValueFloat(eUvDetailClampLeft);
+    rSettings.m_fClampRight = GetValueFloat(eUvDetailClampRight);
+    rSettings.m_bVAbsolute = nStyle == 1 || nStyle == 3;
+    rSettings.m_fVTile = GetValueFloat(eUvDetailVTile);
+    if (!rSettings.m_bVAbsolute)
+        rSettings.m_fVTile = s != 0.0f ? rSettings.m_fVTile / s : 0.0f;
+    rSettings.m_fVOffset = -GetValueFloat(eUvDetailVOffset);
+    rSettings.m_bClampV = nClamp == 0 || nClamp == 2;
+    rSettings.m_fClampBottom = GetValueFloat(eUvDetailClampBottom);
+    rSettings.m_fClampTop = GetValueFloat(eUvDetailClampTop);
+    rSettings.m_fTwist = GetValueFloat(eUvDetailTwist);
+}
+
 void CSubDivNode::FillCageInput(SSubDivCageInput& rIn, CTreeModel* pModel)
 {
     const float s = GetSizeScalar();

@@ -47,6 +47,7 @@ struct SSpinePoint;
 struct SVertexEdits;
 struct SBone;
 struct SBranchUvSettings;
+struct SUvLayerSettings;
 struct SMaterialCandidate;
 
 // A list of (name, id) pairs of assets.
@@ -858,7 +859,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // ---- Branch, bend, graph-mark, vertex-edit and conversion hooks --------------------------
     // Fills the texture mapping of a branch skin (an extension continues its parent's); nothing.
     virtual void GetWindSettings(SBranchUvSettings& rSettings);
-    virtual void GetSpineStyle(float afStyle[4]);
+    // Fills the detail texture mapping (U and V tiles, offsets, clamps, twist); members the kind does
+    // not set keep the caller's values. Nothing by default.
+    virtual void GetSpineStyle(SUvLayerSettings& rSettings);
     virtual int32_t GetShaderKind();
     virtual bool CarriesGraphMark();
     virtual bool IsExtension();

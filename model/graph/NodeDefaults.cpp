@@ -1344,7 +1344,7 @@ void CNode::ExtendBatchedLeafRadius(float&) {}
 // ---- Branch, bend, graph-mark, vertex-edit and conversion hooks ------------------------------------------
 
 void CNode::GetWindSettings(SBranchUvSettings&) {}
-void CNode::GetSpineStyle(float[4]) {}
+void CNode::GetSpineStyle(SUvLayerSettings&) {}
 int32_t CNode::GetShaderKind()
 {
     return 3;

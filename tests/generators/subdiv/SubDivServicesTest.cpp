@@ -290,6 +290,81 @@ TEST(SubDivServices, TheBaseTextureMappingFollowsTheStyle)
     }
 }
 
+// The detail texture mapping a node answers through the node slot: every member comes from the
+// "Texture Coordinates:Detail" rows (the caller's values are all overwritten): U fixed for "V relative"
+// and "Absolute", V per unit of unscaled length unless V is relative (0 with a zero size scalar), the
+// clamps per clamp style and the twist as set, never flipped.
+TEST(SubDivServices, TheDetailTextureMappingFollowsItsRows)
+{
+    struct SCase
+    {
+        int32_t nStyle;
+        int32_t nClampStyle;
+        float fSizeScalar;
+        bool bUFixed;
+        bool bVRelative;
+        bool bClampU;
+        bool bClampV;
+        float fVTiles;
+    };
+    const SCase aCases[] = {
+        {0, 0, 2.0f, false, false, true, true, 1.5f},   {1, 1, 2.0f, false, true, true, false, 3.0f},
+        {2, 2, 2.0f, true, false, false, true, 1.5f},   {3, 3, 2.0f, true, true, false, false, 3.0f},
+        {0, 3, 0.0f, false, false, false, false, 0.0f}, {1, 0, 0.0f, false, true, true, true, 3.0f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "style " << c.nStyle << " clamp " << c.nClampStyle << " size " << c.fSizeScalar);
+        SServicesTree tree;
+        tree.SetInt(tree.pTrunks, "Texture Coordinates:Detail:Style", c.nStyle);
+        tree.SetInt(tree.pTrunks, "Texture Coordinates:Detail:Clamp:Style", c.nClampStyle);
+        SetFixed(tree, "Texture Coordinates:Detail:U tile", 4.0f);
+        SetFixed(tree, "Texture Coordinates:Detail:V tile", 3.0f);
+        SetFixed(tree, "Texture Coordinates:Detail:U offset", 0.25f);
+        SetFixed(tree, "Texture Coordinates:Detail:V offset", 0.5f);
+        SetFixed(tree, "Texture Coordinates:Detail:Twist", 0.75f);
+        SetFixed(tree, "Texture Coordinates:Detail:Clamp:Left", 0.1f);
+        SetFixed(tree, "Texture Coordinates:Detail:Clamp:Right", 0.8f);
+        SetFixed(tree, "Texture Coordinates:Detail:Clamp:Bottom", 0.2f);
+        SetFixed(tree, "Texture Coordinates:Detail:Clamp:Top", 0.9f);
+        tree.SetBool(tree.pTrunks, "Texture Coordinates:Detail:Flip twist", true);
+        // The base rows differ, so a mapping read from them shows.
+        SetFixed(tree, "Texture Coordinates:Base:U tile", 7.0f);
+        SetFixed(tree, "Texture Coordinates:Base:V tile", 5.0f);
+        SetFixed(tree, "Texture Coordinates:Base:Twist", 0.4f);
+        ASSERT_TRUE(tree.Compute());
+        CSubDivNode* pTrunk = tree.Trunk();
+        pTrunk->m_fInheritedSizeScalar = c.fSizeScalar;
+        pTrunk->m_fLocalSizeScalar = 1.0f;
+        pTrunk->m_uiSeedId = 2; // bit 0 clear: a flipped base twist would be negated
+        ASSERT_FLOAT_EQ(pTrunk->GetSizeScalar(), c.fSizeScalar);
+
+        SUvLayerSettings s;
+        s.m_fUTile = s.m_fUOffset = s.m_fClampLeft = s.m_fClampRight = -9.0f;
+        s.m_fVTile = s.m_fVOffset = s.m_fClampBottom = s.m_fClampTop = s.m_fTwist = -9.0f;
+        s.m_bUAbsolute = !c.bUFixed;
+        s.m_bVAbsolute = !c.bVRelative;
+        s.m_bClampU = !c.bClampU;
+        s.m_bClampV = !c.bClampV;
+        static_cast<CNode*>(pTrunk)->GetSpineStyle(s);
+
+        EXPECT_FLOAT_EQ(s.m_fUTile, 4.0f);
+        EXPECT_EQ(s.m_bUAbsolute, c.bUFixed);
+        EXPECT_FLOAT_EQ(s.m_fUOffset, 0.25f);
+        EXPECT_EQ(s.m_bClampU, c.bClampU);
+        EXPECT_FLOAT_EQ(s.m_fClampLeft, 0.1f);
+        EXPECT_FLOAT_EQ(s.m_fClampRight, 0.8f);
+        EXPECT_FLOAT_EQ(s.m_fVTile, c.fVTiles);
+        EXPECT_EQ(s.m_bVAbsolute, c.bVRelative);
+        EXPECT_FLOAT_EQ(s.m_fVOffset, -0.5f);
+        EXPECT_EQ(s.m_bClampV, c.bClampV);
+        EXPECT_FLOAT_EQ(s.m_fClampBottom, 0.2f);
+        EXPECT_FLOAT_EQ(s.m_fClampTop, 0.9f);
+        EXPECT_FLOAT_EQ(s.m_fTwist, 0.75f);
+    }
+}
+
 TEST(SubDivExport, BatchesCarryBothSkinsAndTheBonesOfTheirPlaces)
 {
     SServicesTree tree;
