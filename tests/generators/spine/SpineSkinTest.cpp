@@ -121,6 +121,72 @@ TEST(SpineSkin, AFullRadiusGetsACapOfOneRingAndTheApex)
     EXPECT_TRUE(TrianglesSound(*rBordered.m_pBranchSkin));
 }
 
+// The node's detail mapping answers through the node slot and is what the end cap lays its detail
+// coordinates out by: the clamps per clamp style, V per unit of unscaled length unless V is absolute,
+// the V offset negated and the twist never flipped.
+TEST(SpineSkin, TheCapTakesTheDetailMappingTheNodeAnswers)
+{
+    struct SCase
+    {
+        int32_t nStyle;
+        int32_t nClampStyle;
+        bool bUAbsolute;
+        bool bVAbsolute;
+        bool bClampU;
+        bool bClampV;
+    };
+    const SCase aCases[] = {{0, 0, false, false, true, true},
+                            {1, 1, false, true, true, false},
+                            {2, 2, true, false, false, true},
+                            {3, 3, true, true, false, false}};
+    SSpineModel tree;
+    SSpineModel::SetProfilePreset(tree.pTrunks, "Branch:Radius", 1);
+    SSpineModel::SetCurve(tree.pTrunks, "Texture Coordinates:Detail:U tile", 4.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Texture Coordinates:Detail:V tile", 3.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Texture Coordinates:Detail:V offset", 0.5f);
+    SSpineModel::SetCurve(tree.pTrunks, "Texture Coordinates:Detail:Twist", 0.75f);
+    SSpineModel::SetCurve(tree.pTrunks, "Texture Coordinates:Detail:Clamp:Left", 0.1f);
+    SSpineModel::SetCurve(tree.pTrunks, "Texture Coordinates:Detail:Clamp:Top", 0.9f);
+    SSpineModel::SetBool(tree.pTrunks, "Texture Coordinates:Detail:Flip twist", true);
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "style " << c.nStyle << " clamp " << c.nClampStyle);
+        SSpineModel::SetInt(tree.pTrunks, "Texture Coordinates:Detail:Style", c.nStyle);
+        SSpineModel::SetInt(tree.pTrunks, "Texture Coordinates:Detail:Clamp:Style", c.nClampStyle);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        const float fSize = pTrunk->GetSizeScalar();
+        ASSERT_GT(fSize, 0.0f);
+        SUvLayerSettings s;
+        s.m_fUTile = s.m_fVTile = s.m_fClampLeft = s.m_fClampTop = s.m_fTwist = -9.0f;
+        s.m_bUAbsolute = !c.bUAbsolute;
+        s.m_bVAbsolute = !c.bVAbsolute;
+        s.m_bClampU = !c.bClampU;
+        s.m_bClampV = !c.bClampV;
+        static_cast<CNode*>(pTrunk)->GetSpineStyle(s);
+        EXPECT_FLOAT_EQ(s.m_fUTile, 4.0f);
+        EXPECT_EQ(s.m_bUAbsolute, c.bUAbsolute);
+        EXPECT_EQ(s.m_bClampU, c.bClampU);
+        EXPECT_FLOAT_EQ(s.m_fClampLeft, 0.1f);
+        EXPECT_FLOAT_EQ(s.m_fVTile, c.bVAbsolute ? 3.0f : 3.0f / fSize);
+        EXPECT_EQ(s.m_bVAbsolute, c.bVAbsolute);
+        EXPECT_FLOAT_EQ(s.m_fVOffset, -0.5f);
+        EXPECT_EQ(s.m_bClampV, c.bClampV);
+        EXPECT_FLOAT_EQ(s.m_fClampTop, 0.9f);
+        EXPECT_FLOAT_EQ(s.m_fTwist, 0.75f);
+
+        const SSpinePart& rPart = MainPart(*pTrunk);
+        ASSERT_NE(rPart.m_pCap, nullptr);
+        const SUvLayerSettings& rCap = rPart.m_pCap->m_sDetailUv;
+        EXPECT_EQ(rCap.m_bClampU, c.bClampU);
+        EXPECT_EQ(rCap.m_bClampV, c.bClampV);
+        EXPECT_EQ(rCap.m_bVAbsolute, c.bVAbsolute);
+        EXPECT_FLOAT_EQ(rCap.m_fVTile, s.m_fVTile);
+        EXPECT_FLOAT_EQ(rCap.m_fClampTop, 0.9f);
+    }
+}
+
 TEST(SpineSkin, RadialSegmentsAndQuads)
 {
     SSpineModel tree;
