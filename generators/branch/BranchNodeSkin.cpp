@@ -756,6 +756,9 @@ void CBranchNode::GetWindSettings(SBranchUvSettings& rSettings)
     }
     if (IsExtensionNode() && pParent != nullptr)
         ContinueParentUvSettings(rSettings, pParent);
+    else if (pParent != nullptr && pParent->IsStitchKind() && rSettings.m_nExtensionStyle == 0)
+        // A stitch's child continues the band it grows from (a stitch without a band keeps out of it).
+        pParent->GetWindSettings(rSettings);
     // Ring counts and patch counts come from the U tile count: a value that is not finite counts as one
     // tile, and no count goes past what a ring can hold.
     constexpr float c_fMostUTiles = 100000.0f;

@@ -383,6 +383,8 @@ class CStitchNode : public CNode
     // walk builds its join geometry, then the walk goes on to its children (not past an invalid stitch).
     bool AddsBones() override;
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The mapping a child branch continues: one tile round the band's mean ring, V from the band's top.
+    void GetWindSettings(SBranchUvSettings& rSettings) override;
     // Builds the join geometry of a lower level (nothing below a collapsed one).
     void ComputeLod(int32_t nLod) override;
     // The skins of one level that morph as the next level takes over (into the stitch's bottom when

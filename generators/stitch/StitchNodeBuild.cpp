@@ -6,6 +6,7 @@
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
+#include "generators/branch/BranchNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeValue.h"
 #include "model/tree/TreeModel.h"
@@ -290,10 +291,11 @@ void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         return;
     if (!IsHiddenOrIsolated())
     {
-        m_fBandMaxV = 0.0f;
+        // A band the compute built already (on existing maps) keeps its largest V: the children read it.
         if (m_bRebuildPending)
         {
             m_bRebuildPending = false;
+            m_fBandMaxV = 0.0f;
             BuildLevel(m_LodData, 0);
             ReportCutTriangles();
             m_bGeometryUploaded = false;
@@ -305,6 +307,24 @@ void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
             static_cast<CNode*>(pChild)->PropagateGrowthStep(pGrowthContext, fTime, bFlag);
     if (!m_vecHintPoints.empty() && m_bValidPosition)
         AddMessage(84);
+}
+
+void CStitchNode::GetWindSettings(SBranchUvSettings& rSettings)
+{
+    // Only a band has a mapping to hand on; the U clamp values stay the caller's.
+    if (m_nStyle != eStyleBand)
+        return;
+    rSettings.m_fURelative = 0.0f;
+    rSettings.m_fUOffset = 0.0f;
+    rSettings.m_fVScale = 1.0f;
+    rSettings.m_bVAbsolute = false;
+    rSettings.m_fVOffset = m_fBandMaxV;
+    rSettings.m_fTwist = 0.0f;
+    rSettings.m_fRadiusBasis = (m_fStitchRadius + m_fMinRadius) * 0.5f;
+    rSettings.m_fUTileCount = 1.0f;
+    rSettings.m_nUAbsolute = 1;
+    rSettings.m_bVKeepsAspect = true;
+    rSettings.m_bAnchoredAtStart = true;
 }
 
 void CStitchNode::ComputeLod(int32_t nLod)

@@ -55,6 +55,7 @@ void CStitchNode::ComputeNode()
     m_fMinRadius = 0.0f;
     m_fReportedValue = 0.0f;
     m_fFalloffDistance = 0.0f;
+    m_fBandMaxV = 0.0f;
     m_vecRegionSlices.clear();
 
     if (!GetValueBool(eEnabled))

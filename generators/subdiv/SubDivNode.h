@@ -244,6 +244,9 @@ class CSubDivNode : public CNode
     // The tip: the ring samples, while the node has a cage.
     bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                bool& rbBroken) override;
+    // Only a subdivision branch continues the surface from the tip: other kinds have no ring layout of
+    // its skin to grow from.
+    bool AcceptsExtensionOf(CNode* pTemplate) override;
     // A node under a cage feeds it, and so computes in the pre-pass before the cage builds.
     bool NeedsPrepass() override;
     bool AsksNodesForPrepass() override;

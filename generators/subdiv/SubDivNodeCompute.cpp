@@ -462,6 +462,11 @@ bool CSubDivNode::GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>
     return true;
 }
 
+bool CSubDivNode::AcceptsExtensionOf(CNode* pTemplate)
+{
+    return dynamic_cast<CSubDivNode*>(pTemplate) != nullptr;
+}
+
 void CSubDivNode::GetWindSettings(SBranchUvSettings& rSettings)
 {
     // Style 0 relative, 1 U relative, 2 V relative, 3 absolute.

@@ -332,7 +332,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         placement.m_fPriority = NextRandom(stream);
         vList.push_back(placement);
     }
-    else if (!bParentProvidesPlacements)
+    else if (!bParentProvidesPlacements && pParent->AcceptsExtensionOf(m_pTemplateNode))
     {
         const int32_t nExtend = ReadPropertyInt(m_pExtendParentProperty);
         if (nExtend == 7)

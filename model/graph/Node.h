@@ -504,6 +504,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t GetExtensionCount();
     virtual bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                        bool& rbBroken);
+    // Whether children of the template's kind may continue this node's ends ("Extend parent"); any kind
+    // may by default.
+    virtual bool AcceptsExtensionOf(CNode* pTemplate);
     // Where a child placed at this node's end sits: when the node offers a spine for the child's
     // extension index apart from its main spine (a limb of a split branch), at fPercent (1.0: its end)
     // along that spine, turned by the angle and tested against the child generator's masks; for the

@@ -654,6 +654,10 @@ bool CNode::GetExtensionCandidate(int32_t, std::vector<SSpinePoint>*&, bool&, bo
 {
     return false;
 }
+bool CNode::AcceptsExtensionOf(CNode*)
+{
+    return true;
+}
 void CNode::GetTipFrame(float&, float&) {}
 bool CNode::FollowsParentGeometry()
 {

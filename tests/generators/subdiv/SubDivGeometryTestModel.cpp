@@ -2,6 +2,7 @@
 // cages handed to the cage, the limbs' holes in the trunk and the subdivided skins the cage writes
 // back, the same at one and eight threads.
 
+#include "generators/branch/BranchNode.h"
 #include "generators/cage/CageNode.h"
 #include "generators/subdiv/SubDivNode.h"
 #include "model/graph/NodeHandData.h"
@@ -469,4 +470,39 @@ TEST(SubDivCompute, AnExtensionContinuesItsParentsSurfaceAndTextureFromItsTip)
         nRefused += static_cast<CSubDivNode*>(pNode)->m_bAttachmentRefused ? 1 : 0;
     EXPECT_EQ(nRefused, 1u);
     EXPECT_FALSE(m.Cage()->m_bErrorPointSet);
+}
+
+// A plain branch has nothing to grow from at a subdivision trunk's tip (the subdivided skin has no rings
+// to continue), so "Extend parent" places none there; its ordinary places along the trunk stay.
+TEST(SubDivCompute, APlainBranchMakesNoExtensionOfASubdivisionTrunk)
+{
+    struct SCase
+    {
+        const char* pName;
+        int32_t nExtend;
+        float fFrequency;
+        size_t nNodes;
+    };
+    for (const SCase& c : {SCase{"Any", 1, 0.0f, 0u}, SCase{"Bottom", 7, 0.0f, 0u},
+                           SCase{"Any beside two along the trunk", 1, 2.0f, 2u}})
+    {
+        SCOPED_TRACE(c.pName);
+        SCagedSubDivModel m;
+        CGenerator* pTips = m.AddGeneratorOf<CBranchNode>(m.pTrunks, "Tips");
+        m.SetCurve(pTips, "Generation:Frequency", c.fFrequency);
+        m.SetInt(pTips, "Generation:Shared:Extend parent", c.nExtend);
+        m.SetCurve(pTips, "Spine:Length:Absolute", 3.0f);
+        m.SetCurve(pTips, "Spine:Length:+ % of parent", 0.0f);
+        ASSERT_TRUE(m.Compute());
+        ASSERT_EQ(pTips->GetNodes().size(), c.nNodes);
+        for (CNode* pNode : pTips->GetNodes())
+        {
+            auto* pBranch = static_cast<CBranchNode*>(pNode);
+            EXPECT_FALSE(pBranch->IsExtensionNode());
+            EXPECT_TRUE(pBranch->m_bValidPosition);
+            EXPECT_GT(pBranch->GetLodRecord(0)->m_cSkin0.m_uiNumVertices, 0u);
+        }
+        // The trunk keeps its end cap: its cage is open only at its base.
+        EXPECT_EQ(OpenCageEdges({m.Trunk()}), 8u);
+    }
 }
