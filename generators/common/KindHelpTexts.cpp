@@ -471,8 +471,8 @@ const SPropertyHelp c_aConversionHelp[] = {
      "The length of the fixed part below the region; kept with the model, the conversion does not build "
      "the fixed part."},
     {"Actions:Settings:Target polygons",
-     "The number of polygons the branch made by Convert in place aims for: it sets that branch's "
-     "segments."},
+     "The number of polygons the branch made by Convert in place aims for: it sets how finely that "
+     "branch is divided."},
 };
 
 // Stitches: a child joined into its parent's surface by a wrap, a band or a bake.
@@ -526,7 +526,7 @@ const SPropertyHelp c_aStitchHelp[] = {
     {"Settings:Weld threshold", "Kept with the model for files that set it; the stitch does not use it."},
     {"Settings:Weld Scale:Position",
      "Scales how close two cut vertices must be to be welded into one, from half the smallest gap between "
-     "the vertices (0: nothing is welded)."},
+     "the vertices."},
     {"Settings:Weld Scale:UV",
      "Scales how close the texture coordinates of two cut vertices must be for them to be welded, in "
      "millionths (vertices on a texture seam stay apart)."},
