@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QIcon>
 
 #include <map>
@@ -603,6 +604,10 @@ void CTreeWindow::EndDrags()
 void CTreeWindow::OnFocusIn(QFocusEvent* pEvent)
 {
     CTreeDocument::OnFocusIn(pEvent);
+    // Focus that a press brings keeps the pointer where the view's own mouse events put it: the press
+    // lands on the handle hovered there, and the system cursor need not have caught up with it.
+    if (pEvent != nullptr && pEvent->reason() == Qt::MouseFocusReason)
+        return;
     QWidget* pView = m_pToolbarHost != nullptr ? m_pToolbarHost->GetView() : nullptr;
     if (pView == nullptr)
         return;

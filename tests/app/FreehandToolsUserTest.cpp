@@ -447,6 +447,52 @@ TEST_F(FreehandToolsUserTest, BackInGeneratorEditingTheOverlayCountsTheTrunkOnce
     EXPECT_EQ(Selected(), aBefore) << "branch polygons and bones of the selection";
 }
 
+// With the trunk's generator selected in generator editing, the user goes to node editing, clicks the
+// trunk and presses Space for the bend tool. The ring, once hovered, stays hovered through the idle
+// passes that handle the new selection, and a press on it without a further move starts a bend, also
+// when that press is what brings the keyboard focus back to the view (the view then took the pointer's
+// position from the system cursor, which need not be where the press is, and lost the ring).
+TEST_F(FreehandToolsUserTest, FromASelectedGeneratorTheHoveredBendRingTakesThePress)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    m_pTree->SlotGeneratorEdit();
+    rModel.SetAllSelected(false, true);
+    m_pTrunkGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    QTest::qWait(100);
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
+    QTest::mouseMove(m_pHandle, InWindow(cRing));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
+    // The idle passes run with the mouse still.
+    for (int i = 0; i < 5; ++i)
+    {
+        m_pWindow->OnIdle();
+        QTest::qWait(20);
+        m_pView->grabFramebuffer();
+    }
+    EXPECT_EQ(rTools.GetHoveredBendHandle(), uint32_t(CEditTools::eBendRing)) << "the ring is still hovered";
+    EXPECT_TRUE(rTools.HasCurrentBend());
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing));
+    EXPECT_TRUE(rTools.IsBendDragging()) << "the press on the ring starts a bend";
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cRing + QPoint(8 * i, 0)));
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing + QPoint(80, 0)));
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the drag made one bend";
+}
+
 // The "Click Place" tool: Space and a click on the trunk place a branch there. The first click makes
 // the click-place generator under the trunk's generator, a second click adds a second branch to it,
 // and Ctrl+Z takes the second one back.

@@ -77,3 +77,26 @@ TEST(KindHelpTexts, EveryTextNamesARecordOfItsKindsAndReachesIt)
                                "StitchNode"})
         EXPECT_EQ(setWithTexts.count(szKind), 1u) << szKind << " is registered with its texts";
 }
+
+// Kinds whose every record has its meaning written: a row added or renamed without a text shows only
+// its label and range in its tool tip.
+TEST(KindHelpTexts, EveryRecordOfTheFullyDescribedKindsTellsItsMeaning)
+{
+    const std::set<std::string> setKinds = {"CStitchNode", "CConversionToolsNode"};
+    std::set<std::string> setSeen;
+    for (const SNodeKindInfo& rKind : CNodeFactory::GetNodeKinds())
+    {
+        if (setKinds.count(rKind.m_strClassName) == 0)
+            continue;
+        SCOPED_TRACE(rKind.m_strClassName);
+        setSeen.insert(rKind.m_strClassName);
+        std::unique_ptr<CNode> pNode(rKind.m_pfnCreate());
+        ASSERT_NE(pNode, nullptr);
+        pNode->BuildPropertyRecords();
+        const TPropertyRecords& vRecords = pNode->GetPropertyRecords();
+        EXPECT_FALSE(vRecords.empty());
+        for (const SPropertyRecord& rRecord : vRecords)
+            EXPECT_FALSE(rRecord.m_strHelp.empty()) << "\"" << rRecord.m_strName << "\" has no meaning";
+    }
+    EXPECT_EQ(setSeen, setKinds);
+}
