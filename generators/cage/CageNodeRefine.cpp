@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr int c_nCornerValues = 9;
 // A corner without a face-varying value number of its own.
 constexpr uint32_t c_uiNoValueId = 0xFFFFFFFFu;
 
@@ -46,18 +45,8 @@ struct SPoint
     }
 };
 
-// The values refined as face-varying data: u, v, the four wind values and the side value.
-constexpr int c_nFaceVaryingValues = 7;
-struct SFaceVaryingValues
-{
-    float m_af[c_nFaceVaryingValues];
-    void Clear(void* = nullptr) { std::fill(std::begin(m_af), std::end(m_af), 0.0f); }
-    void AddWithWeight(const SFaceVaryingValues& r, float w)
-    {
-        for (int k = 0; k < c_nFaceVaryingValues; ++k)
-            m_af[k] += w * r.m_af[k];
-    }
-};
+using SFaceVaryingValues = SCageFaceVaryingValues;
+constexpr int c_nFaceVaryingValues = c_nCageFaceVaryingValues;
 
 // The box around a skin's vertices (positions that are no numbers left out), gathered in parallel.
 EyeBounds VertexBounds(const CSkin& rSkin)
@@ -81,11 +70,6 @@ EyeBounds VertexBounds(const CSkin& rSkin)
         cBounds.Include(cOwn);
     }
     return cBounds;
-}
-
-int32_t Rounded(float f)
-{
-    return static_cast<int32_t>(f + 0.5f);
 }
 
 EyeVec3 Unit(const EyeVec3& v)
@@ -283,11 +267,37 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                 vCorners[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
                     uiFirst + static_cast<uint32_t>(aVertices[c]);
         }
+        // The refiner lists the face-varying values of a level of quads four a face, one face after
+        // the other; should it not, they are copied so.
+        bool bPacked = nLastFaces > 0;
+        if (bPacked)
+        {
+            const int* pFirst = rLast.GetFaceFVarValues(0, 0).begin();
+            const Far::ConstIndexArray aLast = rLast.GetFaceFVarValues(nLastFaces - 1, 0);
+            bPacked =
+                aLast.size() == 4 && aLast.begin() == pFirst + 4 * (static_cast<size_t>(nLastFaces) - 1);
+            for (int f = 0; f < nLastFaces && bPacked; f += std::max(1, nLastFaces / 64))
+                bPacked = rLast.GetFaceFVarValues(f, 0).begin() == pFirst + 4 * static_cast<size_t>(f) &&
+                          rLast.GetFaceFVarValues(f, 0).size() == 4;
+        }
+        if (bPacked)
+            pTopology->m_pFinestValues = rLast.GetFaceFVarValues(0, 0).begin();
+        else
+        {
+            std::vector<int>& vCopy = pTopology->m_vFinestValueCopy;
+            vCopy.assign(4 * static_cast<size_t>(nLastFaces), -1);
+            for (int f = 0; f < nLastFaces; ++f)
+            {
+                const Far::ConstIndexArray aValues = rLast.GetFaceFVarValues(f, 0);
+                for (int c = 0; c < 4 && c < aValues.size(); ++c)
+                    vCopy[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] = aValues[c];
+            }
+            pTopology->m_pFinestValues = vCopy.data();
+        }
         m_pTopology = std::move(pTopology);
     }
     rRefinement.m_pTopology = m_pTopology;
     const Far::TopologyRefiner& rRefiner = *m_pTopology->m_pRefiner;
-    const std::vector<int32_t>& vQuadOfFace = m_pTopology->m_vFinestQuads;
 
     // Positions of every level, the control points first.
     rRefinement.m_vPositions.resize(3 * static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
@@ -331,49 +341,18 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             }
         }
     }
-    vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
-
-    // The finest level's nine values per face corner: source position, control quad, then the
-    // face-varying values of the corner.
-    const Far::TopologyLevel& rFinest = rRefiner.GetLevel(nLevel);
-    const int nFinest = rFinest.GetNumFaces();
-    rRefinement.m_vCornerValues.resize(c_nCornerValues * 4 * static_cast<size_t>(nFinest));
-    rRefinement.m_vCornerValueIds.resize(4 * static_cast<size_t>(nFinest));
-    float* pCorners = rRefinement.m_vCornerValues.data();
-    uint32_t* pIds = rRefinement.m_vCornerValueIds.data();
-#pragma omp parallel for schedule(static) if (nFinest >= c_nMinParallelSkinItems)
-    for (int f = 0; f < nFinest; ++f)
-    {
-        const int32_t q = vQuadOfFace[static_cast<size_t>(f)];
-        const float fSource = q >= 0 ? static_cast<float>(m_vQuadSources[static_cast<size_t>(q)]) : -1.0f;
-        const Far::ConstIndexArray aValues = rFinest.GetFaceFVarValues(f, 0);
-        for (int c = 0; c < 4; ++c)
-        {
-            float* v = pCorners + c_nCornerValues * (4 * static_cast<size_t>(f) + static_cast<size_t>(c));
-            v[0] = fSource;
-            v[1] = static_cast<float>(q);
-            uint32_t& rId = pIds[4 * static_cast<size_t>(f) + static_cast<size_t>(c)];
-            if (c < aValues.size())
-            {
-                std::memcpy(v + 2, vValues[static_cast<size_t>(aValues[c])].m_af, sizeof(SFaceVaryingValues));
-                rId = static_cast<uint32_t>(aValues[c]);
-            }
-            else
-            {
-                std::fill(v + 2, v + c_nCornerValues, 0.0f);
-                rId = c_uiNoValueId;
-            }
-        }
-    }
+    rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
 }
 
 void CCageNode::WriteRefinedSkins()
 {
     if (m_pRefinement == nullptr || m_pRefinement->m_pTopology == nullptr)
         return;
+    const SCageTopology& rTopology = *m_pRefinement->m_pTopology;
     WriteSourceSkins(m_pRefinement->m_vPositions.data(), m_pRefinement->m_vPositions.size() / 3,
-                     m_pRefinement->m_vCornerValues.data(), m_pRefinement->m_pTopology->m_vFinestCorners,
-                     m_pRefinement->m_vCornerValueIds.data());
+                     rTopology.m_vFinestCorners, rTopology.m_vFinestQuads.data(),
+                     m_pRefinement->m_vValues.empty() ? nullptr : m_pRefinement->m_vValues[0].m_af,
+                     rTopology.m_pFinestValues, true);
 }
 
 void CCageNode::WriteCageSkins()
@@ -382,33 +361,39 @@ void CCageNode::WriteCageSkins()
     const size_t nQuads = std::min(m_vQuadCorners.size() / 4, m_vQuadRecords.size());
     std::vector<uint32_t> vQuads;
     vQuads.reserve(4 * nQuads);
-    std::vector<float> vCorners;
-    vCorners.reserve(c_nCornerValues * 4 * nQuads);
+    std::vector<int32_t> vFaceQuads;
+    vFaceQuads.reserve(nQuads);
+    std::vector<float> vValues;
+    vValues.reserve(c_nFaceVaryingValues * 4 * nQuads);
     for (size_t q = 0; q < nQuads; ++q)
     {
         const int32_t* n = &m_vQuadCorners[4 * q];
         if (std::any_of(n, n + 4, [](int32_t i) { return i < 0; }))
             continue;
         const SCageQuad& rQuad = *m_vQuadRecords[q];
+        vFaceQuads.push_back(static_cast<int32_t>(q));
         for (int c = 0; c < 4; ++c)
         {
             vQuads.push_back(static_cast<uint32_t>(n[c]));
             const SCageCorner& rCorner = rQuad.m_aCorners[c];
-            vCorners.push_back(static_cast<float>(m_vQuadSources[q]));
-            vCorners.push_back(static_cast<float>(q));
-            vCorners.push_back(rCorner.m_vTexCoords.x);
-            vCorners.push_back(rCorner.m_vTexCoords.y);
-            vCorners.insert(vCorners.end(), std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind));
-            vCorners.push_back(rCorner.m_fSide);
+            vValues.push_back(rCorner.m_vTexCoords.x);
+            vValues.push_back(rCorner.m_vTexCoords.y);
+            vValues.insert(vValues.end(), std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind));
+            vValues.push_back(rCorner.m_fSide);
         }
     }
+    // Every corner has values of its own.
+    std::vector<int> vCornerValues(vQuads.size());
+    for (size_t k = 0; k < vCornerValues.size(); ++k)
+        vCornerValues[k] = static_cast<int>(k);
     static_assert(sizeof(EyeVec3) == 3 * sizeof(float));
     WriteSourceSkins(m_vControlPoints.empty() ? nullptr : &m_vControlPoints[0].x, m_vControlPoints.size(),
-                     vCorners.data(), vQuads);
+                     vQuads, vFaceQuads.data(), vValues.data(), vCornerValues.data(), false);
 }
 
-void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
-                                 const std::vector<uint32_t>& vQuadIndices, const uint32_t* pCornerValueIds)
+void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
+                                 const std::vector<uint32_t>& vQuadIndices, const int32_t* pFaceQuads,
+                                 const float* pValues, const int* pCornerValues, bool bSharedValues)
 {
     const size_t nFaces = vQuadIndices.size() / 4;
     const size_t nQuads = m_vQuadRecords.size();
@@ -416,7 +401,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         return EyeVec3(pPositions[3 * size_t(i)], pPositions[3 * size_t(i) + 1],
                        pPositions[3 * size_t(i) + 2]);
     };
-    auto Values = [pCornerValues](size_t nCorner) { return pCornerValues + c_nCornerValues * nCorner; };
+    // u, v, the four wind values and the side value of a corner.
+    auto Values = [pValues, pCornerValues](size_t nCorner)
+    { return pValues + c_nFaceVaryingValues * static_cast<size_t>(pCornerValues[nCorner]); };
 
     // Each face's skin index and its own normal and binormal; a face whose values name no control quad
     // or source stops the output.
@@ -435,14 +422,15 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     for (int64_t k = 0; k < nFaceCount; ++k)
     {
         const size_t f = static_cast<size_t>(k);
-        const float* v = Values(4 * f);
         const uint32_t* n = &vQuadIndices[4 * f];
-        const int32_t nSource = Rounded(v[0]);
-        const int32_t nQuad = Rounded(v[1]);
-        if (!(v[1] >= 0.0f) || !(v[0] >= 0.0f) || nQuad < 0 || static_cast<size_t>(nQuad) >= nQuads ||
-            nSource < 0 || static_cast<size_t>(nSource) >= m_vSources.size() ||
+        const int32_t nQuad = pFaceQuads[f];
+        const int64_t nSource = nQuad >= 0 && static_cast<size_t>(nQuad) < nQuads
+                                    ? static_cast<int64_t>(m_vQuadSources[static_cast<size_t>(nQuad)])
+                                    : -1;
+        if (nSource < 0 || static_cast<size_t>(nSource) >= m_vSources.size() ||
             m_vSources[static_cast<size_t>(nSource)].m_pNode == nullptr ||
-            std::any_of(n, n + 4, [nPositions](uint32_t i) { return i >= nPositions; }))
+            std::any_of(n, n + 4, [nPositions](uint32_t i) { return i >= nPositions; }) ||
+            std::any_of(pCornerValues + 4 * f, pCornerValues + 4 * f + 4, [](int i) { return i < 0; }))
         {
             bInvalid.store(true, std::memory_order_relaxed);
             continue;
@@ -452,10 +440,10 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const EyeVec3 pa = Position(n[0]), pb = Position(n[1]), pc = Position(n[2]), pd = Position(n[3]);
         const EyeVec3 vAC = pa - pc, vBD = pb - pd;
         vFaceFrames[f].m_vNormal = Unit(vAC.Cross(vBD));
-        const float dU1 = Values(4 * f)[2] - Values(4 * f + 2)[2];
-        const float dU2 = Values(4 * f + 1)[2] - Values(4 * f + 3)[2];
-        const float dV1 = Values(4 * f)[3] - Values(4 * f + 2)[3];
-        const float dV2 = Values(4 * f + 1)[3] - Values(4 * f + 3)[3];
+        const float dU1 = Values(4 * f)[0] - Values(4 * f + 2)[0];
+        const float dU2 = Values(4 * f + 1)[0] - Values(4 * f + 3)[0];
+        const float dV1 = Values(4 * f)[1] - Values(4 * f + 2)[1];
+        const float dV2 = Values(4 * f + 1)[1] - Values(4 * f + 3)[1];
         EyeVec3 vBinormal = vBD * dU1 - vAC * dU2;
         const float fDivisor = dU1 * dV2 - dU2 * dV1;
         if (fDivisor != 0.0f)
@@ -511,7 +499,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     const size_t nSources = m_vSources.size();
     std::vector<std::vector<uint32_t>> vSourceFaces(nSources);
     for (size_t f = 0; f < nFaces; ++f)
-        vSourceFaces[static_cast<size_t>(Rounded(Values(4 * f)[0]))].push_back(static_cast<uint32_t>(f));
+        vSourceFaces[vFaceSources[f]].push_back(static_cast<uint32_t>(f));
     CTreeModel* pModel = GetTreeModel();
     const int nWindMode = CTreeModel::GetWindMode(pModel);
     const bool bWindValues = nWindMode == 6 || nWindMode == 7;
@@ -535,18 +523,18 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     {
         const float* v = Values(nCorner);
         SCornerVertexKey r;
-        r.m_uiSource = static_cast<uint32_t>(Rounded(Values(nCorner & ~size_t(3))[0]));
+        r.m_uiSource = vFaceSources[nCorner / 4];
         r.m_uiSkin = vFaceSkins[nCorner / 4];
-        r.m_afValues[0] = v[2];
-        r.m_afValues[1] = v[3];
-        r.m_afValues[2] = v[8];
+        r.m_afValues[0] = v[0];
+        r.m_afValues[1] = v[1];
+        r.m_afValues[2] = v[6];
         for (int w = 0; w < 4; ++w)
         {
             float fValue = 0.0f;
             if (bWindValues)
             {
                 const int32_t nLevels = vWindLevels[r.m_uiSource];
-                fValue = v[4 + w];
+                fValue = v[2 + w];
                 if (nLevels < w + 1 || fValue < 0.1f)
                     fValue = 0.0f;
             }
@@ -586,7 +574,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
                 const uint32_t uiSource = vFaceSources[uiCorner / 4];
                 const uint32_t uiSkin = vFaceSkins[uiCorner / 4];
                 const uint32_t uiValueId =
-                    pCornerValueIds != nullptr ? pCornerValueIds[uiCorner] : c_uiNoValueId;
+                    bSharedValues ? static_cast<uint32_t>(pCornerValues[uiCorner]) : c_uiNoValueId;
                 bool bKey = false;
                 SCornerVertexKey sKey;
                 uint32_t uiTwin = uiCorner;
@@ -737,7 +725,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         rVertex.m_vBinormal = avFrames[s][uiPosition].m_vBinormal;
         rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
         rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
-        rVertex.m_vTexCoords = EyeVec2(v[2], v[3]);
+        rVertex.m_vTexCoords = EyeVec2(v[0], v[1]);
         rVertex.m_vLodPosition = rVertex.m_vPosition;
         std::memcpy(rVertex.m_sBranchWind.m_afWords, vWind[i].m_afValues,
                     sizeof(rVertex.m_sBranchWind.m_afWords));
@@ -750,7 +738,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         }
         SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
         rExtra.Reset();
-        rExtra.m_fBoneParameter = v[8];
+        rExtra.m_fBoneParameter = v[6];
     }
 
     // Then the skins. Each source is written by one thread.
