@@ -48,31 +48,7 @@ struct SPoint
 using SFaceVaryingValues = SCageFaceVaryingValues;
 constexpr int c_nFaceVaryingValues = c_nCageFaceVaryingValues;
 
-// The box around a skin's vertices (positions that are no numbers left out), gathered in parallel.
-EyeBounds VertexBounds(const CSkin& rSkin)
-{
-    const int64_t nVertices = static_cast<int64_t>(rSkin.m_uiNumVertices);
-    const EyeVec3 vAnchor = rSkin.m_bAnchorOffset ? rSkin.m_vAnchor : EyeVec3();
-    const bool bAnchor = rSkin.m_bAnchorOffset;
-    EyeBounds cBounds;
-#pragma omp parallel if (nVertices >= c_nMinParallelSkinItems)
-    {
-        EyeBounds cOwn;
-#pragma omp for schedule(static) nowait
-        for (int64_t i = 0; i < nVertices; ++i)
-        {
-            const EyeVec3& p = rSkin.m_pVertices[i].m_vPosition;
-            if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
-                continue;
-            cOwn.Include(bAnchor ? p + vAnchor : p);
-        }
-#pragma omp critical(CageVertexBounds)
-        cBounds.Include(cOwn);
-    }
-    return cBounds;
-}
-
-EyeVec3 Unit(const EyeVec3& v)
+inline EyeVec3 Unit(const EyeVec3& v)
 {
     const float f = v.Dot(v);
     return f != 0.0f ? v / std::sqrt(f) : v;
@@ -472,14 +448,22 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
 
     // Frames over the whole surface, per skin index: at every position the sums of the normals and
     // binormals of its faces, in face order, then made unit length.
+    // A skin index no face has needs no frames.
+    bool abSkinUsed[2] = {false, false};
+    for (size_t f = 0; f < nFaces && !(abSkinUsed[0] && abSkinUsed[1]); ++f)
+        abSkinUsed[vFaceSkins[f]] = true;
     std::vector<SFrame> avFrames[2];
-    for (std::vector<SFrame>& v : avFrames)
-        v.resize(nPositions);
+    for (int s = 0; s < 2; ++s)
+        if (abSkinUsed[s])
+            avFrames[s].resize(nPositions);
     const int64_t nCount = static_cast<int64_t>(nPositions);
 #pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelSkinItems)
     for (int64_t i = 0; i < nCount; ++i)
     {
         const size_t p = static_cast<size_t>(i);
+        // A position no face meets keeps zero frames.
+        if (vPositionStarts[p] == vPositionStarts[p + 1])
+            continue;
         EyeVec3 avN[2], avB[2];
         for (uint32_t a = vPositionStarts[p]; a < vPositionStarts[p + 1]; ++a)
         {
@@ -489,10 +473,11 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             avB[s] = avB[s] + vFaceFrames[f].m_vBinormal;
         }
         for (int s = 0; s < 2; ++s)
-        {
-            avFrames[s][p].m_vNormal = Unit(avN[s]);
-            avFrames[s][p].m_vBinormal = Unit(avB[s]);
-        }
+            if (abSkinUsed[s])
+            {
+                avFrames[s][p].m_vNormal = Unit(avN[s]);
+                avFrames[s][p].m_vBinormal = Unit(avB[s]);
+            }
     }
 
     // Each source's faces, in face order.
@@ -681,6 +666,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     // The vertices themselves, all sources' at once, straight into the skins they go to (a source without
     // a skin for an index has its vertices for it counted and dropped). The side value goes to the side
     // record; the vertex's own fourth position word is 1.
+    // Each skin's box is gathered on the way (positions that are no numbers left out).
     struct SVertexJob
     {
         size_t m_nSource;
@@ -688,8 +674,15 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         size_t m_nFirst;
         SSkinVertex* m_pVertices;
         SSkinVertexExtra* m_pExtras;
+        bool m_bAnchor;
+        EyeVec3 m_vAnchor;
+        // What every vertex of the job starts from: all words set, the source's wind block.
+        SSkinVertex m_sPrototype;
     };
     std::vector<SVertexJob> vJobs;
+    std::vector<int32_t> avJobOfSkin[2];
+    for (std::vector<int32_t>& v : avJobOfSkin)
+        v.assign(nSources, -1);
     size_t nVertexCount = 0;
     for (size_t i = 0; i < nSources; ++i)
         for (int s = 0; s < 2; ++s)
@@ -699,46 +692,80 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             if (pSkin == nullptr || nCount == 0)
                 continue;
             pSkin->ResizeVertices(static_cast<uint32_t>(nCount));
-            vJobs.push_back({i, s, nVertexCount, pSkin->m_pVertices, pSkin->m_pVertexExtras});
+            avJobOfSkin[s][i] = static_cast<int32_t>(vJobs.size());
+            SVertexJob& rJob = vJobs.emplace_back();
+            rJob.m_nSource = i;
+            rJob.m_nSkin = s;
+            rJob.m_nFirst = nVertexCount;
+            rJob.m_pVertices = pSkin->m_pVertices;
+            rJob.m_pExtras = pSkin->m_pVertexExtras;
+            rJob.m_bAnchor = pSkin->m_bAnchorOffset;
+            rJob.m_vAnchor = pSkin->m_bAnchorOffset ? pSkin->m_vAnchor : EyeVec3();
+            rJob.m_sPrototype.InitWhite();
+            rJob.m_sPrototype.m_fAmbientOcclusion = 1.0f;
+            std::memcpy(rJob.m_sPrototype.m_sBranchWind.m_afWords, vWind[i].m_afValues,
+                        sizeof(rJob.m_sPrototype.m_sBranchWind.m_afWords));
             nVertexCount += nCount;
         }
+    SSkinVertexExtra sExtraPrototype;
+    sExtraPrototype.Reset();
     const int64_t nVertices = static_cast<int64_t>(nVertexCount);
-#pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelSkinItems)
-    for (int64_t n = 0; n < nVertices; ++n)
+    const bool bParallelVertices = nVertices >= c_nMinParallelSkinItems;
+    const size_t nJobs = vJobs.size();
+    std::vector<EyeBounds> vThreadBounds(nJobs *
+                                         static_cast<size_t>(bParallelVertices ? omp_get_max_threads() : 1));
+    std::vector<EyeBounds> vJobBounds(nJobs);
+#pragma omp parallel if (bParallelVertices)
     {
-        // The job holding vertex n: the last one starting at or before it.
-        const auto it = std::upper_bound(vJobs.begin(), vJobs.end(), static_cast<size_t>(n),
-                                         [](size_t u, const SVertexJob& r) { return u < r.m_nFirst; }) -
-                        1;
-        const size_t i = it->m_nSource;
-        const int s = it->m_nSkin;
-        const size_t nLocal = static_cast<size_t>(n) - it->m_nFirst;
-        const uint32_t uiCorner = avFirstCorners[s][i][nLocal];
-        const uint32_t uiPosition = vQuadIndices[uiCorner];
-        const float* v = Values(uiCorner);
-        SSkinVertex& rVertex = it->m_pVertices[nLocal];
-        // Every word is set here or below.
-        rVertex.InitWhite();
-        rVertex.m_vPosition = Position(uiPosition);
-        rVertex.m_fAmbientOcclusion = 1.0f;
-        rVertex.m_vNormal = avFrames[s][uiPosition].m_vNormal;
-        rVertex.m_vBinormal = avFrames[s][uiPosition].m_vBinormal;
-        rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
-        rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
-        rVertex.m_vTexCoords = EyeVec2(v[0], v[1]);
-        rVertex.m_vLodPosition = rVertex.m_vPosition;
-        std::memcpy(rVertex.m_sBranchWind.m_afWords, vWind[i].m_afValues,
-                    sizeof(rVertex.m_sBranchWind.m_afWords));
-        if (bWindValues)
+        EyeBounds* pOwn = vThreadBounds.data() + nJobs * static_cast<size_t>(omp_get_thread_num());
+#pragma omp for schedule(static) nowait
+        for (int64_t n = 0; n < nVertices; ++n)
         {
-            const SCornerVertexKey sKey = KeyOf(uiCorner);
-            float* w = rVertex.m_sBranchWind.m_afWords;
-            for (int k = 0; k < 4; ++k)
-                w[3 * k + 2] = sKey.m_afValues[3 + k];
+            // The job holding vertex n: the last one starting at or before it.
+            const auto it = std::upper_bound(vJobs.begin(), vJobs.end(), static_cast<size_t>(n),
+                                             [](size_t u, const SVertexJob& r) { return u < r.m_nFirst; }) -
+                            1;
+            const size_t i = it->m_nSource;
+            const int s = it->m_nSkin;
+            const size_t nLocal = static_cast<size_t>(n) - it->m_nFirst;
+            const uint32_t uiCorner = avFirstCorners[s][i][nLocal];
+            const uint32_t uiPosition = vQuadIndices[uiCorner];
+            const float* v = Values(uiCorner);
+            SSkinVertex& rVertex = it->m_pVertices[nLocal];
+            // Every word is set here or below.
+            rVertex = it->m_sPrototype;
+            rVertex.m_vPosition = Position(uiPosition);
+            rVertex.m_vNormal = avFrames[s][uiPosition].m_vNormal;
+            rVertex.m_vBinormal = avFrames[s][uiPosition].m_vBinormal;
+            rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
+            rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
+            rVertex.m_vTexCoords = EyeVec2(v[0], v[1]);
+            rVertex.m_vLodPosition = rVertex.m_vPosition;
+            if (bWindValues)
+            {
+                const SCornerVertexKey sKey = KeyOf(uiCorner);
+                float* w = rVertex.m_sBranchWind.m_afWords;
+                for (int k = 0; k < 4; ++k)
+                    w[3 * k + 2] = sKey.m_afValues[3 + k];
+            }
+            SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
+            rExtra = sExtraPrototype;
+            rExtra.m_fBoneParameter = v[6];
+            const EyeVec3& p = rVertex.m_vPosition;
+            if (!(std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)))
+            {
+                const EyeVec3 q = it->m_bAnchor ? p + it->m_vAnchor : p;
+                EyeBounds& rBounds = pOwn[it - vJobs.begin()];
+                for (int k = 0; k < 3; ++k)
+                {
+                    rBounds.vMin[k] = std::min(rBounds.vMin[k], q[k]);
+                    rBounds.vMax[k] = std::max(rBounds.vMax[k], q[k]);
+                }
+            }
         }
-        SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
-        rExtra.Reset();
-        rExtra.m_fBoneParameter = v[6];
+#pragma omp critical(CageVertexBounds)
+        for (size_t j = 0; j < nJobs; ++j)
+            vJobBounds[j].Include(pOwn[j]);
     }
 
     // Then the skins. Each source is written by one thread.
@@ -758,7 +785,8 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             pSkin->SetQuads(rSource.m_avIndices[s], bKeepQuads);
             pSkin->ApplyAmbientOcclusion(true, false);
             // Every vertex is a corner of a face, so the box of the vertices is the box of the faces.
-            pSkin->SetBounds(VertexBounds(*pSkin));
+            const int32_t nJob = avJobOfSkin[s][static_cast<size_t>(i)];
+            pSkin->SetBounds(nJob >= 0 ? vJobBounds[static_cast<size_t>(nJob)] : EyeBounds());
         }
     };
 #pragma omp parallel for schedule(dynamic) if (nFaces >= 4096 && nSources > 1)
