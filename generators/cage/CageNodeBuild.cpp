@@ -53,7 +53,8 @@ bool WeldsTo(const EyeVec3& a, const EyeVec3& b)
 // The points of the control mesh so far, hashed by grid cell. A cell is several times as wide as the
 // widest the weld's tolerance can become (its own 1e-5 and the rounding of coordinates the size of the
 // largest), so a point's partners lie in its own cell or, when it lies near a side, the cell past that
-// side. Of several partners the earliest point is the one welded to.
+// side. A point is listed in its own cell and in those past the sides it lies near, so a search looks
+// into one cell. Of several partners the earliest point is the one welded to.
 class CWeldGrid
 {
   public:
@@ -70,42 +71,45 @@ class CWeldGrid
             nSlots *= 2;
         m_vSlots.assign(nSlots, SSlot());
         m_nMask = nSlots - 1;
+        m_vEntries.reserve(nExpected);
     }
 
     int32_t Find(const EyeVec3& v, const std::vector<EyeVec3>& vPoints) const
     {
+        int64_t anCell[3];
+        for (int k = 0; k < 3; ++k)
+            anCell[k] = static_cast<int64_t>(std::floor(double((&v.x)[k]) / m_dCell));
+        int32_t nFound = -1;
+        for (int32_t e = m_vSlots[Slot(anCell)].m_nHead; e >= 0;
+             e = m_vEntries[static_cast<size_t>(e)].m_nNext)
+        {
+            const int32_t n = m_vEntries[static_cast<size_t>(e)].m_nPoint;
+            if ((nFound < 0 || n < nFound) && WeldsTo(v, vPoints[static_cast<size_t>(n)]))
+                nFound = n;
+        }
+        return nFound;
+    }
+
+    // Points are added in index order.
+    void Add(const EyeVec3& v, int32_t nPoint)
+    {
         int64_t anLow[3], anHigh[3];
         Cells(v, anLow, anHigh);
-        int32_t nFound = -1;
         int64_t anCell[3];
         for (anCell[0] = anLow[0]; anCell[0] <= anHigh[0]; ++anCell[0])
             for (anCell[1] = anLow[1]; anCell[1] <= anHigh[1]; ++anCell[1])
                 for (anCell[2] = anLow[2]; anCell[2] <= anHigh[2]; ++anCell[2])
                 {
-                    const SSlot& rSlot = m_vSlots[Slot(anCell)];
-                    for (int32_t n = rSlot.m_nHead; n >= 0; n = m_vNext[static_cast<size_t>(n)])
-                        if ((nFound < 0 || n < nFound) && WeldsTo(v, vPoints[static_cast<size_t>(n)]))
-                            nFound = n;
+                    SSlot& rSlot = m_vSlots[Slot(anCell)];
+                    const bool bNewCell = rSlot.m_nHead < 0;
+                    if (bNewCell)
+                        std::copy(anCell, anCell + 3, rSlot.m_anCell);
+                    m_vEntries.push_back({nPoint, rSlot.m_nHead});
+                    rSlot.m_nHead = static_cast<int32_t>(m_vEntries.size() - 1);
+                    // A table at most half full keeps its searches short.
+                    if (bNewCell && ++m_nUsed * 2 > m_vSlots.size())
+                        Grow();
                 }
-        return nFound;
-    }
-
-    // Points are added in index order.
-    void Add(const EyeVec3& v)
-    {
-        int64_t anCell[3];
-        for (int k = 0; k < 3; ++k)
-            anCell[k] = static_cast<int64_t>(std::floor(double((&v.x)[k]) / m_dCell));
-        SSlot& rSlot = m_vSlots[Slot(anCell)];
-        if (rSlot.m_nHead < 0)
-        {
-            std::copy(anCell, anCell + 3, rSlot.m_anCell);
-            if (++m_nUsed * 2 > m_vSlots.size())
-                Grow();
-        }
-        SSlot& rNow = m_vSlots[Slot(anCell)];
-        m_vNext.push_back(rNow.m_nHead);
-        rNow.m_nHead = static_cast<int32_t>(m_vNext.size() - 1);
     }
 
   private:
@@ -113,6 +117,11 @@ class CWeldGrid
     {
         int64_t m_anCell[3] = {0, 0, 0};
         int32_t m_nHead = -1;
+    };
+    struct SEntry
+    {
+        int32_t m_nPoint;
+        int32_t m_nNext;
     };
 
     // The cells a point's partners may lie in, per coordinate.
@@ -158,7 +167,7 @@ class CWeldGrid
     std::vector<SSlot> m_vSlots;
     size_t m_nMask = 0;
     size_t m_nUsed = 0;
-    std::vector<int32_t> m_vNext;
+    std::vector<SEntry> m_vEntries;
 };
 
 uint64_t EdgeKey(int32_t a, int32_t b)
@@ -334,7 +343,7 @@ void CCageNode::BuildSurface()
                 {
                     const int32_t nIndex = static_cast<int32_t>(m_vControlPoints.size());
                     m_vControlPoints.push_back(rCorner.m_vPosition);
-                    cWeld.Add(rCorner.m_vPosition);
+                    cWeld.Add(rCorner.m_vPosition, nIndex);
                     SAccumulator sNew;
                     sNew.m_vAfter = rCorner.m_vAfterOffset;
                     sNew.m_nAfter = 1;
