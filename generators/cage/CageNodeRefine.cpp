@@ -480,11 +480,18 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             }
     }
 
-    // Each source's faces, in face order.
+    // The faces source by source, each source's in face order (a counting sort by source).
     const size_t nSources = m_vSources.size();
-    std::vector<std::vector<uint32_t>> vSourceFaces(nSources);
-    for (size_t f = 0; f < nFaces; ++f)
-        vSourceFaces[vFaceSources[f]].push_back(static_cast<uint32_t>(f));
+    std::vector<uint32_t> vSourceFaces(nFaces);
+    {
+        std::vector<size_t> vFill(nSources + 1, 0);
+        for (size_t f = 0; f < nFaces; ++f)
+            ++vFill[vFaceSources[f] + 1];
+        for (size_t i = 0; i < nSources; ++i)
+            vFill[i + 1] += vFill[i];
+        for (size_t f = 0; f < nFaces; ++f)
+            vSourceFaces[vFill[vFaceSources[f]]++] = static_cast<uint32_t>(f);
+    }
     CTreeModel* pModel = GetTreeModel();
     const int nWindMode = CTreeModel::GetWindMode(pModel);
     const bool bWindValues = nWindMode == 6 || nWindMode == 7;
@@ -613,54 +620,146 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         }
     }
 
-    // Vertex numbers per source and skin index in the order the source's faces meet them.
+    // Vertex numbers per source and skin index in the order the source's faces meet them. The faces
+    // are cut into one run per thread: each run counts its new vertices and corners per source and skin
+    // index, the counts before a run say where its numbers and indices start, then each run numbers its
+    // new vertices and, once all have, writes the indices of its corners.
     std::vector<uint32_t> vCornerVertex(nCorners);
     std::vector<std::vector<uint32_t>> avFirstCorners[2];
     for (int s = 0; s < 2; ++s)
         avFirstCorners[s].resize(nSources);
-    const int64_t nSourceCount = static_cast<int64_t>(nSources);
-    auto NumberSourceVertices = [&](int64_t i)
+    const size_t nKeys = 2 * nSources;
+    const bool bParallelNumbers = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
+    const size_t nMostRuns = bParallelNumbers ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
+    // Per run and key: new vertices, then corners; made into starts.
+    std::vector<uint32_t> vRunFirsts(nMostRuns * nKeys), vRunCorners(nMostRuns * nKeys);
+    std::vector<uint32_t> vKeyFirsts(nKeys), vKeyCorners(nKeys);
+    size_t nRuns = 1;
+    auto RunRange = [&](size_t r, size_t& rBegin, size_t& rEnd)
     {
-        SCageSource& rSource = m_vSources[static_cast<size_t>(i)];
-        const size_t nSourceCorners = 4 * vSourceFaces[static_cast<size_t>(i)].size();
-        for (int s = 0; s < 2; ++s)
+        rBegin = nFaces * r / nRuns;
+        rEnd = nFaces * (r + 1) / nRuns;
+    };
+    auto CountRun = [&](size_t r)
+    {
+        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
+        uint32_t* pCorners = &vRunCorners[r * nKeys];
+        std::fill(pFirsts, pFirsts + nKeys, 0u);
+        std::fill(pCorners, pCorners + nKeys, 0u);
+        size_t nBegin, nEnd;
+        RunRange(r, nBegin, nEnd);
+        for (size_t k = nBegin; k < nEnd; ++k)
         {
-            rSource.m_auiVertexCounts[s] = 0;
-            rSource.m_avIndices[s].clear();
-            rSource.m_avIndices[s].reserve(nSourceCorners);
-        }
-        for (uint32_t f : vSourceFaces[static_cast<size_t>(i)])
-        {
-            const int s = vFaceSkins[f];
+            const uint32_t f = vSourceFaces[k];
+            const size_t nKey = 2 * size_t(vFaceSources[f]) + vFaceSkins[f];
+            pCorners[nKey] += 4;
             for (uint32_t c = 0; c < 4; ++c)
-            {
-                const uint32_t uiCorner = 4 * f + c;
-                const uint32_t uiTwin = vFirstTwin[uiCorner];
-                uint32_t uiIndex;
-                if (uiTwin == uiCorner)
-                {
-                    uiIndex = rSource.m_auiVertexCounts[s]++;
-                    avFirstCorners[s][static_cast<size_t>(i)].push_back(uiCorner);
-                }
-                else
-                    uiIndex = vCornerVertex[uiTwin];
-                vCornerVertex[uiCorner] = uiIndex;
-                rSource.m_avIndices[s].push_back(uiIndex);
-            }
+                if (vFirstTwin[4 * f + c] == 4 * f + c)
+                    ++pFirsts[nKey];
         }
+    };
+    auto StartRuns = [&]()
+    {
+        for (size_t nKey = 0; nKey < nKeys; ++nKey)
+        {
+            uint32_t uiFirsts = 0, uiCorners = 0;
+            for (size_t r = 0; r < nRuns; ++r)
+            {
+                std::swap(uiFirsts, vRunFirsts[r * nKeys + nKey]);
+                uiFirsts += vRunFirsts[r * nKeys + nKey];
+                std::swap(uiCorners, vRunCorners[r * nKeys + nKey]);
+                uiCorners += vRunCorners[r * nKeys + nKey];
+            }
+            // Now each entry holds its run's start; the totals are kept apart.
+            vKeyFirsts[nKey] = uiFirsts;
+            vKeyCorners[nKey] = uiCorners;
+        }
+    };
+    auto NumberRun = [&](size_t r)
+    {
+        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
+        size_t nBegin, nEnd;
+        RunRange(r, nBegin, nEnd);
+        for (size_t k = nBegin; k < nEnd; ++k)
+        {
+            const uint32_t f = vSourceFaces[k];
+            const size_t i = vFaceSources[f];
+            const int s = vFaceSkins[f];
+            uint32_t& rNext = pFirsts[2 * i + static_cast<size_t>(s)];
+            for (uint32_t c = 0; c < 4; ++c)
+                if (vFirstTwin[4 * f + c] == 4 * f + c)
+                {
+                    vCornerVertex[4 * f + c] = rNext;
+                    avFirstCorners[s][i][rNext++] = 4 * f + c;
+                }
+        }
+    };
+    auto IndexRun = [&](size_t r)
+    {
+        uint32_t* pCorners = &vRunCorners[r * nKeys];
+        size_t nBegin, nEnd;
+        RunRange(r, nBegin, nEnd);
+        for (size_t k = nBegin; k < nEnd; ++k)
+        {
+            const uint32_t f = vSourceFaces[k];
+            const size_t i = vFaceSources[f];
+            const int s = vFaceSkins[f];
+            uint32_t* pOut = m_vSources[i].m_avIndices[s].data();
+            uint32_t& rNext = pCorners[2 * i + static_cast<size_t>(s)];
+            for (uint32_t c = 0; c < 4; ++c)
+                pOut[rNext++] = vCornerVertex[vFirstTwin[4 * f + c]];
+        }
+    };
+    // Sized between the counts and the numbers: nothing is allocated inside the team.
+    auto SizeOutputs = [&]()
+    {
+        for (size_t i = 0; i < nSources; ++i)
+            for (int s = 0; s < 2; ++s)
+            {
+                const size_t nKey = 2 * i + static_cast<size_t>(s);
+                m_vSources[i].m_auiVertexCounts[s] = vKeyFirsts[nKey];
+                avFirstCorners[s][i].resize(vKeyFirsts[nKey]);
+                m_vSources[i].m_avIndices[s].resize(vKeyCorners[nKey]);
+            }
     };
     // An allocation that fails inside a loop is handed on after it (no exception may leave a team).
     std::atomic<bool> bFailed{false};
-#pragma omp parallel for schedule(dynamic) if (nFaces >= 4096 && nSources > 1)
-    for (int64_t i = 0; i < nSourceCount; ++i)
-        try
+    if (!bParallelNumbers)
+    {
+        CountRun(0);
+        StartRuns();
+        SizeOutputs();
+        NumberRun(0);
+        IndexRun(0);
+    }
+    else
+    {
+#pragma omp parallel num_threads(static_cast <int>(nMostRuns))
         {
-            NumberSourceVertices(i);
+#pragma omp single
+            nRuns = static_cast<size_t>(omp_get_num_threads());
+            const size_t r = static_cast<size_t>(omp_get_thread_num());
+            CountRun(r);
+#pragma omp barrier
+#pragma omp single
+            {
+                try
+                {
+                    StartRuns();
+                    SizeOutputs();
+                }
+                catch (const std::exception&)
+                {
+                    bFailed.store(true);
+                }
+            }
+            if (!bFailed.load())
+                NumberRun(r);
+#pragma omp barrier
+            if (!bFailed.load())
+                IndexRun(r);
         }
-        catch (const std::exception&)
-        {
-            bFailed.store(true);
-        }
+    }
     if (bFailed.load())
         throw std::bad_alloc();
     // The vertices themselves, all sources' at once, straight into the skins they go to (a source without
@@ -769,6 +868,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     }
 
     // Then the skins. Each source is written by one thread.
+    const int64_t nSourceCount = static_cast<int64_t>(nSources);
     auto WriteSource = [&](int64_t i)
     {
         SCageSource& rSource = m_vSources[static_cast<size_t>(i)];

@@ -444,6 +444,7 @@ TEST(CageBuild, SameSkinsAtOneAndEightThreads)
                 rCorner.m_fZero = 1.0f;
         }
     std::vector<std::vector<SSkinVertex>> avRuns[2];
+    std::vector<std::vector<uint32_t>> avIndexRuns[2];
     const int nThreads = omp_get_max_threads();
     for (int nRun = 0; nRun < 2; ++nRun)
     {
@@ -459,6 +460,7 @@ TEST(CageBuild, SameSkinsAtOneAndEightThreads)
         {
             const CSkin& rSkin = r.m_sLod0.m_cLip;
             avRuns[nRun].emplace_back(rSkin.m_pVertices, rSkin.m_pVertices + rSkin.m_uiNumVertices);
+            avIndexRuns[nRun].emplace_back(rSkin.m_pIndices, rSkin.m_pIndices + rSkin.m_uiNumIndices);
         }
     }
     omp_set_num_threads(nThreads);
@@ -470,6 +472,8 @@ TEST(CageBuild, SameSkinsAtOneAndEightThreads)
             std::memcmp(avRuns[0][k].data(), avRuns[1][k].data(), avRuns[0][k].size() * sizeof(SSkinVertex)),
             0)
             << k;
+        EXPECT_GT(avIndexRuns[0][k].size(), 0u);
+        EXPECT_TRUE(avIndexRuns[0][k] == avIndexRuns[1][k]) << k;
     }
 }
 
