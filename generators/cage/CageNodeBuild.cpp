@@ -18,7 +18,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <unordered_set>
 
 namespace
 {
@@ -174,6 +173,53 @@ uint64_t EdgeKey(int32_t a, int32_t b)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
+
+// The directed edges of the control mesh met so far: a table with room for twice as many as it will
+// hold, searched from a slot given by the edge.
+class CEdgeSet
+{
+  public:
+    explicit CEdgeSet(size_t nExpected)
+    {
+        size_t nSlots = 16;
+        while (nSlots < 2 * nExpected)
+            nSlots *= 2;
+        m_vSlots.assign(nSlots, c_uiEmpty);
+        m_nMask = nSlots - 1;
+    }
+    bool Contains(uint64_t uiEdge) const { return m_vSlots[Slot(uiEdge)] == uiEdge; }
+    void Insert(uint64_t uiEdge)
+    {
+        uint64_t& rSlot = m_vSlots[Slot(uiEdge)];
+        if (rSlot == uiEdge)
+            return;
+        rSlot = uiEdge;
+        if (++m_nUsed * 2 > m_vSlots.size())
+        {
+            std::vector<uint64_t> vOld(2 * m_vSlots.size(), c_uiEmpty);
+            vOld.swap(m_vSlots);
+            m_nMask = m_vSlots.size() - 1;
+            for (const uint64_t u : vOld)
+                if (u != c_uiEmpty)
+                    m_vSlots[Slot(u)] = u;
+        }
+    }
+
+  private:
+    // No edge of two point numbers is this.
+    static constexpr uint64_t c_uiEmpty = ~uint64_t(0);
+    size_t Slot(uint64_t uiEdge) const
+    {
+        uint64_t h = uiEdge * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        for (size_t i = static_cast<size_t>(h) & m_nMask;; i = (i + 1) & m_nMask)
+            if (m_vSlots[i] == c_uiEmpty || m_vSlots[i] == uiEdge)
+                return i;
+    }
+    std::vector<uint64_t> m_vSlots;
+    size_t m_nMask = 0;
+    size_t m_nUsed = 0;
+};
 
 // Where a source's quads start, for an order of the sources that does not depend on the order in
 // which parallel workers registered them.
@@ -488,9 +534,8 @@ void CCageNode::BuildSurface()
     bool bFailed = false;
     try
     {
-        std::unordered_set<uint64_t> setEdges;
         const size_t nQuads = m_vQuadCorners.size() / 4;
-        setEdges.reserve(nQuads * 4);
+        CEdgeSet setEdges(nQuads * 4);
         std::vector<int32_t> vFaces;
         vFaces.reserve(m_vQuadCorners.size());
         std::vector<int32_t> vFaceQuads;
@@ -516,8 +561,8 @@ void CCageNode::BuildSurface()
                     bBad = true;
                     continue;
                 }
-                const bool bForward = setEdges.count(EdgeKey(a, b)) != 0;
-                if (setEdges.count(EdgeKey(b, a)) != 0 && bForward)
+                const bool bForward = setEdges.Contains(EdgeKey(a, b));
+                if (bForward && setEdges.Contains(EdgeKey(b, a)))
                 {
                     AddMessage(c_nMessageNonManifold);
                     bBad = true;
@@ -539,7 +584,7 @@ void CCageNode::BuildSurface()
             }
             for (int j = 0; j < 4; ++j)
             {
-                setEdges.insert(EdgeKey(n[j], n[(j + 1) % 4]));
+                setEdges.Insert(EdgeKey(n[j], n[(j + 1) % 4]));
                 vFaces.push_back(n[j]);
             }
             vFaceQuads.push_back(static_cast<int32_t>(q));
