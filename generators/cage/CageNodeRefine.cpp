@@ -817,6 +817,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
 #pragma omp parallel if (bParallelVertices)
     {
         EyeBounds* pOwn = vThreadBounds.data() + nJobs * static_cast<size_t>(omp_get_thread_num());
+        // The box of the job in hand is kept here, away from the other threads' boxes.
+        EyeBounds cCurrent;
+        ptrdiff_t nCurrent = -1;
 #pragma omp for schedule(static) nowait
         for (int64_t n = 0; n < nVertices; ++n)
         {
@@ -854,14 +857,22 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             if (!(std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)))
             {
                 const EyeVec3 q = it->m_bAnchor ? p + it->m_vAnchor : p;
-                EyeBounds& rBounds = pOwn[it - vJobs.begin()];
+                if (it - vJobs.begin() != nCurrent)
+                {
+                    if (nCurrent >= 0)
+                        pOwn[nCurrent].Include(cCurrent);
+                    cCurrent = EyeBounds();
+                    nCurrent = it - vJobs.begin();
+                }
                 for (int k = 0; k < 3; ++k)
                 {
-                    rBounds.vMin[k] = std::min(rBounds.vMin[k], q[k]);
-                    rBounds.vMax[k] = std::max(rBounds.vMax[k], q[k]);
+                    cCurrent.vMin[k] = std::min(cCurrent.vMin[k], q[k]);
+                    cCurrent.vMax[k] = std::max(cCurrent.vMax[k], q[k]);
                 }
             }
         }
+        if (nCurrent >= 0)
+            pOwn[nCurrent].Include(cCurrent);
 #pragma omp critical(CageVertexBounds)
         for (size_t j = 0; j < nJobs; ++j)
             vJobBounds[j].Include(pOwn[j]);
