@@ -724,13 +724,30 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     };
     // An allocation that fails inside a loop is handed on after it (no exception may leave a team).
     std::atomic<bool> bFailed{false};
-    if (!bParallelNumbers)
+    if (nMostRuns == 1)
     {
-        CountRun(0);
-        StartRuns();
-        SizeOutputs();
-        NumberRun(0);
-        IndexRun(0);
+        // One thread needs no counts first: it numbers and indexes the corners as it meets them.
+        for (size_t i = 0; i < nSources; ++i)
+            for (int s = 0; s < 2; ++s)
+            {
+                m_vSources[i].m_auiVertexCounts[s] = 0;
+                m_vSources[i].m_avIndices[s].clear();
+            }
+        for (const uint32_t f : vSourceFaces)
+        {
+            SCageSource& rSource = m_vSources[vFaceSources[f]];
+            const int s = vFaceSkins[f];
+            for (uint32_t uiCorner = 4 * f; uiCorner < 4 * f + 4; ++uiCorner)
+            {
+                const uint32_t uiTwin = vFirstTwin[uiCorner];
+                if (uiTwin == uiCorner)
+                {
+                    vCornerVertex[uiCorner] = rSource.m_auiVertexCounts[s]++;
+                    avFirstCorners[s][vFaceSources[f]].push_back(uiCorner);
+                }
+                rSource.m_avIndices[s].push_back(vCornerVertex[uiTwin]);
+            }
+        }
     }
     else
     {
