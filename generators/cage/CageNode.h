@@ -117,12 +117,13 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // The outputs: the refined surface, or the control quads themselves; both end in WriteSourceSkins.
     void WriteRefinedSkins();
     void WriteCageSkins();
-    // Cuts a surface (positions, nine values per face corner: source position, control quad, u, v, four
-    // wind values, side value; four position indices per face) back into the skins of the sources.
-    // pCornerValueIds, when given, numbers the corners' values: corners with one number carry the same.
-    void WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
-                          const std::vector<uint32_t>& vQuadIndices,
-                          const uint32_t* pCornerValueIds = nullptr);
+    // Cuts a surface back into the skins of the sources: positions (three floats each), four position
+    // indices per face, each face's control quad, and per face corner the number of its values in
+    // pValues (seven each: u, v, four wind values, side value). With bSharedValues corners with one
+    // number carry the same values; else the numbers only say where to read them.
+    void WriteSourceSkins(const float* pPositions, size_t nPositions,
+                          const std::vector<uint32_t>& vQuadIndices, const int32_t* pFaceQuads,
+                          const float* pValues, const int* pCornerValues, bool bSharedValues);
     // The level the build will use once the generator budget is asked: the largest level at most
     // nLevel whose refined surface fits in what the generator may still take.
     int32_t BoundLevelByBudget(int32_t nLevel);

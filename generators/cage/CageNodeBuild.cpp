@@ -17,8 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <map>
-#include <unordered_set>
+#include <limits>
 
 namespace
 {
@@ -43,15 +42,184 @@ bool IsSet(const EyeVec3& v)
     return !(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f);
 }
 
-bool PositionLessWithin(const EyeVec3& a, const EyeVec3& b)
+// The weld's test: two points join when neither comes before the other by more than the weld
+// tolerance in any coordinate.
+bool WeldsTo(const EyeVec3& a, const EyeVec3& b)
 {
-    return PositionLess(a, b);
+    return !PositionLess(a, b) && !PositionLess(b, a);
 }
+
+// The points of the control mesh so far, hashed by grid cell. A cell is several times as wide as the
+// widest the weld's tolerance can become (its own 1e-5 and the rounding of coordinates the size of the
+// largest), so a point's partners lie in its own cell or, when it lies near a side, the cell past that
+// side. A point is listed in its own cell and in those past the sides it lies near, so a search looks
+// into one cell. Of several partners the earliest point is the one welded to.
+class CWeldGrid
+{
+  public:
+    CWeldGrid(size_t nExpected, float fLargestCoordinate)
+    {
+        const float fLargest = std::isfinite(fLargestCoordinate) ? std::fabs(fLargestCoordinate) : 0.0f;
+        const double dRounding =
+            double(std::nextafter(fLargest, std::numeric_limits<float>::infinity())) - double(fLargest);
+        const double dTolerance = 1e-5 + 2.0 * dRounding;
+        m_dCell = 8.0 * dTolerance;
+        m_dNear = 1.5 * dTolerance / m_dCell;
+        size_t nSlots = 16;
+        while (nSlots < 2 * nExpected)
+            nSlots *= 2;
+        m_vSlots.assign(nSlots, SSlot());
+        m_nMask = nSlots - 1;
+        m_vEntries.reserve(nExpected);
+    }
+
+    int32_t Find(const EyeVec3& v, const std::vector<EyeVec3>& vPoints) const
+    {
+        int64_t anCell[3];
+        for (int k = 0; k < 3; ++k)
+            anCell[k] = static_cast<int64_t>(std::floor(double((&v.x)[k]) / m_dCell));
+        int32_t nFound = -1;
+        for (int32_t e = m_vSlots[Slot(anCell)].m_nHead; e >= 0;
+             e = m_vEntries[static_cast<size_t>(e)].m_nNext)
+        {
+            const int32_t n = m_vEntries[static_cast<size_t>(e)].m_nPoint;
+            if ((nFound < 0 || n < nFound) && WeldsTo(v, vPoints[static_cast<size_t>(n)]))
+                nFound = n;
+        }
+        return nFound;
+    }
+
+    // Points are added in index order.
+    void Add(const EyeVec3& v, int32_t nPoint)
+    {
+        int64_t anLow[3], anHigh[3];
+        Cells(v, anLow, anHigh);
+        int64_t anCell[3];
+        for (anCell[0] = anLow[0]; anCell[0] <= anHigh[0]; ++anCell[0])
+            for (anCell[1] = anLow[1]; anCell[1] <= anHigh[1]; ++anCell[1])
+                for (anCell[2] = anLow[2]; anCell[2] <= anHigh[2]; ++anCell[2])
+                {
+                    SSlot& rSlot = m_vSlots[Slot(anCell)];
+                    const bool bNewCell = rSlot.m_nHead < 0;
+                    if (bNewCell)
+                        std::copy(anCell, anCell + 3, rSlot.m_anCell);
+                    m_vEntries.push_back({nPoint, rSlot.m_nHead});
+                    rSlot.m_nHead = static_cast<int32_t>(m_vEntries.size() - 1);
+                    // A table at most half full keeps its searches short.
+                    if (bNewCell && ++m_nUsed * 2 > m_vSlots.size())
+                        Grow();
+                }
+    }
+
+  private:
+    struct SSlot
+    {
+        int64_t m_anCell[3] = {0, 0, 0};
+        int32_t m_nHead = -1;
+    };
+    struct SEntry
+    {
+        int32_t m_nPoint;
+        int32_t m_nNext;
+    };
+
+    // The cells a point's partners may lie in, per coordinate.
+    void Cells(const EyeVec3& v, int64_t* pLow, int64_t* pHigh) const
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            const double d = double((&v.x)[k]) / m_dCell;
+            const double dFloor = std::floor(d);
+            const int64_t n = static_cast<int64_t>(dFloor);
+            pLow[k] = d - dFloor < m_dNear ? n - 1 : n;
+            pHigh[k] = dFloor + 1.0 - d < m_dNear ? n + 1 : n;
+        }
+    }
+
+    // The slot of a cell: its own or the empty one where it would go.
+    size_t Slot(const int64_t* pCell) const
+    {
+        uint64_t h = static_cast<uint64_t>(pCell[0]) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(pCell[1]) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+        h ^= static_cast<uint64_t>(pCell[2]) * 0x165667B19E3779F9ull + (h >> 32);
+        h ^= h >> 31;
+        for (size_t i = static_cast<size_t>(h) & m_nMask;; i = (i + 1) & m_nMask)
+        {
+            const SSlot& r = m_vSlots[i];
+            if (r.m_nHead < 0 || std::equal(pCell, pCell + 3, r.m_anCell))
+                return i;
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<SSlot> vOld(2 * m_vSlots.size());
+        vOld.swap(m_vSlots);
+        m_nMask = m_vSlots.size() - 1;
+        for (const SSlot& r : vOld)
+            if (r.m_nHead >= 0)
+                m_vSlots[Slot(r.m_anCell)] = r;
+    }
+
+    double m_dCell = 1.0;
+    double m_dNear = 0.0;
+    std::vector<SSlot> m_vSlots;
+    size_t m_nMask = 0;
+    size_t m_nUsed = 0;
+    std::vector<SEntry> m_vEntries;
+};
 
 uint64_t EdgeKey(int32_t a, int32_t b)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
+
+// The directed edges of the control mesh met so far: a table with room for twice as many as it will
+// hold, searched from a slot given by the edge.
+class CEdgeSet
+{
+  public:
+    explicit CEdgeSet(size_t nExpected)
+    {
+        size_t nSlots = 16;
+        while (nSlots < 2 * nExpected)
+            nSlots *= 2;
+        m_vSlots.assign(nSlots, c_uiEmpty);
+        m_nMask = nSlots - 1;
+    }
+    bool Contains(uint64_t uiEdge) const { return m_vSlots[Slot(uiEdge)] == uiEdge; }
+    void Insert(uint64_t uiEdge)
+    {
+        uint64_t& rSlot = m_vSlots[Slot(uiEdge)];
+        if (rSlot == uiEdge)
+            return;
+        rSlot = uiEdge;
+        if (++m_nUsed * 2 > m_vSlots.size())
+        {
+            std::vector<uint64_t> vOld(2 * m_vSlots.size(), c_uiEmpty);
+            vOld.swap(m_vSlots);
+            m_nMask = m_vSlots.size() - 1;
+            for (const uint64_t u : vOld)
+                if (u != c_uiEmpty)
+                    m_vSlots[Slot(u)] = u;
+        }
+    }
+
+  private:
+    // No edge of two point numbers is this.
+    static constexpr uint64_t c_uiEmpty = ~uint64_t(0);
+    size_t Slot(uint64_t uiEdge) const
+    {
+        uint64_t h = uiEdge * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        for (size_t i = static_cast<size_t>(h) & m_nMask;; i = (i + 1) & m_nMask)
+            if (m_vSlots[i] == c_uiEmpty || m_vSlots[i] == uiEdge)
+                return i;
+    }
+    std::vector<uint64_t> m_vSlots;
+    size_t m_nMask = 0;
+    size_t m_nUsed = 0;
+};
 
 // Where a source's quads start, for an order of the sources that does not depend on the order in
 // which parallel workers registered them.
@@ -182,7 +350,26 @@ void CCageNode::BuildSurface()
         float m_fRelax = 0.0f;
     };
     std::vector<SAccumulator> vAccumulators;
-    std::map<EyeVec3, int32_t, bool (*)(const EyeVec3&, const EyeVec3&)> mapWeld(&PositionLessWithin);
+    size_t nUsedCorners = 0;
+    float fLargestCoordinate = 0.0f;
+    for (const SCageSource& rSource : m_vSources)
+        for (const SCageQuad& rQuad : rSource.m_vQuads)
+            if (rQuad.m_bUsed)
+            {
+                nUsedCorners += 4;
+                for (const SCageCorner& rCorner : rQuad.m_aCorners)
+                    if (IsFinite(rCorner.m_vPosition))
+                        for (const float f :
+                             {rCorner.m_vPosition.x, rCorner.m_vPosition.y, rCorner.m_vPosition.z})
+                            fLargestCoordinate = std::max(fLargestCoordinate, std::fabs(f));
+            }
+    m_vQuadCorners.reserve(nUsedCorners);
+    m_vQuadSources.reserve(nUsedCorners / 4);
+    m_vQuadRecords.reserve(nUsedCorners / 4);
+    m_vControlPoints.reserve(nUsedCorners);
+    vAccumulators.reserve(nUsedCorners);
+    // Until the offsets below the control points are the corner positions they were welded at.
+    CWeldGrid cWeld(nUsedCorners, fLargestCoordinate);
     float fLargestWeight = 0.0f;
     for (size_t s = 0; s < m_vSources.size(); ++s)
         for (const SCageQuad& rQuad : m_vSources[s].m_vQuads)
@@ -197,12 +384,12 @@ void CCageNode::BuildSurface()
                     m_vQuadCorners.push_back(-1);
                     continue;
                 }
-                auto it = mapWeld.find(rCorner.m_vPosition);
-                if (it == mapWeld.end())
+                const int32_t nWelded = cWeld.Find(rCorner.m_vPosition, m_vControlPoints);
+                if (nWelded < 0)
                 {
                     const int32_t nIndex = static_cast<int32_t>(m_vControlPoints.size());
                     m_vControlPoints.push_back(rCorner.m_vPosition);
-                    mapWeld.emplace(rCorner.m_vPosition, nIndex);
+                    cWeld.Add(rCorner.m_vPosition, nIndex);
                     SAccumulator sNew;
                     sNew.m_vAfter = rCorner.m_vAfterOffset;
                     sNew.m_nAfter = 1;
@@ -217,7 +404,7 @@ void CCageNode::BuildSurface()
                     m_vQuadCorners.push_back(nIndex);
                     continue;
                 }
-                SAccumulator& rAccumulator = vAccumulators[static_cast<size_t>(it->second)];
+                SAccumulator& rAccumulator = vAccumulators[static_cast<size_t>(nWelded)];
                 rAccumulator.m_vAfter = rAccumulator.m_vAfter + rCorner.m_vAfterOffset;
                 ++rAccumulator.m_nAfter;
                 if (IsSet(rCorner.m_vBeforeOffset))
@@ -226,7 +413,7 @@ void CCageNode::BuildSurface()
                     ++rAccumulator.m_nBefore;
                 }
                 rAccumulator.m_fRelax = std::min(rAccumulator.m_fRelax, rCorner.m_fRelax);
-                m_vQuadCorners.push_back(it->second);
+                m_vQuadCorners.push_back(nWelded);
             }
             m_vQuadSources.push_back(static_cast<uint32_t>(s));
             m_vQuadRecords.push_back(&rQuad);
@@ -347,9 +534,8 @@ void CCageNode::BuildSurface()
     bool bFailed = false;
     try
     {
-        std::unordered_set<uint64_t> setEdges;
         const size_t nQuads = m_vQuadCorners.size() / 4;
-        setEdges.reserve(nQuads * 4);
+        CEdgeSet setEdges(nQuads * 4);
         std::vector<int32_t> vFaces;
         vFaces.reserve(m_vQuadCorners.size());
         std::vector<int32_t> vFaceQuads;
@@ -375,8 +561,8 @@ void CCageNode::BuildSurface()
                     bBad = true;
                     continue;
                 }
-                const bool bForward = setEdges.count(EdgeKey(a, b)) != 0;
-                if (setEdges.count(EdgeKey(b, a)) != 0 && bForward)
+                const bool bForward = setEdges.Contains(EdgeKey(a, b));
+                if (bForward && setEdges.Contains(EdgeKey(b, a)))
                 {
                     AddMessage(c_nMessageNonManifold);
                     bBad = true;
@@ -398,7 +584,7 @@ void CCageNode::BuildSurface()
             }
             for (int j = 0; j < 4; ++j)
             {
-                setEdges.insert(EdgeKey(n[j], n[(j + 1) % 4]));
+                setEdges.Insert(EdgeKey(n[j], n[(j + 1) % 4]));
                 vFaces.push_back(n[j]);
             }
             vFaceQuads.push_back(static_cast<int32_t>(q));

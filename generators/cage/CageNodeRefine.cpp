@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr int c_nCornerValues = 9;
 // A corner without a face-varying value number of its own.
 constexpr uint32_t c_uiNoValueId = 0xFFFFFFFFu;
 
@@ -46,49 +45,10 @@ struct SPoint
     }
 };
 
-// The values refined as face-varying data: u, v, the four wind values and the side value.
-constexpr int c_nFaceVaryingValues = 7;
-struct SFaceVaryingValues
-{
-    float m_af[c_nFaceVaryingValues];
-    void Clear(void* = nullptr) { std::fill(std::begin(m_af), std::end(m_af), 0.0f); }
-    void AddWithWeight(const SFaceVaryingValues& r, float w)
-    {
-        for (int k = 0; k < c_nFaceVaryingValues; ++k)
-            m_af[k] += w * r.m_af[k];
-    }
-};
+using SFaceVaryingValues = SCageFaceVaryingValues;
+constexpr int c_nFaceVaryingValues = c_nCageFaceVaryingValues;
 
-// The box around a skin's vertices (positions that are no numbers left out), gathered in parallel.
-EyeBounds VertexBounds(const CSkin& rSkin)
-{
-    const int64_t nVertices = static_cast<int64_t>(rSkin.m_uiNumVertices);
-    const EyeVec3 vAnchor = rSkin.m_bAnchorOffset ? rSkin.m_vAnchor : EyeVec3();
-    const bool bAnchor = rSkin.m_bAnchorOffset;
-    EyeBounds cBounds;
-#pragma omp parallel if (nVertices >= c_nMinParallelSkinItems)
-    {
-        EyeBounds cOwn;
-#pragma omp for schedule(static) nowait
-        for (int64_t i = 0; i < nVertices; ++i)
-        {
-            const EyeVec3& p = rSkin.m_pVertices[i].m_vPosition;
-            if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
-                continue;
-            cOwn.Include(bAnchor ? p + vAnchor : p);
-        }
-#pragma omp critical(CageVertexBounds)
-        cBounds.Include(cOwn);
-    }
-    return cBounds;
-}
-
-int32_t Rounded(float f)
-{
-    return static_cast<int32_t>(f + 0.5f);
-}
-
-EyeVec3 Unit(const EyeVec3& v)
+inline EyeVec3 Unit(const EyeVec3& v)
 {
     const float f = v.Dot(v);
     return f != 0.0f ? v / std::sqrt(f) : v;
@@ -283,11 +243,37 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                 vCorners[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
                     uiFirst + static_cast<uint32_t>(aVertices[c]);
         }
+        // The refiner lists the face-varying values of a level of quads four a face, one face after
+        // the other; should it not, they are copied so.
+        bool bPacked = nLastFaces > 0;
+        if (bPacked)
+        {
+            const int* pFirst = rLast.GetFaceFVarValues(0, 0).begin();
+            const Far::ConstIndexArray aLast = rLast.GetFaceFVarValues(nLastFaces - 1, 0);
+            bPacked =
+                aLast.size() == 4 && aLast.begin() == pFirst + 4 * (static_cast<size_t>(nLastFaces) - 1);
+            for (int f = 0; f < nLastFaces && bPacked; f += std::max(1, nLastFaces / 64))
+                bPacked = rLast.GetFaceFVarValues(f, 0).begin() == pFirst + 4 * static_cast<size_t>(f) &&
+                          rLast.GetFaceFVarValues(f, 0).size() == 4;
+        }
+        if (bPacked)
+            pTopology->m_pFinestValues = rLast.GetFaceFVarValues(0, 0).begin();
+        else
+        {
+            std::vector<int>& vCopy = pTopology->m_vFinestValueCopy;
+            vCopy.assign(4 * static_cast<size_t>(nLastFaces), -1);
+            for (int f = 0; f < nLastFaces; ++f)
+            {
+                const Far::ConstIndexArray aValues = rLast.GetFaceFVarValues(f, 0);
+                for (int c = 0; c < 4 && c < aValues.size(); ++c)
+                    vCopy[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] = aValues[c];
+            }
+            pTopology->m_pFinestValues = vCopy.data();
+        }
         m_pTopology = std::move(pTopology);
     }
     rRefinement.m_pTopology = m_pTopology;
     const Far::TopologyRefiner& rRefiner = *m_pTopology->m_pRefiner;
-    const std::vector<int32_t>& vQuadOfFace = m_pTopology->m_vFinestQuads;
 
     // Positions of every level, the control points first.
     rRefinement.m_vPositions.resize(3 * static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
@@ -331,49 +317,18 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             }
         }
     }
-    vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
-
-    // The finest level's nine values per face corner: source position, control quad, then the
-    // face-varying values of the corner.
-    const Far::TopologyLevel& rFinest = rRefiner.GetLevel(nLevel);
-    const int nFinest = rFinest.GetNumFaces();
-    rRefinement.m_vCornerValues.resize(c_nCornerValues * 4 * static_cast<size_t>(nFinest));
-    rRefinement.m_vCornerValueIds.resize(4 * static_cast<size_t>(nFinest));
-    float* pCorners = rRefinement.m_vCornerValues.data();
-    uint32_t* pIds = rRefinement.m_vCornerValueIds.data();
-#pragma omp parallel for schedule(static) if (nFinest >= c_nMinParallelSkinItems)
-    for (int f = 0; f < nFinest; ++f)
-    {
-        const int32_t q = vQuadOfFace[static_cast<size_t>(f)];
-        const float fSource = q >= 0 ? static_cast<float>(m_vQuadSources[static_cast<size_t>(q)]) : -1.0f;
-        const Far::ConstIndexArray aValues = rFinest.GetFaceFVarValues(f, 0);
-        for (int c = 0; c < 4; ++c)
-        {
-            float* v = pCorners + c_nCornerValues * (4 * static_cast<size_t>(f) + static_cast<size_t>(c));
-            v[0] = fSource;
-            v[1] = static_cast<float>(q);
-            uint32_t& rId = pIds[4 * static_cast<size_t>(f) + static_cast<size_t>(c)];
-            if (c < aValues.size())
-            {
-                std::memcpy(v + 2, vValues[static_cast<size_t>(aValues[c])].m_af, sizeof(SFaceVaryingValues));
-                rId = static_cast<uint32_t>(aValues[c]);
-            }
-            else
-            {
-                std::fill(v + 2, v + c_nCornerValues, 0.0f);
-                rId = c_uiNoValueId;
-            }
-        }
-    }
+    rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
 }
 
 void CCageNode::WriteRefinedSkins()
 {
     if (m_pRefinement == nullptr || m_pRefinement->m_pTopology == nullptr)
         return;
+    const SCageTopology& rTopology = *m_pRefinement->m_pTopology;
     WriteSourceSkins(m_pRefinement->m_vPositions.data(), m_pRefinement->m_vPositions.size() / 3,
-                     m_pRefinement->m_vCornerValues.data(), m_pRefinement->m_pTopology->m_vFinestCorners,
-                     m_pRefinement->m_vCornerValueIds.data());
+                     rTopology.m_vFinestCorners, rTopology.m_vFinestQuads.data(),
+                     m_pRefinement->m_vValues.empty() ? nullptr : m_pRefinement->m_vValues[0].m_af,
+                     rTopology.m_pFinestValues, true);
 }
 
 void CCageNode::WriteCageSkins()
@@ -382,33 +337,39 @@ void CCageNode::WriteCageSkins()
     const size_t nQuads = std::min(m_vQuadCorners.size() / 4, m_vQuadRecords.size());
     std::vector<uint32_t> vQuads;
     vQuads.reserve(4 * nQuads);
-    std::vector<float> vCorners;
-    vCorners.reserve(c_nCornerValues * 4 * nQuads);
+    std::vector<int32_t> vFaceQuads;
+    vFaceQuads.reserve(nQuads);
+    std::vector<float> vValues;
+    vValues.reserve(c_nFaceVaryingValues * 4 * nQuads);
     for (size_t q = 0; q < nQuads; ++q)
     {
         const int32_t* n = &m_vQuadCorners[4 * q];
         if (std::any_of(n, n + 4, [](int32_t i) { return i < 0; }))
             continue;
         const SCageQuad& rQuad = *m_vQuadRecords[q];
+        vFaceQuads.push_back(static_cast<int32_t>(q));
         for (int c = 0; c < 4; ++c)
         {
             vQuads.push_back(static_cast<uint32_t>(n[c]));
             const SCageCorner& rCorner = rQuad.m_aCorners[c];
-            vCorners.push_back(static_cast<float>(m_vQuadSources[q]));
-            vCorners.push_back(static_cast<float>(q));
-            vCorners.push_back(rCorner.m_vTexCoords.x);
-            vCorners.push_back(rCorner.m_vTexCoords.y);
-            vCorners.insert(vCorners.end(), std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind));
-            vCorners.push_back(rCorner.m_fSide);
+            vValues.push_back(rCorner.m_vTexCoords.x);
+            vValues.push_back(rCorner.m_vTexCoords.y);
+            vValues.insert(vValues.end(), std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind));
+            vValues.push_back(rCorner.m_fSide);
         }
     }
+    // Every corner has values of its own.
+    std::vector<int> vCornerValues(vQuads.size());
+    for (size_t k = 0; k < vCornerValues.size(); ++k)
+        vCornerValues[k] = static_cast<int>(k);
     static_assert(sizeof(EyeVec3) == 3 * sizeof(float));
     WriteSourceSkins(m_vControlPoints.empty() ? nullptr : &m_vControlPoints[0].x, m_vControlPoints.size(),
-                     vCorners.data(), vQuads);
+                     vQuads, vFaceQuads.data(), vValues.data(), vCornerValues.data(), false);
 }
 
-void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
-                                 const std::vector<uint32_t>& vQuadIndices, const uint32_t* pCornerValueIds)
+void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
+                                 const std::vector<uint32_t>& vQuadIndices, const int32_t* pFaceQuads,
+                                 const float* pValues, const int* pCornerValues, bool bSharedValues)
 {
     const size_t nFaces = vQuadIndices.size() / 4;
     const size_t nQuads = m_vQuadRecords.size();
@@ -416,7 +377,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         return EyeVec3(pPositions[3 * size_t(i)], pPositions[3 * size_t(i) + 1],
                        pPositions[3 * size_t(i) + 2]);
     };
-    auto Values = [pCornerValues](size_t nCorner) { return pCornerValues + c_nCornerValues * nCorner; };
+    // u, v, the four wind values and the side value of a corner.
+    auto Values = [pValues, pCornerValues](size_t nCorner)
+    { return pValues + c_nFaceVaryingValues * static_cast<size_t>(pCornerValues[nCorner]); };
 
     // Each face's skin index and its own normal and binormal; a face whose values name no control quad
     // or source stops the output.
@@ -435,14 +398,15 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     for (int64_t k = 0; k < nFaceCount; ++k)
     {
         const size_t f = static_cast<size_t>(k);
-        const float* v = Values(4 * f);
         const uint32_t* n = &vQuadIndices[4 * f];
-        const int32_t nSource = Rounded(v[0]);
-        const int32_t nQuad = Rounded(v[1]);
-        if (!(v[1] >= 0.0f) || !(v[0] >= 0.0f) || nQuad < 0 || static_cast<size_t>(nQuad) >= nQuads ||
-            nSource < 0 || static_cast<size_t>(nSource) >= m_vSources.size() ||
+        const int32_t nQuad = pFaceQuads[f];
+        const int64_t nSource = nQuad >= 0 && static_cast<size_t>(nQuad) < nQuads
+                                    ? static_cast<int64_t>(m_vQuadSources[static_cast<size_t>(nQuad)])
+                                    : -1;
+        if (nSource < 0 || static_cast<size_t>(nSource) >= m_vSources.size() ||
             m_vSources[static_cast<size_t>(nSource)].m_pNode == nullptr ||
-            std::any_of(n, n + 4, [nPositions](uint32_t i) { return i >= nPositions; }))
+            std::any_of(n, n + 4, [nPositions](uint32_t i) { return i >= nPositions; }) ||
+            std::any_of(pCornerValues + 4 * f, pCornerValues + 4 * f + 4, [](int i) { return i < 0; }))
         {
             bInvalid.store(true, std::memory_order_relaxed);
             continue;
@@ -452,10 +416,10 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const EyeVec3 pa = Position(n[0]), pb = Position(n[1]), pc = Position(n[2]), pd = Position(n[3]);
         const EyeVec3 vAC = pa - pc, vBD = pb - pd;
         vFaceFrames[f].m_vNormal = Unit(vAC.Cross(vBD));
-        const float dU1 = Values(4 * f)[2] - Values(4 * f + 2)[2];
-        const float dU2 = Values(4 * f + 1)[2] - Values(4 * f + 3)[2];
-        const float dV1 = Values(4 * f)[3] - Values(4 * f + 2)[3];
-        const float dV2 = Values(4 * f + 1)[3] - Values(4 * f + 3)[3];
+        const float dU1 = Values(4 * f)[0] - Values(4 * f + 2)[0];
+        const float dU2 = Values(4 * f + 1)[0] - Values(4 * f + 3)[0];
+        const float dV1 = Values(4 * f)[1] - Values(4 * f + 2)[1];
+        const float dV2 = Values(4 * f + 1)[1] - Values(4 * f + 3)[1];
         EyeVec3 vBinormal = vBD * dU1 - vAC * dU2;
         const float fDivisor = dU1 * dV2 - dU2 * dV1;
         if (fDivisor != 0.0f)
@@ -484,14 +448,22 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
 
     // Frames over the whole surface, per skin index: at every position the sums of the normals and
     // binormals of its faces, in face order, then made unit length.
+    // A skin index no face has needs no frames.
+    bool abSkinUsed[2] = {false, false};
+    for (size_t f = 0; f < nFaces && !(abSkinUsed[0] && abSkinUsed[1]); ++f)
+        abSkinUsed[vFaceSkins[f]] = true;
     std::vector<SFrame> avFrames[2];
-    for (std::vector<SFrame>& v : avFrames)
-        v.resize(nPositions);
+    for (int s = 0; s < 2; ++s)
+        if (abSkinUsed[s])
+            avFrames[s].resize(nPositions);
     const int64_t nCount = static_cast<int64_t>(nPositions);
 #pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelSkinItems)
     for (int64_t i = 0; i < nCount; ++i)
     {
         const size_t p = static_cast<size_t>(i);
+        // A position no face meets keeps zero frames.
+        if (vPositionStarts[p] == vPositionStarts[p + 1])
+            continue;
         EyeVec3 avN[2], avB[2];
         for (uint32_t a = vPositionStarts[p]; a < vPositionStarts[p + 1]; ++a)
         {
@@ -501,17 +473,25 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             avB[s] = avB[s] + vFaceFrames[f].m_vBinormal;
         }
         for (int s = 0; s < 2; ++s)
-        {
-            avFrames[s][p].m_vNormal = Unit(avN[s]);
-            avFrames[s][p].m_vBinormal = Unit(avB[s]);
-        }
+            if (abSkinUsed[s])
+            {
+                avFrames[s][p].m_vNormal = Unit(avN[s]);
+                avFrames[s][p].m_vBinormal = Unit(avB[s]);
+            }
     }
 
-    // Each source's faces, in face order.
+    // The faces source by source, each source's in face order (a counting sort by source).
     const size_t nSources = m_vSources.size();
-    std::vector<std::vector<uint32_t>> vSourceFaces(nSources);
-    for (size_t f = 0; f < nFaces; ++f)
-        vSourceFaces[static_cast<size_t>(Rounded(Values(4 * f)[0]))].push_back(static_cast<uint32_t>(f));
+    std::vector<uint32_t> vSourceFaces(nFaces);
+    {
+        std::vector<size_t> vFill(nSources + 1, 0);
+        for (size_t f = 0; f < nFaces; ++f)
+            ++vFill[vFaceSources[f] + 1];
+        for (size_t i = 0; i < nSources; ++i)
+            vFill[i + 1] += vFill[i];
+        for (size_t f = 0; f < nFaces; ++f)
+            vSourceFaces[vFill[vFaceSources[f]]++] = static_cast<uint32_t>(f);
+    }
     CTreeModel* pModel = GetTreeModel();
     const int nWindMode = CTreeModel::GetWindMode(pModel);
     const bool bWindValues = nWindMode == 6 || nWindMode == 7;
@@ -535,18 +515,18 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     {
         const float* v = Values(nCorner);
         SCornerVertexKey r;
-        r.m_uiSource = static_cast<uint32_t>(Rounded(Values(nCorner & ~size_t(3))[0]));
+        r.m_uiSource = vFaceSources[nCorner / 4];
         r.m_uiSkin = vFaceSkins[nCorner / 4];
-        r.m_afValues[0] = v[2];
-        r.m_afValues[1] = v[3];
-        r.m_afValues[2] = v[8];
+        r.m_afValues[0] = v[0];
+        r.m_afValues[1] = v[1];
+        r.m_afValues[2] = v[6];
         for (int w = 0; w < 4; ++w)
         {
             float fValue = 0.0f;
             if (bWindValues)
             {
                 const int32_t nLevels = vWindLevels[r.m_uiSource];
-                fValue = v[4 + w];
+                fValue = v[2 + w];
                 if (nLevels < w + 1 || fValue < 0.1f)
                     fValue = 0.0f;
             }
@@ -586,7 +566,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
                 const uint32_t uiSource = vFaceSources[uiCorner / 4];
                 const uint32_t uiSkin = vFaceSkins[uiCorner / 4];
                 const uint32_t uiValueId =
-                    pCornerValueIds != nullptr ? pCornerValueIds[uiCorner] : c_uiNoValueId;
+                    bSharedValues ? static_cast<uint32_t>(pCornerValues[uiCorner]) : c_uiNoValueId;
                 bool bKey = false;
                 SCornerVertexKey sKey;
                 uint32_t uiTwin = uiCorner;
@@ -640,59 +620,169 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         }
     }
 
-    // Vertex numbers per source and skin index in the order the source's faces meet them.
+    // Vertex numbers per source and skin index in the order the source's faces meet them. The faces
+    // are cut into one run per thread: each run counts its new vertices and corners per source and skin
+    // index, the counts before a run say where its numbers and indices start, then each run numbers its
+    // new vertices and, once all have, writes the indices of its corners.
     std::vector<uint32_t> vCornerVertex(nCorners);
     std::vector<std::vector<uint32_t>> avFirstCorners[2];
     for (int s = 0; s < 2; ++s)
         avFirstCorners[s].resize(nSources);
-    const int64_t nSourceCount = static_cast<int64_t>(nSources);
-    auto NumberSourceVertices = [&](int64_t i)
+    const size_t nKeys = 2 * nSources;
+    const bool bParallelNumbers = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
+    const size_t nMostRuns = bParallelNumbers ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
+    // Per run and key: new vertices, then corners; made into starts.
+    std::vector<uint32_t> vRunFirsts(nMostRuns * nKeys), vRunCorners(nMostRuns * nKeys);
+    std::vector<uint32_t> vKeyFirsts(nKeys), vKeyCorners(nKeys);
+    size_t nRuns = 1;
+    auto RunRange = [&](size_t r, size_t& rBegin, size_t& rEnd)
     {
-        SCageSource& rSource = m_vSources[static_cast<size_t>(i)];
-        const size_t nSourceCorners = 4 * vSourceFaces[static_cast<size_t>(i)].size();
-        for (int s = 0; s < 2; ++s)
+        rBegin = nFaces * r / nRuns;
+        rEnd = nFaces * (r + 1) / nRuns;
+    };
+    auto CountRun = [&](size_t r)
+    {
+        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
+        uint32_t* pCorners = &vRunCorners[r * nKeys];
+        std::fill(pFirsts, pFirsts + nKeys, 0u);
+        std::fill(pCorners, pCorners + nKeys, 0u);
+        size_t nBegin, nEnd;
+        RunRange(r, nBegin, nEnd);
+        for (size_t k = nBegin; k < nEnd; ++k)
         {
-            rSource.m_auiVertexCounts[s] = 0;
-            rSource.m_avIndices[s].clear();
-            rSource.m_avIndices[s].reserve(nSourceCorners);
-        }
-        for (uint32_t f : vSourceFaces[static_cast<size_t>(i)])
-        {
-            const int s = vFaceSkins[f];
+            const uint32_t f = vSourceFaces[k];
+            const size_t nKey = 2 * size_t(vFaceSources[f]) + vFaceSkins[f];
+            pCorners[nKey] += 4;
             for (uint32_t c = 0; c < 4; ++c)
-            {
-                const uint32_t uiCorner = 4 * f + c;
-                const uint32_t uiTwin = vFirstTwin[uiCorner];
-                uint32_t uiIndex;
-                if (uiTwin == uiCorner)
-                {
-                    uiIndex = rSource.m_auiVertexCounts[s]++;
-                    avFirstCorners[s][static_cast<size_t>(i)].push_back(uiCorner);
-                }
-                else
-                    uiIndex = vCornerVertex[uiTwin];
-                vCornerVertex[uiCorner] = uiIndex;
-                rSource.m_avIndices[s].push_back(uiIndex);
-            }
+                if (vFirstTwin[4 * f + c] == 4 * f + c)
+                    ++pFirsts[nKey];
         }
+    };
+    auto StartRuns = [&]()
+    {
+        for (size_t nKey = 0; nKey < nKeys; ++nKey)
+        {
+            uint32_t uiFirsts = 0, uiCorners = 0;
+            for (size_t r = 0; r < nRuns; ++r)
+            {
+                std::swap(uiFirsts, vRunFirsts[r * nKeys + nKey]);
+                uiFirsts += vRunFirsts[r * nKeys + nKey];
+                std::swap(uiCorners, vRunCorners[r * nKeys + nKey]);
+                uiCorners += vRunCorners[r * nKeys + nKey];
+            }
+            // Now each entry holds its run's start; the totals are kept apart.
+            vKeyFirsts[nKey] = uiFirsts;
+            vKeyCorners[nKey] = uiCorners;
+        }
+    };
+    auto NumberRun = [&](size_t r)
+    {
+        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
+        size_t nBegin, nEnd;
+        RunRange(r, nBegin, nEnd);
+        for (size_t k = nBegin; k < nEnd; ++k)
+        {
+            const uint32_t f = vSourceFaces[k];
+            const size_t i = vFaceSources[f];
+            const int s = vFaceSkins[f];
+            uint32_t& rNext = pFirsts[2 * i + static_cast<size_t>(s)];
+            for (uint32_t c = 0; c < 4; ++c)
+                if (vFirstTwin[4 * f + c] == 4 * f + c)
+                {
+                    vCornerVertex[4 * f + c] = rNext;
+                    avFirstCorners[s][i][rNext++] = 4 * f + c;
+                }
+        }
+    };
+    auto IndexRun = [&](size_t r)
+    {
+        uint32_t* pCorners = &vRunCorners[r * nKeys];
+        size_t nBegin, nEnd;
+        RunRange(r, nBegin, nEnd);
+        for (size_t k = nBegin; k < nEnd; ++k)
+        {
+            const uint32_t f = vSourceFaces[k];
+            const size_t i = vFaceSources[f];
+            const int s = vFaceSkins[f];
+            uint32_t* pOut = m_vSources[i].m_avIndices[s].data();
+            uint32_t& rNext = pCorners[2 * i + static_cast<size_t>(s)];
+            for (uint32_t c = 0; c < 4; ++c)
+                pOut[rNext++] = vCornerVertex[vFirstTwin[4 * f + c]];
+        }
+    };
+    // Sized between the counts and the numbers: nothing is allocated inside the team.
+    auto SizeOutputs = [&]()
+    {
+        for (size_t i = 0; i < nSources; ++i)
+            for (int s = 0; s < 2; ++s)
+            {
+                const size_t nKey = 2 * i + static_cast<size_t>(s);
+                m_vSources[i].m_auiVertexCounts[s] = vKeyFirsts[nKey];
+                avFirstCorners[s][i].resize(vKeyFirsts[nKey]);
+                m_vSources[i].m_avIndices[s].resize(vKeyCorners[nKey]);
+            }
     };
     // An allocation that fails inside a loop is handed on after it (no exception may leave a team).
     std::atomic<bool> bFailed{false};
-#pragma omp parallel for schedule(dynamic) if (nFaces >= 4096 && nSources > 1)
-    for (int64_t i = 0; i < nSourceCount; ++i)
-        try
+    if (nMostRuns == 1)
+    {
+        // One thread needs no counts first: it numbers and indexes the corners as it meets them.
+        for (size_t i = 0; i < nSources; ++i)
+            for (int s = 0; s < 2; ++s)
+            {
+                m_vSources[i].m_auiVertexCounts[s] = 0;
+                m_vSources[i].m_avIndices[s].clear();
+            }
+        for (const uint32_t f : vSourceFaces)
         {
-            NumberSourceVertices(i);
+            SCageSource& rSource = m_vSources[vFaceSources[f]];
+            const int s = vFaceSkins[f];
+            for (uint32_t uiCorner = 4 * f; uiCorner < 4 * f + 4; ++uiCorner)
+            {
+                const uint32_t uiTwin = vFirstTwin[uiCorner];
+                if (uiTwin == uiCorner)
+                {
+                    vCornerVertex[uiCorner] = rSource.m_auiVertexCounts[s]++;
+                    avFirstCorners[s][vFaceSources[f]].push_back(uiCorner);
+                }
+                rSource.m_avIndices[s].push_back(vCornerVertex[uiTwin]);
+            }
         }
-        catch (const std::exception&)
+    }
+    else
+    {
+#pragma omp parallel num_threads(static_cast <int>(nMostRuns))
         {
-            bFailed.store(true);
+#pragma omp single
+            nRuns = static_cast<size_t>(omp_get_num_threads());
+            const size_t r = static_cast<size_t>(omp_get_thread_num());
+            CountRun(r);
+#pragma omp barrier
+#pragma omp single
+            {
+                try
+                {
+                    StartRuns();
+                    SizeOutputs();
+                }
+                catch (const std::exception&)
+                {
+                    bFailed.store(true);
+                }
+            }
+            if (!bFailed.load())
+                NumberRun(r);
+#pragma omp barrier
+            if (!bFailed.load())
+                IndexRun(r);
         }
+    }
     if (bFailed.load())
         throw std::bad_alloc();
     // The vertices themselves, all sources' at once, straight into the skins they go to (a source without
     // a skin for an index has its vertices for it counted and dropped). The side value goes to the side
     // record; the vertex's own fourth position word is 1.
+    // Each skin's box is gathered on the way (positions that are no numbers left out).
     struct SVertexJob
     {
         size_t m_nSource;
@@ -700,8 +790,15 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         size_t m_nFirst;
         SSkinVertex* m_pVertices;
         SSkinVertexExtra* m_pExtras;
+        bool m_bAnchor;
+        EyeVec3 m_vAnchor;
+        // What every vertex of the job starts from: all words set, the source's wind block.
+        SSkinVertex m_sPrototype;
     };
     std::vector<SVertexJob> vJobs;
+    std::vector<int32_t> avJobOfSkin[2];
+    for (std::vector<int32_t>& v : avJobOfSkin)
+        v.assign(nSources, -1);
     size_t nVertexCount = 0;
     for (size_t i = 0; i < nSources; ++i)
         for (int s = 0; s < 2; ++s)
@@ -711,49 +808,95 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             if (pSkin == nullptr || nCount == 0)
                 continue;
             pSkin->ResizeVertices(static_cast<uint32_t>(nCount));
-            vJobs.push_back({i, s, nVertexCount, pSkin->m_pVertices, pSkin->m_pVertexExtras});
+            avJobOfSkin[s][i] = static_cast<int32_t>(vJobs.size());
+            SVertexJob& rJob = vJobs.emplace_back();
+            rJob.m_nSource = i;
+            rJob.m_nSkin = s;
+            rJob.m_nFirst = nVertexCount;
+            rJob.m_pVertices = pSkin->m_pVertices;
+            rJob.m_pExtras = pSkin->m_pVertexExtras;
+            rJob.m_bAnchor = pSkin->m_bAnchorOffset;
+            rJob.m_vAnchor = pSkin->m_bAnchorOffset ? pSkin->m_vAnchor : EyeVec3();
+            rJob.m_sPrototype.InitWhite();
+            rJob.m_sPrototype.m_fAmbientOcclusion = 1.0f;
+            std::memcpy(rJob.m_sPrototype.m_sBranchWind.m_afWords, vWind[i].m_afValues,
+                        sizeof(rJob.m_sPrototype.m_sBranchWind.m_afWords));
             nVertexCount += nCount;
         }
+    SSkinVertexExtra sExtraPrototype;
+    sExtraPrototype.Reset();
     const int64_t nVertices = static_cast<int64_t>(nVertexCount);
-#pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelSkinItems)
-    for (int64_t n = 0; n < nVertices; ++n)
+    const bool bParallelVertices = nVertices >= c_nMinParallelSkinItems;
+    const size_t nJobs = vJobs.size();
+    std::vector<EyeBounds> vThreadBounds(nJobs *
+                                         static_cast<size_t>(bParallelVertices ? omp_get_max_threads() : 1));
+    std::vector<EyeBounds> vJobBounds(nJobs);
+#pragma omp parallel if (bParallelVertices)
     {
-        // The job holding vertex n: the last one starting at or before it.
-        const auto it = std::upper_bound(vJobs.begin(), vJobs.end(), static_cast<size_t>(n),
-                                         [](size_t u, const SVertexJob& r) { return u < r.m_nFirst; }) -
-                        1;
-        const size_t i = it->m_nSource;
-        const int s = it->m_nSkin;
-        const size_t nLocal = static_cast<size_t>(n) - it->m_nFirst;
-        const uint32_t uiCorner = avFirstCorners[s][i][nLocal];
-        const uint32_t uiPosition = vQuadIndices[uiCorner];
-        const float* v = Values(uiCorner);
-        SSkinVertex& rVertex = it->m_pVertices[nLocal];
-        // Every word is set here or below.
-        rVertex.InitWhite();
-        rVertex.m_vPosition = Position(uiPosition);
-        rVertex.m_fAmbientOcclusion = 1.0f;
-        rVertex.m_vNormal = avFrames[s][uiPosition].m_vNormal;
-        rVertex.m_vBinormal = avFrames[s][uiPosition].m_vBinormal;
-        rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
-        rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
-        rVertex.m_vTexCoords = EyeVec2(v[2], v[3]);
-        rVertex.m_vLodPosition = rVertex.m_vPosition;
-        std::memcpy(rVertex.m_sBranchWind.m_afWords, vWind[i].m_afValues,
-                    sizeof(rVertex.m_sBranchWind.m_afWords));
-        if (bWindValues)
+        EyeBounds* pOwn = vThreadBounds.data() + nJobs * static_cast<size_t>(omp_get_thread_num());
+        // The box of the job in hand is kept here, away from the other threads' boxes.
+        EyeBounds cCurrent;
+        ptrdiff_t nCurrent = -1;
+#pragma omp for schedule(static) nowait
+        for (int64_t n = 0; n < nVertices; ++n)
         {
-            const SCornerVertexKey sKey = KeyOf(uiCorner);
-            float* w = rVertex.m_sBranchWind.m_afWords;
-            for (int k = 0; k < 4; ++k)
-                w[3 * k + 2] = sKey.m_afValues[3 + k];
+            // The job holding vertex n: the last one starting at or before it.
+            const auto it = std::upper_bound(vJobs.begin(), vJobs.end(), static_cast<size_t>(n),
+                                             [](size_t u, const SVertexJob& r) { return u < r.m_nFirst; }) -
+                            1;
+            const size_t i = it->m_nSource;
+            const int s = it->m_nSkin;
+            const size_t nLocal = static_cast<size_t>(n) - it->m_nFirst;
+            const uint32_t uiCorner = avFirstCorners[s][i][nLocal];
+            const uint32_t uiPosition = vQuadIndices[uiCorner];
+            const float* v = Values(uiCorner);
+            SSkinVertex& rVertex = it->m_pVertices[nLocal];
+            // Every word is set here or below.
+            rVertex = it->m_sPrototype;
+            rVertex.m_vPosition = Position(uiPosition);
+            rVertex.m_vNormal = avFrames[s][uiPosition].m_vNormal;
+            rVertex.m_vBinormal = avFrames[s][uiPosition].m_vBinormal;
+            rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
+            rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
+            rVertex.m_vTexCoords = EyeVec2(v[0], v[1]);
+            rVertex.m_vLodPosition = rVertex.m_vPosition;
+            if (bWindValues)
+            {
+                const SCornerVertexKey sKey = KeyOf(uiCorner);
+                float* w = rVertex.m_sBranchWind.m_afWords;
+                for (int k = 0; k < 4; ++k)
+                    w[3 * k + 2] = sKey.m_afValues[3 + k];
+            }
+            SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
+            rExtra = sExtraPrototype;
+            rExtra.m_fBoneParameter = v[6];
+            const EyeVec3& p = rVertex.m_vPosition;
+            if (!(std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)))
+            {
+                const EyeVec3 q = it->m_bAnchor ? p + it->m_vAnchor : p;
+                if (it - vJobs.begin() != nCurrent)
+                {
+                    if (nCurrent >= 0)
+                        pOwn[nCurrent].Include(cCurrent);
+                    cCurrent = EyeBounds();
+                    nCurrent = it - vJobs.begin();
+                }
+                for (int k = 0; k < 3; ++k)
+                {
+                    cCurrent.vMin[k] = std::min(cCurrent.vMin[k], q[k]);
+                    cCurrent.vMax[k] = std::max(cCurrent.vMax[k], q[k]);
+                }
+            }
         }
-        SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
-        rExtra.Reset();
-        rExtra.m_fBoneParameter = v[8];
+        if (nCurrent >= 0)
+            pOwn[nCurrent].Include(cCurrent);
+#pragma omp critical(CageVertexBounds)
+        for (size_t j = 0; j < nJobs; ++j)
+            vJobBounds[j].Include(pOwn[j]);
     }
 
     // Then the skins. Each source is written by one thread.
+    const int64_t nSourceCount = static_cast<int64_t>(nSources);
     auto WriteSource = [&](int64_t i)
     {
         SCageSource& rSource = m_vSources[static_cast<size_t>(i)];
@@ -770,7 +913,8 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             pSkin->SetQuads(rSource.m_avIndices[s], bKeepQuads);
             pSkin->ApplyAmbientOcclusion(true, false);
             // Every vertex is a corner of a face, so the box of the vertices is the box of the faces.
-            pSkin->SetBounds(VertexBounds(*pSkin));
+            const int32_t nJob = avJobOfSkin[s][static_cast<size_t>(i)];
+            pSkin->SetBounds(nJob >= 0 ? vJobBounds[static_cast<size_t>(nJob)] : EyeBounds());
         }
     };
 #pragma omp parallel for schedule(dynamic) if (nFaces >= 4096 && nSources > 1)

@@ -9,6 +9,23 @@
 #include <memory>
 #include <vector>
 
+// The values refined as face-varying data: u, v, the four wind values and the side value.
+constexpr int c_nCageFaceVaryingValues = 7;
+struct SCageFaceVaryingValues
+{
+    float m_af[c_nCageFaceVaryingValues];
+    void Clear(void* = nullptr)
+    {
+        for (float& f : m_af)
+            f = 0.0f;
+    }
+    void AddWithWeight(const SCageFaceVaryingValues& r, float w)
+    {
+        for (int k = 0; k < c_nCageFaceVaryingValues; ++k)
+            m_af[k] += w * r.m_af[k];
+    }
+};
+
 // One refined layout of the control mesh. A later build whose faces, shared face-varying values and
 // level are the same (points moved, values changed in place) uses it again instead of refining the
 // topology anew.
@@ -25,6 +42,10 @@ struct SCageTopology
     // of every level's vertices.
     std::vector<int32_t> m_vFinestQuads;
     std::vector<uint32_t> m_vFinestCorners;
+    // The face-varying value of each corner of the finest level, four per face: the refiner's own list
+    // when it keeps them so, else this copy.
+    std::vector<int> m_vFinestValueCopy;
+    const int* m_pFinestValues = nullptr;
 
     bool Matches(int nPoints, int nLevel, int nValues, const std::vector<int32_t>& vFaces,
                  const std::vector<int32_t>& vFaceQuads, const std::vector<int>& vValueIndices) const
@@ -39,10 +60,6 @@ struct SCageRefinement
     std::shared_ptr<const SCageTopology> m_pTopology;
     // Three floats per vertex of every level, level 0 (the control points) first.
     std::vector<float> m_vPositions;
-    // Nine values per face corner of the finest level (source position, control quad, u, v, four wind
-    // values, side value), in face order.
-    std::vector<float> m_vCornerValues;
-    // The face-varying value number of each of those corners: corners with one number carry the same
-    // values.
-    std::vector<uint32_t> m_vCornerValueIds;
+    // The finest level's face-varying values; the layout names each corner's.
+    std::vector<SCageFaceVaryingValues> m_vValues;
 };

@@ -331,9 +331,13 @@ void CSkin::SetQuads(const std::vector<std::uint32_t>& aQuadIndices, bool bKeep)
 
     const std::uint32_t uiQuads = uiCount / 4;
     ResizeTriangleIndices(uiQuads * 6);
-    for (std::uint32_t q = 0; q < uiQuads; ++q)
+    // Each quad's pair of triangles is written apart from the others: a large skin is cut across the
+    // threads (none inside a team already).
+    const std::int64_t nQuads = uiQuads;
+#pragma omp parallel for schedule(static) if (nQuads >= c_nMinParallelSkinItems && !omp_in_parallel())
+    for (std::int64_t q = 0; q < nQuads; ++q)
     {
-        const std::uint32_t* pQuad = &aQuadIndices[q * 4];
+        const std::uint32_t* pQuad = &aQuadIndices[static_cast<std::size_t>(q) * 4];
         std::uint32_t* pOut = m_pIndices + q * 6;
         pOut[0] = pQuad[0];
         pOut[1] = pQuad[1];
@@ -462,11 +466,14 @@ void CSkin::ApplyAmbientOcclusion(bool bApplyDefault, bool bClear)
     if (m_pVertices == nullptr)
         return;
     static const std::array<float, 4> s_aOpen = {0.0f, 0.0f, 0.0f, 1.0f};
+    const std::int64_t nVertices = m_uiNumVertices;
+    const bool bParallel = nVertices >= c_nMinParallelSkinItems && !omp_in_parallel();
     if (m_aAmbientOcclusion.empty())
     {
         if (bApplyDefault)
         {
-            for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
+#pragma omp parallel for schedule(static) if (bParallel)
+            for (std::int64_t i = 0; i < nVertices; ++i)
                 m_pVertexExtras[i].m_vAmbientOcclusion = s_aOpen;
         }
         return;

@@ -161,6 +161,55 @@ TEST(CageBuild, WeldAndOffsets)
     EXPECT_TRUE(f.cCage.m_vQuadRecords.empty());
 }
 
+// Two quads side by side whose shared corners lie a little apart in all three coordinates, around the
+// origin (where every coordinate changes sign) and far from it, where coordinates are coarser than the
+// tolerance: the corners join exactly when each coordinate is within 1e-5.
+TEST(CageBuild, SharedCornersWeldInEveryCoordinateOnlyWithinTheTolerance)
+{
+    struct SCase
+    {
+        const char* m_pName;
+        EyeVec3 m_vBase;
+        float m_fLeft;  // the left quad's shared corners move by -this in x, y and z
+        float m_fRight; // the right quad's by +this
+        size_t m_nPoints;
+    };
+    const float fStep = std::nextafter(1000.0f, 2000.0f) - 1000.0f;
+    const SCase aCases[] = {
+        {"8e-6 apart across zero", EyeVec3(), 4e-6f, 4e-6f, 6},
+        {"1e-5 less a little apart across zero", EyeVec3(), 4.9e-6f, 4.9e-6f, 6},
+        {"1.2e-5 apart across zero", EyeVec3(), 6e-6f, 6e-6f, 8},
+        {"8e-6 apart on one side of zero", EyeVec3(0.5f, 0.5f, 0.5f), 0.0f, 8e-6f, 6},
+        {"the same far out", EyeVec3(1000, -1000, 1000), 0.0f, 0.0f, 6},
+        {"one coordinate step apart far out", EyeVec3(1000, -1000, 1000), 0.0f, fStep, 8},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCageBuildFixture f;
+        f.SetLevel(0);
+        const EyeVec3 B = c.m_vBase;
+        const EyeVec3 L(-c.m_fLeft, -c.m_fLeft, -c.m_fLeft);
+        const EyeVec3 R(c.m_fRight, c.m_fRight, c.m_fRight);
+        CQuadSource a, b;
+        a.Add({B + EyeVec3(-1, 0, 0), B + L, B + EyeVec3(0, 1, 0) + L, B + EyeVec3(-1, 1, 0)});
+        b.Add({B + R, B + EyeVec3(1, 0, 0), B + EyeVec3(1, 1, 0), B + EyeVec3(0, 1, 0) + R});
+        f.Build({&a, &b});
+        EXPECT_EQ(f.cCage.m_vControlPoints.size(), c.m_nPoints) << c.m_pName;
+        if (c.m_nPoints == 6 && f.cCage.m_vQuadCorners.size() == 8)
+        {
+            // The right quad's shared corners name the left one's points, whichever source came first.
+            const std::set<int32_t> setLeft(f.cCage.m_vQuadCorners.begin(),
+                                            f.cCage.m_vQuadCorners.begin() + 4);
+            const std::set<int32_t> setRight(f.cCage.m_vQuadCorners.begin() + 4,
+                                             f.cCage.m_vQuadCorners.end());
+            std::vector<int32_t> vShared;
+            std::set_intersection(setLeft.begin(), setLeft.end(), setRight.begin(), setRight.end(),
+                                  std::back_inserter(vShared));
+            EXPECT_EQ(vShared.size(), 2u) << c.m_pName;
+        }
+    }
+}
+
 // Two quads in a row, only the middle points free to move: ten Jacobi steps towards the mean of the
 // edge neighbours with the amount times the curve's share ("Linear growth": weight over the largest).
 // By symmetry the middle points' offset in x shrinks by (1 - 2a/3) per step and their height above
@@ -395,6 +444,7 @@ TEST(CageBuild, SameSkinsAtOneAndEightThreads)
                 rCorner.m_fZero = 1.0f;
         }
     std::vector<std::vector<SSkinVertex>> avRuns[2];
+    std::vector<std::vector<uint32_t>> avIndexRuns[2];
     const int nThreads = omp_get_max_threads();
     for (int nRun = 0; nRun < 2; ++nRun)
     {
@@ -410,6 +460,7 @@ TEST(CageBuild, SameSkinsAtOneAndEightThreads)
         {
             const CSkin& rSkin = r.m_sLod0.m_cLip;
             avRuns[nRun].emplace_back(rSkin.m_pVertices, rSkin.m_pVertices + rSkin.m_uiNumVertices);
+            avIndexRuns[nRun].emplace_back(rSkin.m_pIndices, rSkin.m_pIndices + rSkin.m_uiNumIndices);
         }
     }
     omp_set_num_threads(nThreads);
@@ -421,6 +472,8 @@ TEST(CageBuild, SameSkinsAtOneAndEightThreads)
             std::memcmp(avRuns[0][k].data(), avRuns[1][k].data(), avRuns[0][k].size() * sizeof(SSkinVertex)),
             0)
             << k;
+        EXPECT_GT(avIndexRuns[0][k].size(), 0u);
+        EXPECT_TRUE(avIndexRuns[0][k] == avIndexRuns[1][k]) << k;
     }
 }
 
