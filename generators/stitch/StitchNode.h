@@ -286,8 +286,9 @@ class CStitchNode : public CNode
     bool GetStitchRange(float& rfBlend, float& rfReach, float& rfDistance) override;
     // The "Wrap:Geometry:Child shaping" curve at the fraction.
     float MapStitchPosition(float fPosition) override;
-    // Whether the stitch cuts the parent's mesh, so that its child is shaped onto the parent's surface and
-    // does not weld to or roll with the parent: Wrap and snapping, and Band unless it uses existing maps.
+    // Whether the stitch cuts the parent's mesh round its child: Wrap and snapping, and Band unless it uses
+    // existing maps. A branch growing from such a stitch is shaped onto the parent's surface as far as
+    // GetStitchRange reaches, and an extension does not weld to or roll with the parent's end.
     bool IsStitchAttached() override;
     // Wrap and Band: a child at the stitch's end takes the branch material and starts its own V.
     bool IsStitchInFirstModes() override;
