@@ -286,6 +286,24 @@ class CStitchNode : public CNode
     bool GetStitchRange(float& rfBlend, float& rfReach, float& rfDistance) override;
     // The "Wrap:Geometry:Child shaping" curve at the fraction.
     float MapStitchPosition(float fPosition) override;
+    // Whether the stitch cuts the parent's mesh round its child: Wrap and snapping, and Band unless it uses
+    // existing maps. A branch growing from such a stitch is shaped onto the parent's surface as far as
+    // GetStitchRange reaches, and an extension does not weld to or roll with the parent's end.
+    bool IsStitchAttached() override;
+    // Wrap and Band: a child at the stitch's end takes the branch material and starts its own V.
+    bool IsStitchInFirstModes() override;
+    // The smallest ring hit distance of the last ring fit.
+    float GetMeshAttachRadius() override;
+    // The length of the stitch spine (the parent's length while there is none).
+    float GetEndPathValue() override;
+    // Rays a child casts go to the parent's surface: IntersectRay asks the parent node, IntersectSkin
+    // the parent's geometry node. Hits above the stitch's top plane are not taken: the child's skin is
+    // shaped onto the parent only below the top of the stitch.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                      float fHintDistance) override;
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                       SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache) override;
     // Remember the parent's geometry node and build (release) its ray-cast scene.
     void BuildRayCastScene() override;
     void ReleaseRayCastScene() override;
@@ -605,6 +623,3 @@ class CStitchNode : public CNode
     SDebugGeometry m_DebugGeometry;
     int32_t m_nBandUvArea = -10;
 };
-
-// The kind's property records, for the schema tests.
-const TPropertyRecords& GetStitchPropertyRecords();

@@ -108,7 +108,14 @@ bool CStitchNode::CutBakePatchAndLoop(SStitchLodData& rData, int32_t nLod, CNode
     CutParentPatchForBake(rData, nLod, rParentGeometry);
     const bool bFound = FindLoop(rData.m_vSecondCutPoints, rData.m_cParentSkin, rData.m_vSecondLoop);
     if (!bFound)
+    {
+        // Without a loop there is nothing to join the child to: the parent gets back what the cut took
+        // and the level keeps no patch.
         m_bValidPosition = false;
+        GiveBackSkins(nLod);
+        rData.Reset();
+        return false;
+    }
     // The loop round the patch's top, without its closing repeat of the first vertex.
     rData.m_vStitchLoop = rData.m_vSecondLoop;
     if (!rData.m_vStitchLoop.empty())
@@ -254,6 +261,51 @@ bool CStitchNode::GetStitchRange(float& rfBlend, float& rfReach, float& rfDistan
 float CStitchNode::MapStitchPosition(float fPosition)
 {
     return GetCurveValue(eChildShaping, fPosition);
+}
+
+bool CStitchNode::IsStitchAttached()
+{
+    const int32_t s = GetStyle();
+    if (s == eStyleWrap || s == eStyleSnapToLoop)
+        return true;
+    return s == eStyleBand && GetValueChoice(eBandUvStyle) != 1;
+}
+
+bool CStitchNode::IsStitchInFirstModes()
+{
+    const int32_t s = GetStyle();
+    return s == eStyleWrap || s == eStyleBand;
+}
+
+float CStitchNode::GetMeshAttachRadius()
+{
+    return m_fMinRadius;
+}
+
+float CStitchNode::GetEndPathValue()
+{
+    if (m_vecStitchSpine.empty())
+        return GetLength();
+    return m_vecStitchSpine.back().m_fDistance - m_vecStitchSpine.front().m_fDistance;
+}
+
+bool CStitchNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                               SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                               float fHintDistance)
+{
+    CNode* pParent = GetParentNode();
+    return pParent != nullptr &&
+           pParent->IntersectRay(vOrigin, vDirection, rVertex, rExtra, fAccept, nHintIndex, fHintDistance) &&
+           !m_aPlanes[2].IsAbove(rVertex.m_vPosition);
+}
+
+bool CStitchNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                                SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache)
+{
+    CNode* pGeometry = GetParentGeometry();
+    return pGeometry != nullptr &&
+           pGeometry->IntersectSkin(vOrigin, vDirection, rsVertex, rsExtra, uiSeedId, fSize, pWeldCache) &&
+           !m_aPlanes[2].IsAbove(rsVertex.m_vPosition);
 }
 
 void CStitchNode::BuildRayCastScene()

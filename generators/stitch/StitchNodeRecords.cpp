@@ -1213,11 +1213,6 @@ int32_t RecordOfProperty(const EyeProperty* pProperty)
 }
 } // namespace
 
-const TPropertyRecords& GetStitchPropertyRecords()
-{
-    return StitchSchema().m_vRecords;
-}
-
 const std::vector<std::string>& CStitchNode::GetRandomSeedNames()
 {
     return StitchSchema().m_vSeedNames;
