@@ -15,6 +15,13 @@
 #include <cmath>
 #include <vector>
 
+// Whether the generator's collected messages hold nMessage for the node.
+inline bool MessageAfterCollect(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
+{
+    pGenerator->m_cMessages.Collect();
+    return BranchTest::HasMessage(pGenerator, pNode, nMessage);
+}
+
 inline constexpr int32_t c_nMaterial = 3;
 inline constexpr int32_t c_nRender = 4;
 inline constexpr int32_t c_nMesh = 60;

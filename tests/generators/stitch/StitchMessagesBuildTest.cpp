@@ -7,12 +7,6 @@
 
 namespace
 {
-bool Says(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
-{
-    pGenerator->m_cMessages.Collect();
-    return BranchTest::HasMessage(pGenerator, pNode, nMessage);
-}
-
 // A bake stitch in a tube of 128 sides with slits through its height: the patch's top is cut round the
 // tube, and two slits break that cut line where no tolerance closes it. The stitch says so, becomes
 // invalid, projects nothing and gives the tube back whole.
@@ -38,8 +32,8 @@ TEST(StitchMessages, ABakePatchWhoseTopCutBreaksHasNoLoop)
         CStitchNode& r = tree.Stitch();
         // The ring fits in every case: only the patch's top cut tells them apart.
         ASSERT_EQ(r.m_nRingMisses, 0);
-        EXPECT_FALSE(Says(tree.pStitches, &r, 70));
-        EXPECT_EQ(Says(tree.pStitches, &r, 74), c.bBroken);
+        EXPECT_FALSE(MessageAfterCollect(tree.pStitches, &r, 70));
+        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 74), c.bBroken);
         EXPECT_EQ(r.m_bValidPosition, !c.bBroken);
         const SStitchLodData& rData = *r.GetLodData(0);
         if (c.bBroken)
@@ -81,7 +75,7 @@ TEST(StitchMessages, BlendVerticesThatFindNoBandAreReported)
         tree.SetCurve(tree.pChildren, "Spine:Orientation:Start angle", c.fStartAngle);
         ASSERT_TRUE(tree.Compute());
         CStitchNode& r = *tree.Stitch();
-        EXPECT_EQ(Says(tree.pStitches, &r, 75), c.bReported);
+        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 75), c.bReported);
         EXPECT_TRUE(r.m_bValidPosition);
         EXPECT_GT(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
         EXPECT_GT(r.m_aBandSkins[3].m_uiNumIndices, 0u);

@@ -10,12 +10,6 @@
 
 namespace
 {
-bool Says(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
-{
-    pGenerator->m_cMessages.Collect();
-    return BranchTest::HasMessage(pGenerator, pNode, nMessage);
-}
-
 // A tube of 128 sides with two slits through the height of a band stitch: the ring's rays pass between
 // them, but the cut round the tube breaks in two places, which no tolerance and no single bridge closes.
 // The stitch builds nothing, says why on both sides, and leaves the tube whole.
@@ -42,10 +36,10 @@ TEST(StitchMessages, ACutBrokenInTwoHasNoParentLoop)
         CStitchNode& r = tree.Stitch();
         // The ring fits in every case: only the cut tells them apart.
         ASSERT_EQ(r.m_nRingMisses, 0);
-        EXPECT_FALSE(Says(tree.pStitches, &r, 70));
-        EXPECT_EQ(Says(tree.pStitches, &r, 72), c.bBroken);
+        EXPECT_FALSE(MessageAfterCollect(tree.pStitches, &r, 70));
+        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 72), c.bBroken);
         // The child's side is not searched on an invalid stitch: it is reported too.
-        EXPECT_EQ(Says(tree.pStitches, &r, 73), c.bBroken);
+        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 73), c.bBroken);
         EXPECT_EQ(r.m_bValidPosition, !c.bBroken);
         const SStitchLodData& rData = *r.GetLodData(0);
         if (c.bBroken)
@@ -81,7 +75,7 @@ TEST(StitchMessages, ABakeChildWrappedMoreThanOnceIsReported)
         PlaceStitch(tree);
         ASSERT_TRUE(tree.model.ComputeModel());
         CStitchNode& r = tree.Stitch();
-        EXPECT_EQ(Says(tree.pStitches, &r, 80), c.bReported);
+        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 80), c.bReported);
         EXPECT_TRUE(r.m_bValidPosition);
         EXPECT_GT(r.m_aBakeSkins[0].m_uiNumIndices, 0u);
     }
@@ -105,8 +99,8 @@ TEST(StitchMessages, ABandThatStoodInForItsChildWarns)
         tree.SetCurve(tree.pChildren, "Spine:Orientation:Start angle", c.fStartAngle);
         ASSERT_TRUE(tree.Compute());
         CStitchNode& r = *tree.Stitch();
-        EXPECT_EQ(Says(tree.pStitches, &r, 84), c.bWarned);
-        EXPECT_FALSE(Says(tree.pStitches, &r, 78));
+        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 84), c.bWarned);
+        EXPECT_FALSE(MessageAfterCollect(tree.pStitches, &r, 78));
         EXPECT_TRUE(r.m_bValidPosition);
         EXPECT_GT(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
         EXPECT_EQ(r.m_vecHintPoints.empty(), !c.bWarned);
@@ -152,7 +146,7 @@ TEST(StitchMessages, LostVertexEditsAreReported)
         tree.pStitches->m_cMessages.Collect();
         r.m_bRebuildPending = true;
         r.PropagateGrowthStep(nullptr, 0.0f, false);
-        EXPECT_EQ(Says(tree.pStitches, &r, 102), c.bReported);
+        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 102), c.bReported);
         // The record now fits the piece.
         EXPECT_EQ(pEdits->m_aSelection.size(), r.GetLodData(0)->m_cParentSkin.m_uiNumVertices);
     }
