@@ -3,6 +3,7 @@
 // moves to the left position and turns to the left frame once, and only the in-place band on existing maps
 // the placement was left for takes it.
 
+#include "tests/generators/conversion/ConversionTestSupport.h"
 #include "tests/generators/stitch/StitchTestModel.h"
 
 #include "model/graph/NodeServices.h"
@@ -150,4 +151,28 @@ TEST(ConversionInPlacePlacement, OnlyTheStitchThePlacementWasLeftForTakesIt)
         EXPECT_EQ(s_nRefreshes, 1);
     }
     g_sNodeServices.m_pfnRequestAnchorRefresh = pfnPrevious;
+}
+
+// A placement no stitch has taken yet goes when the model of the converter that left it closes; one left
+// by a converter of another model stays.
+TEST(ConversionInPlacePlacement, ThePlacementGoesWithTheModelThatLeftIt)
+{
+    SConverterModel cOther;
+    ASSERT_TRUE(cOther.Compute());
+    ASSERT_NE(cOther.Converter(), nullptr);
+    for (const bool bLeftByTheClosingModel : {true, false})
+    {
+        SCOPED_TRACE(bLeftByTheClosingModel ? "left by the model that closes" : "left by another model");
+        {
+            SConverterModel cClosing;
+            ASSERT_TRUE(cClosing.Compute());
+            ASSERT_NE(cClosing.Converter(), nullptr);
+            g_sPendingStitchPlacement.m_bPending = true;
+            g_sPendingStitchPlacement.m_guidStitch = EyeGuid::CreateRandom();
+            g_sPendingStitchPlacement.m_pSource =
+                bLeftByTheClosingModel ? cClosing.Converter() : cOther.Converter();
+        }
+        EXPECT_EQ(g_sPendingStitchPlacement.m_bPending, !bLeftByTheClosingModel);
+        g_sPendingStitchPlacement = SPendingStitchPlacement();
+    }
 }
