@@ -860,13 +860,14 @@ int32_t CAssets::AddMaterialFromTexture(const std::string& strImagePath, bool bV
         rMaterial.m_aMaps[eMapColor].m_strTexFilename = strImagePath;
         rMaterial.m_aMaps[eMapColor].m_uiFlags |= c_uiRebuild;
     }
+    // Tried in this order; a later file of the same map replaces an earlier one.
     FindCompanionMap(strImagePath, "_Opacity", rMaterial, eMapOpacity, true);
-    if (!FindCompanionMap(strImagePath, "_NRM", rMaterial, eMapNormal, true))
-        FindCompanionMap(strImagePath, "_Normal", rMaterial, eMapNormal, true);
-    if (!FindCompanionMap(strImagePath, "_AO", rMaterial, eMapAO, true))
-        FindCompanionMap(strImagePath, "_AmbientOcclusion", rMaterial, eMapAO, true);
-    if (!FindCompanionMap(strImagePath, "_Subsurface", rMaterial, eMapSubsurfaceColor, true))
-        FindCompanionMap(strImagePath, "_SubsurfaceColor", rMaterial, eMapSubsurfaceColor, true);
+    FindCompanionMap(strImagePath, "_NRM", rMaterial, eMapNormal, true);
+    FindCompanionMap(strImagePath, "_Normal", rMaterial, eMapNormal, true);
+    FindCompanionMap(strImagePath, "_AO", rMaterial, eMapAO, true);
+    FindCompanionMap(strImagePath, "_AmbientOcclusion", rMaterial, eMapAO, true);
+    FindCompanionMap(strImagePath, "_Subsurface", rMaterial, eMapSubsurfaceColor, true);
+    FindCompanionMap(strImagePath, "_SubsurfaceColor", rMaterial, eMapSubsurfaceColor, true);
     FindCompanionMap(strImagePath, "_SubsurfaceAmount", rMaterial, eMapSubsurfaceAmount, true);
     if (FindCompanionMap(strImagePath, bVertexDisplacement ? "_VertexDisplacement" : "_Height", rMaterial,
                          eMapHeight, true))

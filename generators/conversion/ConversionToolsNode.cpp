@@ -9,6 +9,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "generators/conversion/TopoHelper.h"
+#include "generators/stitch/StitchNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -46,6 +47,9 @@ CConversionToolsNode::~CConversionToolsNode()
             p->Detach();
             delete p;
         }
+    // A placement this converter left and no stitch took goes with it (and with its model).
+    if (g_sPendingStitchPlacement.m_pSource == this)
+        g_sPendingStitchPlacement = SPendingStitchPlacement();
     // The values are members of this object: the base must not free them.
     m_pDerivedValues = nullptr;
     m_nNumDerivedValues = 0;

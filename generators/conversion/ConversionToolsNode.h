@@ -43,6 +43,15 @@ struct SConversionBlendRegion
     bool m_bFitFailed = false;
 };
 
+// The internal template files the conversions load, by file name in the internal templates folder.
+struct SConversionTemplates
+{
+    std::string m_strBranch = "convert_to_branch.gxt";
+    std::string m_strTrunk = "convert_to_trunk.gxt";
+    std::string m_strInPlace = "convert_in_place.gxt";
+};
+extern SConversionTemplates g_sConversionTemplates;
+
 class CConversionToolsNode : public CNode
 {
   public:
@@ -223,6 +232,9 @@ class CConversionToolsNode : public CNode
     // Bakes the maps of the tiling mesh into strPath (asked of the user when empty); the written file,
     // empty when nothing was baked.
     std::string BakeRegionMaps(float& rfAspect, const std::string& strPath = std::string());
+    // The conversions: each is one undo step (the generators it adds, the material and displacement
+    // asset it makes, for the conversion in place this generator too); a template that does not load
+    // stops one after the bake with the model and the assets unchanged.
     void ConvertToBranch();
     void ConvertToTrunk();
     // Sizes a branch generator G as the trunk the region converts into: the region's length, its mean
@@ -239,6 +251,8 @@ class CConversionToolsNode : public CNode
     // ---- Region point helpers --------------------------------------------------------------------------
     // Moves region point i to a world position; a real change recomputes the node.
     void SetRegionPointWorld(int32_t i, const EyeVec3& vWorld);
+    // Point i (0 T, 1 B, 2 the custom point) in the start frame, null for another index.
+    EyeVec3* GetRegionPoint(int32_t i);
     // Centres region point i in the tube (along the curve tangent at T and B, the world up axis for the
     // custom point); true when centring failed.
     bool CenterHelper(int32_t i, EyeVec3& rvOut);

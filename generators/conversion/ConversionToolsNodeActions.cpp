@@ -22,6 +22,7 @@
 #include <cmath>
 
 TConversionBake g_pfnBakeConversionTextures = nullptr;
+SConversionTemplates g_sConversionTemplates;
 
 namespace
 {
@@ -76,6 +77,40 @@ void RecordAddedGenerators(CTreeModel& rModel, size_t nGenerators, size_t nLinks
         g_pSysApp->AddUndo(rModel.m_vLinks[i], szAction, true);
 }
 
+// The asset library as it is before an action adds to it, kept in the action's undo step.
+void RecordAssets(CTreeModel& rModel, const char* szAction)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    if (EyePropertyContainer* pAssets = GetAssetsObject(rModel))
+        g_pSysApp->AddUndo(pAssets, szAction, false);
+}
+
+// An internal template loaded for a conversion. Loading lets go of the chosen generators and nodes first:
+// when the template does not load they are chosen again, so that a failed conversion leaves the model
+// as it was.
+CGenerator* LoadConversionTemplate(CTreeModel& rModel, const std::string& strFile, bool bLinkUnderRoot)
+{
+    std::vector<EyeSandboxIcon*> vChosen;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->IsSelected())
+            vChosen.push_back(pGenerator);
+        for (CNode* pNode : pGenerator->GetNodes())
+            if (pNode != nullptr && pNode->IsSelected())
+                vChosen.push_back(pNode);
+    }
+    CGenerator* pLoaded = rModel.LoadInternalTemplate(strFile, bLinkUnderRoot);
+    if (pLoaded == nullptr && !vChosen.empty())
+    {
+        for (EyeSandboxIcon* pObject : vChosen)
+            pObject->SetSelected(true);
+        if (g_pSysApp != nullptr)
+            g_pSysApp->SelectionChanged(false);
+    }
+    return pLoaded;
+}
+
 // The asset panes show what a bake added: the library read again, the new material chosen in its pane.
 void ShowAddedAssets(int32_t nMaterial)
 {
@@ -124,7 +159,10 @@ void CConversionToolsNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
         CTreeModel* pModel = GetTreeModel();
         int32_t nMaterial = -1;
         if (pModel != nullptr && pModel->GetAssets() != nullptr)
+        {
+            RecordAssets(*pModel, "make new material");
             nMaterial = pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial);
+        }
         if (!m_bHeightInMaterial)
             AddDisplacementFromBakedMaps(strPath);
         ShowAddedAssets(nMaterial);
@@ -248,10 +286,11 @@ void CConversionToolsNode::ConvertToBranch()
         return;
     const size_t nGenerators = pModel->m_vGenerators.size();
     const size_t nLinks = pModel->m_vLinks.size();
-    CGenerator* G = pModel->LoadInternalTemplate("convert_to_branch.gxt", false);
+    CGenerator* G = LoadConversionTemplate(*pModel, g_sConversionTemplates.m_strBranch, false);
     if (G == nullptr)
         return;
     RecordAddedGenerators(*pModel, nGenerators, nLinks, "convert to branch");
+    RecordAssets(*pModel, "convert to branch");
     const int32_t nMaterial = pModel->GetAssets() != nullptr
                                   ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
                                   : -1;
@@ -282,15 +321,17 @@ void CConversionToolsNode::ConvertToTrunk()
         return;
     const size_t nGenerators = pModel->m_vGenerators.size();
     const size_t nLinks = pModel->m_vLinks.size();
-    CGenerator* G = pModel->LoadInternalTemplate("convert_to_trunk.gxt", true);
+    // Without its template the conversion stops before it changes the model or the assets.
+    CGenerator* G = LoadConversionTemplate(*pModel, g_sConversionTemplates.m_strTrunk, true);
+    if (G == nullptr)
+        return;
     RecordAddedGenerators(*pModel, nGenerators, nLinks, "convert to trunk");
+    RecordAssets(*pModel, "convert to trunk");
     const int32_t nMaterial = pModel->GetAssets() != nullptr
                                   ? pModel->GetAssets()->AddMaterialFromTexture(strPath, m_bHeightInMaterial)
                                   : -1;
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
     ShowAddedAssets(nMaterial);
-    if (G == nullptr)
-        return;
     ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Trunk");
     SizeConvertedTrunk(G);
@@ -330,19 +371,18 @@ void CConversionToolsNode::ConvertInPlace()
     if (strPath.empty())
         return;
 
-    // One undo step: the asset library and this generator as they were, everything the template adds.
+    // The stitch generator of the template and the generators below it, their levels taken below Q's.
+    // Without the template the conversion stops before it changes the model or the assets.
     const size_t nGenerators = pModel->m_vGenerators.size();
     const size_t nLinks = pModel->m_vLinks.size();
+    CGenerator* S = LoadConversionTemplate(*pModel, g_sConversionTemplates.m_strInPlace, false);
+    if (S == nullptr)
+        return;
+    // One undo step: the asset library and this generator as they were, everything the template adds.
+    RecordAssets(*pModel, "convert in place");
     if (g_pSysApp != nullptr)
-    {
-        if (EyePropertyContainer* pAssets = GetAssetsObject(*pModel))
-            g_pSysApp->AddUndo(pAssets, "convert in place", false);
         g_pSysApp->AddUndo(m_pGenerator, "convert in place", false);
-    }
-    // The stitch generator of the template and the generators below it, their levels taken below Q's.
-    CGenerator* S = pModel->LoadInternalTemplate("convert_in_place.gxt", false);
     CGenerator* B = nullptr;
-    if (S != nullptr)
     {
         std::vector<CGenerator*> vBelow;
         std::vector<CGenerator*> vOpen = {S};
@@ -369,14 +409,16 @@ void CConversionToolsNode::ConvertInPlace()
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
     ShowAddedAssets(nMaterial);
 
-    // The stitch moves itself to the end of the region the converted piece starts from.
+    // The new stitch, and no other, moves itself to the end of the region the converted piece starts
+    // from.
     if (m_bValidPosition && !m_aTilingSlices.empty())
     {
         g_sPendingStitchPlacement.m_vPosition = m_aTilingSlices.front().m_vPosition;
         g_sPendingStitchPlacement.m_mFrame = m_aTilingSlices.front().m_mFrame;
         g_sPendingStitchPlacement.m_bPending = true;
+        g_sPendingStitchPlacement.m_guidStitch = S->m_guid;
+        g_sPendingStitchPlacement.m_pSource = this;
     }
-    if (S != nullptr)
     {
         S->SetLevel(nLevel + 1);
         pModel->CreateLink(Q, S);

@@ -11,6 +11,12 @@
 
 #include <cmath>
 
+EyeVec3* CConversionToolsNode::GetRegionPoint(int32_t i)
+{
+    EyeVec3* apPoints[3] = {&m_vRegionTop, &m_vRegionBottom, &m_vCustomPoint};
+    return i >= 0 && i <= 2 ? apPoints[i] : nullptr;
+}
+
 void CConversionToolsNode::SetRegionPointWorld(int32_t i, const EyeVec3& vWorld)
 {
     if (i < 0 || i > 2)

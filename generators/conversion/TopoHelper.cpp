@@ -74,6 +74,9 @@ void CTopoHelper::OnTransformChanged(bool bFromParent)
     EyeDisplayObject::OnTransformChanged(bFromParent);
     if (m_bMoving || m_pNode == nullptr)
         return;
+    if (auto* pConverter = dynamic_cast<CConversionToolsNode*>(m_pNode))
+        if (const EyeVec3* pPoint = pConverter->GetRegionPoint(m_nIndex))
+            m_vBeforeMove = *pPoint;
     m_pNode->OnHelperMoved(m_nIndex, GetTranslation());
     m_pNode->OrientHelper(m_nIndex);
     if (g_pSysApp != nullptr)
@@ -86,6 +89,35 @@ void CTopoHelper::SetSelected(bool bSelected)
     EyeDisplayObject::SetSelected(bSelected);
     if (bSelected && !bWasSelected && m_pNode != nullptr)
         m_pNode->OrientHelper(m_nIndex);
+}
+
+void CTopoHelper::OnManipulate(const EyeVec3& vPoint, uint32_t uFlags, const EyeVec3& vViewDirection,
+                               EyeDisplayObject* pPicked, const float* pafRay)
+{
+    EyeDisplayObject::OnManipulate(vPoint, uFlags, vViewDirection, pPicked, pafRay);
+    auto* pConverter = dynamic_cast<CConversionToolsNode*>(m_pNode);
+    EyeVec3* pPoint = pConverter != nullptr ? pConverter->GetRegionPoint(m_nIndex) : nullptr;
+    if (pafRay == nullptr || pPoint == nullptr)
+        return;
+    // The click has put the helper on the surface under the mouse; that is no place of the point's own:
+    // the point goes back to where it was before the undo step records it.
+    *pPoint = m_vBeforeMove;
+    const EyeVec3 vStart(pafRay[0], pafRay[1], pafRay[2]);
+    EyeVec3 vDirection = EyeVec3(pafRay[3], pafRay[4], pafRay[5]) - vStart;
+    EyeVec3 vCentre;
+    if (vDirection.Length() > 0.0f)
+        vDirection.Normalize();
+    if (vDirection.Length() == 0.0f || !pConverter->PlaceHelperOnMesh(vStart, vDirection, vCentre))
+    {
+        MoveQuietly(pConverter->m_avPointWorld[static_cast<size_t>(m_nIndex)]);
+        return;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(m_pNode, "place region point", false);
+    // Reported to the node as a move by the user.
+    SetTranslation(vCentre);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
 
 void CTopoHelper::OnManipulationBegin()

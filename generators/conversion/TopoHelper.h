@@ -28,6 +28,10 @@ class CTopoHelper : public EyeDisplayObject
     void OnTransformChanged(bool bFromParent) override;
     // Becoming selected turns the helper to the node's frame at its point.
     void SetSelected(bool bSelected) override;
+    // A click with 'T' held (a click ray is handed in) puts the point on the axis of the tube the ray
+    // enters, one undo step of the node; a click that finds no tube leaves the point where it was.
+    void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags, const EyeVec3& vViewDirection,
+                      EyeDisplayObject* pPicked, const float* pafRay) override;
     // A drag records the node's undo step, not one of the helper.
     void OnManipulationBegin() override;
     bool RecordsManipulationUndo() override;
@@ -70,6 +74,8 @@ class CTopoHelper : public EyeDisplayObject
     float m_afColour[3] = {1.0f, 1.0f, 1.0f};
     bool m_bMoving = false;
     bool m_bLastVisible = false;
+    // The node's point before the last move reported to it.
+    EyeVec3 m_vBeforeMove;
     EyeProperty* m_pCenterProperty = nullptr;
     EyeProperty* m_pCopyProperty = nullptr;
     EyeProperty* m_pPasteProperty = nullptr;

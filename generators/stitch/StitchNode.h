@@ -25,13 +25,16 @@
 struct SViewState;
 
 // The placement a conversion in place leaves for the in-place band stitch it adds: the world position
-// and frame (rows: side, second axis, along the stitch) of the end of the converted region. Once set it
-// stays pending; each stitch takes it at most once (m_bPlacementApplied).
+// and frame (rows: side, second axis, along the stitch) of the end of the converted region. Only the
+// stitch generator named by m_guidStitch takes it, once (m_bPlacementApplied); m_pSource is the converter
+// node that left it (compared, never followed), which takes it back when it goes with its model.
 struct SPendingStitchPlacement
 {
     EyeVec3 m_vPosition;
     EyeMatrix3 m_mFrame;
     bool m_bPending = false;
+    EyeGuid m_guidStitch;
+    const void* m_pSource = nullptr;
 };
 extern SPendingStitchPlacement g_sPendingStitchPlacement;
 

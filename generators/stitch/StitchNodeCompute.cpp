@@ -5,6 +5,7 @@
 #include "generators/stitch/StitchNode.h"
 
 #include "model/geometry/RayCast.h"
+#include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -100,16 +101,16 @@ void CStitchNode::ComputeNode()
 
 void CStitchNode::ApplyPendingPlacement()
 {
-    if (!g_sPendingStitchPlacement.m_bPending)
+    // Only the stitch the conversion added takes its placement.
+    if (!g_sPendingStitchPlacement.m_bPending || m_pGenerator == nullptr ||
+        m_pGenerator->m_guid != g_sPendingStitchPlacement.m_guidStitch)
         return;
     RefreshNodeProperties();
     // Position and turn are both taken in the frame the anchor rotation turns.
     const EyeMatrix3 matBase = GetAnchorBaseFrame();
     WriteAnchorRotation(g_sPendingStitchPlacement.m_mFrame, matBase);
     MoveAnchorTo(g_sPendingStitchPlacement.m_vPosition, matBase);
-    Invalidate();
-    if (CNode* pParent = GetParentNode())
-        pParent->Invalidate();
+    FinishPlacementEdit(false);
 }
 
 void CStitchNode::ComputeGeometry()

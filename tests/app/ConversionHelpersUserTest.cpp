@@ -120,3 +120,67 @@ TEST_F(ConversionHelpersUserTest, DraggingTheBottomDotMovesTheCaptureAndOneUndoG
         (pRestored->m_apHelpers[CConversionToolsNode::ePointBottom]->GetTranslation() - vStart).Length(),
         0.0f, 1e-4f);
 }
+
+// The message bar tells the user to hold 'T' and click the mesh; with 'T' held, a click on the mesh puts
+// the chosen dot's point on the axis of the tube under the mouse, not on the surface the click met; one
+// Ctrl+Z gives the point back.
+TEST_F(ConversionHelpersUserTest, HoldingTAndClickingTheMeshPutsThePointOnTheTubeAxis)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CConversionToolsNode* pConverter =
+        AddConverterOnACylinder(EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, 0.0f, 3.0f));
+    ASSERT_NE(pConverter, nullptr);
+    CTopoHelper* pBottom = pConverter->m_apHelpers[CConversionToolsNode::ePointBottom];
+    ASSERT_NE(pBottom, nullptr);
+    const EyeVec3 vLocalBefore = pConverter->m_vRegionBottom;
+    const EyeVec3 vStart = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
+
+    // With the converter chosen, the window's message bar tells how to place a dot.
+    rModel.SetAllSelected(false, true);
+    m_pConverters->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_TRUE(m_pTree->m_fnRefreshMessages && m_pTree->m_fnCurrentMessage);
+    m_pTree->m_fnRefreshMessages();
+    int32_t nMessage = -1, nReporters = 0, nExamined = 0;
+    m_pTree->m_fnCurrentMessage(nMessage, nReporters, nExamined);
+    EXPECT_EQ(nMessage, 3);
+
+    // The bottom dot chosen (a click on a dot inside the mesh picks the mesh in front of it).
+    rModel.SetAllSelected(false, true);
+    pBottom->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    m_pView->grabFramebuffer();
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+
+    // 'T' held, a click on the mesh half way up from the bottom point, off the axis.
+    const EyeVec3 vAim(0.4f, 0.0f, 2.0f);
+    const QPoint cAim = ToWidget(vAim);
+    ASSERT_TRUE(m_pView->rect().contains(cAim)) << cAim.x() << "," << cAim.y();
+    QTest::keyPress(m_pView, Qt::Key_T);
+    ASSERT_TRUE(m_pWindow->IsKeyDown('T'));
+    const bool bPlaced =
+        ClickInView(cAim, [pConverter]
+                    { return pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom].z > 1.5f; });
+    QTest::keyRelease(m_pView, Qt::Key_T);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(bPlaced) << "the point did not move";
+
+    // On the axis of the cylinder (radius 1 round the Z axis) where the click entered it.
+    const EyeVec3 vPlaced = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    EXPECT_LT(std::hypot(vPlaced.x, vPlaced.y), 0.05f) << vPlaced.x << ", " << vPlaced.y;
+    EXPECT_GT(vPlaced.z, 1.5f);
+    EXPECT_LT(vPlaced.z, 2.5f);
+    EXPECT_NEAR((pBottom->GetTranslation() - vPlaced).Length(), 0.0f, 1e-4f);
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+
+    // One Ctrl+Z: the point as it was.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
+    auto* pRestored = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    EXPECT_EQ(pRestored->m_vRegionBottom, vLocalBefore);
+}

@@ -157,6 +157,8 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     pConverters->OnPropertyChanged(pButton);
     m_pWindow->MakeGLContextCurrent();
     EXPECT_EQ(PackRowState(), (std::array<GLint, 3>{0, 0, 0}));
+    // The press's undo step ends, as the program's idle pass ends it.
+    m_pTreeWindow->FlushPendingUndo();
 
     EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
@@ -183,6 +185,7 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     ASSERT_FALSE(pConverter->m_bHeightInMaterial);
     m_cAnswerer.m_strFile = m_cDir.filePath("apart.png");
     pConverters->OnPropertyChanged(pButton);
+    m_pTreeWindow->FlushPendingUndo();
     ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
     const CAssets::SRoughness& rDisplacement = rModel.GetAssets()->GetDisplacements().back();
     EXPECT_EQ(rDisplacement.m_strName, "apart");
@@ -198,6 +201,13 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 3);
     EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 2);
     EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
+
+    // Each press is one undo step: the material and its displacement asset go together.
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+    EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials);
 }
 
 // Selecting the converter's generator draws the tube of its tiling region in the view; deselecting it
@@ -332,6 +342,8 @@ TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
         return v;
     };
     const size_t nBefore = Trunks().size();
+    const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
+    const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
     m_cAnswerer.m_strFile = m_cDir.filePath("trunk_bark.png");
     pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to trunk..."));
     const std::vector<CGenerator*> vAfter = Trunks();
@@ -345,8 +357,13 @@ TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
     EXPECT_NEAR(pConverter->m_fMidRadius, 1.0f, 1e-3f);
     EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("trunk_bark.png")));
 
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+
+    // One undo takes the trunk and the material it wears away.
     m_pWindow->SlotUndo();
     EXPECT_EQ(Trunks().size(), nBefore);
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials);
+    EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements);
 }
 
 // "Convert to branch..." leaves an unlinked branch generator named "Branch" at level 1, as long as the
@@ -366,6 +383,7 @@ TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
     CGenerator* pConverters = m_pConverters;
 
     const size_t nGenerators = rModel.m_vGenerators.size();
+    const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
     m_cAnswerer.m_strFile = m_cDir.filePath("branch_bark.png");
     pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to branch..."));
     ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
@@ -384,8 +402,11 @@ TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
     ASSERT_NE(pSegments->m_pProfileCurve.Get(), nullptr);
     EXPECT_NEAR(pSegments->EvaluateProfileCurve(1.0f), pConverter->m_afTilingProfile.back(), 0.02f);
 
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+
     m_pWindow->SlotUndo();
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials);
 }
 
 // ---- Convert in place ----------------------------------------------------------------------------------
@@ -400,6 +421,7 @@ class ConversionInPlaceUserTest : public CSaplingViewFixture
     void TearDown() override
     {
         g_sPendingStitchPlacement = SPendingStitchPlacement();
+        g_sConversionTemplates = SConversionTemplates();
         CSaplingViewFixture::TearDown();
     }
     CTreeModel& Model() { return m_pTree->m_cTreeModel; }
@@ -481,16 +503,21 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     pConverters->SetSelected(true);
     m_pWindow->SelectionChanged(false);
 
-    // Refused or cancelled, the button changes nothing: a blend source other than "From below" stops it
-    // before the bake; a cancelled file dialog stops it after.
+    // Refused, cancelled or failed, the button changes nothing: a blend source other than "From below"
+    // stops it before the bake; a cancelled file dialog stops it after; a template that does not load
+    // stops it after the bake, before the model or the assets change.
     struct SRefusal
     {
         const char* szName;
         int32_t nBlendSource;
         int nFileDialogs;
+        const char* szFile;
+        const char* szTemplate;
     };
-    const SRefusal aRefusals[] = {{"blend from above", CConversionToolsNode::eFromAbove, 0},
-                                  {"file dialog cancelled", CConversionToolsNode::eFromBelow, 1}};
+    const SRefusal aRefusals[] = {
+        {"blend from above", CConversionToolsNode::eFromAbove, 0, "", "convert_in_place.gxt"},
+        {"file dialog cancelled", CConversionToolsNode::eFromBelow, 1, "", "convert_in_place.gxt"},
+        {"template missing", CConversionToolsNode::eFromBelow, 1, "missing.png", "no_such_template.gxt"}};
     EyeProperty* pBlendSource = pConverters->FindProperty("Region:Tiling:Blend source");
     ASSERT_NE(pBlendSource, nullptr);
     for (const SRefusal& c : aRefusals)
@@ -501,10 +528,12 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
         ASSERT_TRUE(WaitForTree(Model()));
         m_pTree->FlushPendingUndo();
         const size_t nBefore = m_pTree->m_vUndo.size();
-        m_cAnswerer.m_strFile.clear();
+        m_cAnswerer.m_strFile = *c.szFile != 0 ? m_cMaps.filePath(c.szFile) : QString();
         m_cAnswerer.m_astrFileDialogs.clear();
+        g_sConversionTemplates.m_strInPlace = c.szTemplate;
         ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
         ASSERT_TRUE(WaitForTree(Model()));
+        g_sConversionTemplates = SConversionTemplates();
         m_pTree->FlushPendingUndo();
         EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), c.nFileDialogs);
         EXPECT_EQ(OfKind("Stitch"), nullptr);

@@ -1,20 +1,27 @@
 // The placement a conversion in place leaves for its stitch, taken by the in-place band stitch of a round
 // upright trunk (radius 1, length 8, its axis the Z axis; the stitch sits 6 up by default): the stitch
-// moves to the left position and turns to the left frame once, and only an in-place band on existing maps
-// takes it.
+// moves to the left position and turns to the left frame once, and only the in-place band on existing maps
+// the placement was left for takes it.
 
+#include "tests/generators/conversion/ConversionTestSupport.h"
 #include "tests/generators/stitch/StitchTestModel.h"
+
+#include "model/graph/NodeServices.h"
 
 namespace
 {
-// The left placement for the length of a test, nothing pending afterwards.
+// The placement left for the stitch generator pFor for the length of a test, nothing pending afterwards.
+// Generators made without an application carry no identity: pFor gets one of its own.
 struct SPendingPlacementScope
 {
-    SPendingPlacementScope(const EyeVec3& vPosition, const EyeMatrix3& mFrame)
+    SPendingPlacementScope(const EyeVec3& vPosition, const EyeMatrix3& mFrame, CGenerator* pFor)
     {
+        if (pFor->m_guid.IsNull())
+            pFor->m_guid = EyeGuid::CreateRandom();
         g_sPendingStitchPlacement.m_vPosition = vPosition;
         g_sPendingStitchPlacement.m_mFrame = mFrame;
         g_sPendingStitchPlacement.m_bPending = true;
+        g_sPendingStitchPlacement.m_guidStitch = pFor->m_guid;
     }
     ~SPendingPlacementScope() { g_sPendingStitchPlacement = SPendingStitchPlacement(); }
 };
@@ -74,7 +81,7 @@ TEST(ConversionInPlacePlacement, OnlyAnInPlaceBandOnExistingMapsMovesToThePendin
         SInPlaceModel tree(c.bInPlace, c.nUvStyle);
         const EyeVec3 S = OnAxis(3.0f) + EyeVec3(0.1f, -0.05f, 0.0f);
         const EyeMatrix3 F = TiltedAboutX(30.0f);
-        SPendingPlacementScope cPending(S, F);
+        SPendingPlacementScope cPending(S, F, tree.pStitches);
         ASSERT_TRUE(tree.Compute());
         CStitchNode& r = *tree.Stitch();
         EXPECT_EQ(r.m_bPlacementApplied, c.bMoves);
@@ -99,7 +106,7 @@ TEST(ConversionInPlacePlacement, TheStitchTakesThePlacementOnceAndKeepsLaterMove
 {
     SInPlaceModel tree(true, 1);
     const EyeVec3 S = OnAxis(3.0f);
-    SPendingPlacementScope cPending(S, TiltedAboutX(0.0f));
+    SPendingPlacementScope cPending(S, TiltedAboutX(0.0f), tree.pStitches);
     ASSERT_TRUE(tree.Compute());
     CStitchNode& r = *tree.Stitch();
     ExpectNearVec(r.GetStartPosition(), S, 1e-3f, "first compute");
@@ -116,4 +123,56 @@ TEST(ConversionInPlacePlacement, TheStitchTakesThePlacementOnceAndKeepsLaterMove
     ASSERT_TRUE(tree.Compute());
     ASSERT_TRUE(tree.Compute());
     ExpectNearVec(r.GetStartPosition(), OnAxis(5.0f), 1e-3f, "after the user's move");
+}
+
+// A placement is left for the stitch its conversion added: another in-place band on existing maps (a later
+// one, or one of another model) stays where its anchor puts it. The stitch that takes it asks the view's
+// anchors to follow once.
+TEST(ConversionInPlacePlacement, OnlyTheStitchThePlacementWasLeftForTakesIt)
+{
+    static int s_nRefreshes = 0;
+    auto pfnPrevious = g_sNodeServices.m_pfnRequestAnchorRefresh;
+    g_sNodeServices.m_pfnRequestAnchorRefresh = [] { ++s_nRefreshes; };
+    {
+        SInPlaceModel cOwner(true, 1);
+        SInPlaceModel cOther(true, 1);
+        cOther.pStitches->m_guid = EyeGuid::CreateRandom();
+        const EyeVec3 S = OnAxis(3.0f);
+        SPendingPlacementScope cPending(S, TiltedAboutX(20.0f), cOwner.pStitches);
+        ASSERT_NE(cOther.pStitches->m_guid, cOwner.pStitches->m_guid);
+        s_nRefreshes = 0;
+        ASSERT_TRUE(cOther.Compute());
+        ExpectNearVec(cOther.Stitch()->GetStartPosition(), OnAxis(6.0f), 1e-3f, "the other stitch");
+        ExpectNearVec(cOther.Stitch()->m_matStartFrame.GetRow(2), EyeVec3(0.0f, 0.0f, 1.0f), 1e-3f,
+                      "the other stitch's axis");
+        EXPECT_EQ(s_nRefreshes, 0);
+        ASSERT_TRUE(cOwner.Compute());
+        ExpectNearVec(cOwner.Stitch()->GetStartPosition(), S, 1e-3f, "the stitch it was left for");
+        EXPECT_EQ(s_nRefreshes, 1);
+    }
+    g_sNodeServices.m_pfnRequestAnchorRefresh = pfnPrevious;
+}
+
+// A placement no stitch has taken yet goes when the model of the converter that left it closes; one left
+// by a converter of another model stays.
+TEST(ConversionInPlacePlacement, ThePlacementGoesWithTheModelThatLeftIt)
+{
+    SConverterModel cOther;
+    ASSERT_TRUE(cOther.Compute());
+    ASSERT_NE(cOther.Converter(), nullptr);
+    for (const bool bLeftByTheClosingModel : {true, false})
+    {
+        SCOPED_TRACE(bLeftByTheClosingModel ? "left by the model that closes" : "left by another model");
+        {
+            SConverterModel cClosing;
+            ASSERT_TRUE(cClosing.Compute());
+            ASSERT_NE(cClosing.Converter(), nullptr);
+            g_sPendingStitchPlacement.m_bPending = true;
+            g_sPendingStitchPlacement.m_guidStitch = EyeGuid::CreateRandom();
+            g_sPendingStitchPlacement.m_pSource =
+                bLeftByTheClosingModel ? cClosing.Converter() : cOther.Converter();
+        }
+        EXPECT_EQ(g_sPendingStitchPlacement.m_bPending, !bLeftByTheClosingModel);
+        g_sPendingStitchPlacement = SPendingStitchPlacement();
+    }
 }
