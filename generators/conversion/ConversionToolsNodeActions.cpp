@@ -419,19 +419,17 @@ void CConversionToolsNode::ConvertInPlace()
         g_sPendingStitchPlacement.m_guidStitch = S->m_guid;
         g_sPendingStitchPlacement.m_pSource = this;
     }
-    {
-        S->SetLevel(nLevel + 1);
-        pModel->CreateLink(Q, S);
-        S->m_bEverBeenLinked = true;
-        if (nMaterial >= 0)
-            S->SetMultiPropertyItem(0, nMaterial, CStitchNode::eBandMaterial, false, false);
-        const std::vector<EyeProperty*>& vStitch = S->GetDerivedProperties();
-        if (static_cast<size_t>(CStitchNode::eInPlace) < vStitch.size() &&
-            vStitch[CStitchNode::eInPlace] != nullptr)
-            vStitch[CStitchNode::eInPlace]->SetBool(true);
-        S->EyePropertyContainer::Update();
-        pModel->RebuildGeneratorOrder();
-    }
+    S->SetLevel(nLevel + 1);
+    pModel->CreateLink(Q, S);
+    S->m_bEverBeenLinked = true;
+    if (nMaterial >= 0)
+        S->SetMultiPropertyItem(0, nMaterial, CStitchNode::eBandMaterial, false, false);
+    const std::vector<EyeProperty*>& vStitch = S->GetDerivedProperties();
+    if (static_cast<size_t>(CStitchNode::eInPlace) < vStitch.size() &&
+        vStitch[CStitchNode::eInPlace] != nullptr)
+        vStitch[CStitchNode::eInPlace]->SetBool(true);
+    S->EyePropertyContainer::Update();
+    pModel->RebuildGeneratorOrder();
     if (B != nullptr)
     {
         ApplyMaterialAndDisplacement(B, nMaterial, nDisplacement, m_bHeightInMaterial);
