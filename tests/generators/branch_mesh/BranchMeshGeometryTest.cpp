@@ -1079,6 +1079,23 @@ TEST(BranchMeshChildren, AChildAtAnAnchorTakesTheAnchorsFrameTurnedByTheMesh)
         EXPECT_NEAR(matFrame.GetRow(0).Cross(matFrame.GetRow(1)).Dot(matFrame.GetRow(2)), 1.0f, 1e-4f);
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(matAttach.GetRow(r), matFrame.GetRow(r));
+
+        // A trunk that has lost its spine points since the mesh was built: the anchor's point and the
+        // frame under the mesh's own turn are still given, but the answer is no.
+        if (c.eHost != EHost::eTrunk)
+            continue;
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        tree.Trunk()->GetSpineAndSkin(pSpine, pSkin);
+        ASSERT_NE(pSpine, nullptr);
+        std::vector<SSpinePoint> vKept;
+        vKept.swap(*pSpine);
+        EyeVec3 vBare(7.0f, 7.0f, 7.0f);
+        EyeMatrix3 matBare(EyeVec3(7.0f, 0.0f, 0.0f), EyeVec3(0.0f, 7.0f, 0.0f), EyeVec3(0.0f, 0.0f, 7.0f));
+        EXPECT_FALSE(rMesh.GetAnchorPoint(0, vBare, matBare));
+        vKept.swap(*pSpine);
+        EXPECT_LT((vBare - vMiddle).Length(), 1e-4f);
+        EXPECT_GT(matBare.GetRow(1).Dot(vDirection), 0.9999f);
     }
 }
 
@@ -1099,14 +1116,12 @@ TEST(BranchMeshChildren, AnAnchorPastTheMeshPlacesNothingAndRaisesItsMessage)
     for (CNode* pTwig : pTwigs->GetNodes())
         nPlaced += pTwig->m_bValidPosition ? 1u : 0u;
     EXPECT_EQ(nPlaced, 1u);
-    EXPECT_TRUE(BranchTest::HasMessage(pTwigs, &rMesh, 69) ||
-                BranchTest::HasMessage(tree.pMeshes, &rMesh, 69));
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pMeshes, &rMesh, 69));
 
     // With every anchor inside the mesh the message is gone.
     pInfo->m_vLods[0].m_vAnchors.pop_back();
     ASSERT_TRUE(tree.Compute());
-    EXPECT_FALSE(BranchTest::HasMessage(pTwigs, &rMesh, 69) ||
-                 BranchTest::HasMessage(tree.pMeshes, &rMesh, 69));
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pMeshes, &rMesh, 69));
 }
 
 // The skeleton: twigs on a mesh bent along a trunk of four bones hang from the trunk bone at their height
