@@ -23,8 +23,8 @@ struct SUnwrapProgressHooks
 };
 extern SUnwrapProgressHooks g_sUnwrapProgressHooks;
 
-// Set by the branch-mesh node while it bakes its stitches: the renderer then prints each map name and
-// "Streaking maps...".
+// Set by the branch-mesh node while it bakes its stitches (and only then): the renderer prints each map
+// name and "Streaking maps...".
 extern bool g_bReportStitchBake;
 
 // Renders one atlas page (bAtlas, vImageSize pixels) or every UDIM tile of page nPage and writes the

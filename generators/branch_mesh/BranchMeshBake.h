@@ -3,6 +3,3 @@
 // the model's bake list, which the export layer registers.
 
 #include "model/graph/NodeTextureBakes.h"
-
-// Whether a branch-mesh bake is running (the texture renderer then reports each map it writes).
-bool IsBakingBranchMeshStitches();

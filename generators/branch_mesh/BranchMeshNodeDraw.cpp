@@ -7,6 +7,7 @@
 #include "assets/Assets.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapRender.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -16,7 +17,6 @@
 #include "platform/OpenGL.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace
@@ -28,19 +28,12 @@ constexpr uint32_t c_uiNormalsFlag = 0x100;
 // the zones' unlit overlay here).
 constexpr int32_t c_nSwayingKind = 0;
 constexpr int32_t c_nRigidKind = 14;
-
-std::atomic<bool> s_bBaking{false};
 } // namespace
 
 TBakeBranchMeshTextures& BranchMeshTextureBake()
 {
     static TBakeBranchMeshTextures s_pfnBake = nullptr;
     return s_pfnBake;
-}
-
-bool IsBakingBranchMeshStitches()
-{
-    return s_bBaking.load();
 }
 
 // ---- Skins -------------------------------------------------------------------------------------------
@@ -283,11 +276,16 @@ void BakeSize(CBranchMeshNode& rNode, int& rnWidth, int& rnHeight)
     rnHeight = std::max(1, static_cast<int>(vSize.y * f));
 }
 
-// Bakes the node and the children baked into it; the written file, empty when nothing was written.
+// Bakes the node and the children baked into it; the written file, empty when nothing was written. While
+// it runs the texture renderer reports each map it writes.
 std::string BakeStitches(CBranchMeshNode& rNode)
 {
     EyePrintf(g_pSysApp, "\nBaking stitches...\n");
-    s_bBaking.store(true);
+    struct SReportScope
+    {
+        SReportScope() { g_bReportStitchBake = true; }
+        ~SReportScope() { g_bReportStitchBake = false; }
+    } cReport;
     // The mesh and every child whose result is baked into it.
     std::vector<CNode*> vNodes{&rNode};
     for (EyeDisplayObject* pChild : rNode.GetChildren())
@@ -303,8 +301,36 @@ std::string BakeStitches(CBranchMeshNode& rNode)
     for (CNode* pNode : vNodes)
         pNode->SetStitchMode(0);
     EyePrintf(g_pSysApp, "Done.\n\n");
-    s_bBaking.store(false);
     return strFile;
+}
+
+// The baked file as a new material set into the first row of a render-material list, as one undo step of
+// pUndoObject; the new material is chosen in the material pane. False when nothing was assigned.
+bool AssignBakedMaterial(CBranchMeshNode& rNode, const std::string& strFile, EyeMultiProperty* pRows,
+                         EyeBase* pUndoObject, EyePropertyContainer* pUpdated)
+{
+    CTreeModel* pModel = rNode.GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    const int32_t nMaterial =
+        !strFile.empty() && pAssets != nullptr ? pAssets->AddMaterialFromTexture(strFile, false) : 0;
+    if (nMaterial <= 0 || pRows == nullptr)
+        return false;
+    // The new render material is one step of its own: its undo gives the old rows back.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pUndoObject, "bake new material", false);
+    if (pRows->GetRowCount() == 0)
+        pRows->AddRow();
+    if (EyeProperty* pCell = pRows->GetChild(0, 0))
+        pCell->SetInt(nMaterial);
+    if (pModel != nullptr)
+        pModel->RefreshMaterialChoices(true, true);
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RefreshAssetPanes();
+        g_pSysApp->SelectAsset(1, nMaterial, false);
+    }
+    pUpdated->EyePropertyContainer::Update();
+    return true;
 }
 } // namespace
 
@@ -331,24 +357,11 @@ void CBranchMeshNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
         return;
     }
     const std::string strFile = BakeStitches(*this);
-    if (bMapsOnly || strFile.empty())
+    if (bMapsOnly)
         return;
-    CTreeModel* pModel = GetTreeModel();
-    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-    const int32_t nMaterial = pAssets != nullptr ? pAssets->AddMaterialFromTexture(strFile, false) : 0;
-    auto* pRows = dynamic_cast<EyeMultiProperty*>(vGeneratorProperties[eRenderMaterial]);
-    if (nMaterial <= 0 || pRows == nullptr)
-        return;
-    // The generator's new render material is one step of its own: its undo gives the old rows back.
-    if (g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(pGenerator, "bake new material", false);
-    if (pRows->GetRowCount() == 0)
-        pRows->AddRow();
-    if (EyeProperty* pCell = pRows->GetChild(0, 0))
-        pCell->SetInt(nMaterial);
-    if (pModel != nullptr)
-        pModel->RefreshMaterialChoices(true, true);
-    pGenerator->EyePropertyContainer::Update();
+    AssignBakedMaterial(*this, strFile,
+                        dynamic_cast<EyeMultiProperty*>(vGeneratorProperties[eRenderMaterial]), pGenerator,
+                        pGenerator);
 }
 
 bool CBranchMeshNode::IsStructuralProperty(EyeProperty* pProperty)
@@ -389,16 +402,9 @@ void CBranchMeshNode::OnPropertyChanged(EyeProperty* pProperty)
     if (pProperty != nullptr && pProperty == pMapsOnly)
         BakeStitches(*this);
     else if (pProperty != nullptr && pProperty == pNewMaterial)
-    {
-        const std::string strFile = BakeStitches(*this);
-        CTreeModel* pModel = GetTreeModel();
-        CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-        const int32_t nMaterial =
-            !strFile.empty() && pAssets != nullptr ? pAssets->AddMaterialFromTexture(strFile, false) : 0;
-        auto* pRows =
-            dynamic_cast<EyeMultiProperty*>(GetRecordProperty(GetPropertyRecords()[eRenderMaterial]));
-        if (nMaterial != 0 && pRows != nullptr && pRows->GetRowCount() == 1 && !pRows->GetRow(0).empty())
-            pRows->GetRow(0).at(0)->SetInt(nMaterial);
-    }
+        AssignBakedMaterial(
+            *this, BakeStitches(*this),
+            dynamic_cast<EyeMultiProperty*>(GetRecordProperty(GetPropertyRecords()[eRenderMaterial])), this,
+            this);
     CNode::OnPropertyChanged(pProperty);
 }

@@ -288,28 +288,69 @@ bool CBranchMeshNode::PassesMaskHeight(const EyeVec3& vPosition, const EyeVec3& 
 bool CBranchMeshNode::GetAnchorPoint(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
 {
     const SMeshInfo* pMesh = GetMeshInfo();
-    if (!m_bValidPosition || m_sLod0.m_cMesh.m_uiNumVertices == 0 || pMesh == nullptr)
+    const CSkin& M = m_sLod0.m_cMesh;
+    if (!m_bValidPosition || M.m_uiNumVertices == 0 || pMesh == nullptr)
         return false;
     const int32_t g = ChooseMeshLod(pMesh, GetCurveValue(eLodMeshIndex, 0.0f));
     if (g < 0 || static_cast<size_t>(g) >= pMesh->m_vLods.size())
         return false;
-    const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(g)].m_vAnchors;
-    if (nAnchor < 0 || static_cast<size_t>(nAnchor) >= vAnchors.size())
+    const SMeshData& rLevel = pMesh->m_vLods[static_cast<size_t>(g)];
+    if (nAnchor < 0 || static_cast<size_t>(nAnchor) >= rLevel.m_vAnchors.size())
     {
         AddMessage(69);
         return false;
     }
-    EyeVec3 vPoint;
+    const SMeshAnchor a = ReadMeshAnchor(rLevel.m_vAnchors[static_cast<size_t>(nAnchor)]);
+    // The anchor's triangle, in the built skin and in the asset level it was built from.
+    const size_t t = static_cast<size_t>(std::max(a.m_nTriangle, 0));
+    if (t + 2 >= M.m_uiNumIndices || t + 2 >= rLevel.m_vIndices.size())
+    {
+        AddMessage(69);
+        return false;
+    }
+    EyeVec3 avOwn[3];
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const uint32_t i = rLevel.m_vIndices[t + k];
+        if (i >= rLevel.m_vVertices.size() || M.m_pIndices[t + k] >= M.m_uiNumVertices)
+        {
+            AddMessage(69);
+            return false;
+        }
+        avOwn[k] = rLevel.m_vVertices[i].m_vPosition;
+    }
+    const float* w = a.m_afPoint;
+    const EyeVec3 vPosition = M.m_pVertices[M.m_pIndices[t]].m_vPosition * w[0] +
+                              M.m_pVertices[M.m_pIndices[t + 1]].m_vPosition * w[1] +
+                              M.m_pVertices[M.m_pIndices[t + 2]].m_vPosition * w[2];
+
+    // The frame the anchor's own frame (in the mesh's coordinates) is carried by: the mesh's turn for a
+    // rigid mesh, the spine's frame at the anchor's height for one along a branch.
+    EyeMatrix3 F = m_matMesh;
+    bool bResult = true;
+    if (m_pFollowedBranch != nullptr)
+    {
+        const std::vector<SSpinePoint>* pSpine = GetFollowedSpine();
+        const float fRange = rLevel.m_cExtents.vMax.y - rLevel.m_cExtents.vMin.y;
+        SSpinePlace sPlace;
+        if (pSpine == nullptr || pSpine->empty())
+            bResult = false;
+        else if (fRange > 0.0f)
+        {
+            const float y = avOwn[0].y * w[0] + avOwn[1].y * w[1] + avOwn[2].y * w[2];
+            const float D = (y - rLevel.m_cExtents.vMin.y) / fRange * m_fMeshScale + m_fDeformStart;
+            if (D >= 0.0f && FindSpinePlace(*pSpine, D, CTreeModel::GetWindMode(GetTreeModel()), sPlace))
+                F = sPlace.m_matFrame;
+        }
+    }
+    const EyeMatrix3 A = MeshAnchorFrameFromCorners(avOwn[0], avOwn[1], avOwn[2], a, false, 0.0f);
     EyeMatrix3 matFrame;
-    if (!ComputeMeshAnchorFrame(m_sLod0.m_cMesh, ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchor)]),
-                                false, false, 0.0f, vPoint, matFrame))
-    {
-        AddMessage(69);
-        return false;
-    }
-    rvPosition = vPoint;
+    for (int r = 0; r < 3; ++r)
+        matFrame.SetRow(r, F.GetRow(0) * A(r, 0) + F.GetRow(1) * A(r, 1) + F.GetRow(2) * A(r, 2));
+    matFrame.Orthonormalize();
+    rvPosition = vPosition;
     rmatFrame = matFrame;
-    return true;
+    return bResult;
 }
 
 bool CBranchMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,

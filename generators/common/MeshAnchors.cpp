@@ -109,17 +109,9 @@ void AppendMeshPointPlacements(CNode* pNode, const SMeshData& rLevel, CGenerator
                           vPlacements);
 }
 
-bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, bool bFlipped,
-                            float fAngle, EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
+EyeMatrix3 MeshAnchorFrameFromCorners(const EyeVec3& A, const EyeVec3& B, const EyeVec3& C,
+                                      const SMeshAnchor& rAnchor, bool bFlipped, float fAngle)
 {
-    const uint32_t t = static_cast<uint32_t>(std::max(rAnchor.m_nTriangle, 0));
-    if (t + 2 >= rSkin.m_uiNumIndices)
-        return false;
-    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
-    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
-    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
-    if (bSwapCorners)
-        std::swap(B, C);
     EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized())
                          : (B - A).Normalized().Cross((C - A).Normalized());
     n.Normalize();
@@ -134,8 +126,23 @@ bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool
     matFrame.Orthonormalize();
     matFrame.RotateY(-90.0f);
     matFrame.RotateZ(fAngle * 90.0f);
-    rvPoint = P;
-    rmatFrame = matFrame;
+    return matFrame;
+}
+
+bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, bool bFlipped,
+                            float fAngle, EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
+{
+    const uint32_t t = static_cast<uint32_t>(std::max(rAnchor.m_nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+        return false;
+    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
+    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
+    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+    if (bSwapCorners)
+        std::swap(B, C);
+    const float* w = rAnchor.m_afPoint;
+    rvPoint = A * w[0] + B * w[1] + C * w[2];
+    rmatFrame = MeshAnchorFrameFromCorners(A, B, C, rAnchor, bFlipped, fAngle);
     return true;
 }
 
@@ -193,7 +200,8 @@ EyeMatrix3 MeshFrameRecordChildFrame(const SMeshLeafReference& rRecord, const Ey
     return matFrame;
 }
 
-bool ComputeMeshAnchorColor(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, EyeVec3& rvColor)
+bool ComputeMeshAnchorColor(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners,
+                            EyeVec3& rvColor)
 {
     const uint32_t t = static_cast<uint32_t>(std::max(rAnchor.m_nTriangle, 0));
     if (t + 2 >= rSkin.m_uiNumIndices)

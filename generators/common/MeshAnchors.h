@@ -51,11 +51,15 @@ void AppendMeshPointPlacements(CNode* pNode, const SMeshData& rLevel, CGenerator
 // outside the skin's index list.
 bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, bool bFlipped,
                             float fAngle, EyeVec3& rvPoint, EyeMatrix3& rmatFrame);
+// The same frame from the anchor triangle's three corners A, B, C (in the coordinates they are given in).
+EyeMatrix3 MeshAnchorFrameFromCorners(const EyeVec3& A, const EyeVec3& B, const EyeVec3& C,
+                                      const SMeshAnchor& rAnchor, bool bFlipped, float fAngle);
 
 // The vertex colour (red, green, blue in 0..1) of an anchor on a built skin: its triangle's corner colours
 // weighted by the anchor's point weights (the last two corners swapped when bSwapCorners), each channel
 // clamped to 0..1. False when the triangle lies outside the skin's index list.
-bool ComputeMeshAnchorColor(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, EyeVec3& rvColor);
+bool ComputeMeshAnchorColor(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners,
+                            EyeVec3& rvColor);
 
 // The point and frame of a frame record on a built skin whose node frame is matNodeFrame: the weighted
 // corners of its triangle (the last two swapped for a flipped node), the node frame turned so that the

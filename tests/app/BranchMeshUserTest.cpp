@@ -8,11 +8,13 @@
 #include "app/MainWindowTestSupport.h"
 
 #include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/AssetMeshPane.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
 #include "editors/ScrollableToolbox.h"
+#include "export/context/UnwrapRender.h"
 #include "generators/branch_mesh/BranchMeshNode.h"
 #include "model/graph/Generator.h"
 #include "render/TreeWindow.h"
@@ -177,6 +179,31 @@ class BranchMeshUserTest : public MainWindowFixture
         return pButton;
     }
 
+    // The console of a bake names each map as it is written, then the streaking; the flag that asks for
+    // it is down again afterwards.
+    void ExpectBakeReported(const std::string& strSaid)
+    {
+        const size_t nBaking = strSaid.find("Baking stitches");
+        const size_t nColor = strSaid.find("Color");
+        const size_t nStreaking = strSaid.find("Streaking maps...");
+        EXPECT_NE(nBaking, std::string::npos) << strSaid;
+        EXPECT_NE(nColor, std::string::npos) << strSaid;
+        EXPECT_NE(strSaid.find("Opacity"), std::string::npos) << strSaid;
+        EXPECT_NE(nStreaking, std::string::npos) << strSaid;
+        EXPECT_TRUE(nBaking < nColor && nColor < nStreaking) << strSaid;
+        EXPECT_FALSE(g_bReportStitchBake);
+    }
+    // The material pane shows the newest material, chosen.
+    void ExpectChosenInMaterialPane(CTreeModel& rModel)
+    {
+        auto* pPane = m_pWindow->findChild<CAssetMaterialPane*>();
+        ASSERT_NE(pPane, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return pPane->GetCurrentMaterial() == int(rModel.GetAssets()->GetMaterials().size()) - 1; },
+            3000))
+            << pPane->GetCurrentMaterial();
+    }
+
     QTemporaryDir m_cModels;
     CTreeWindow* m_pTreeWindow = nullptr;
     std::unique_ptr<MainWindow> m_pWindow;
@@ -313,6 +340,7 @@ TEST_F(BranchMeshUserTest, TheGeneratorsBakeButtonsAskForOneMeshThenBakeItIntoAN
         const std::string strSaid = m_pWindow->GetConsole()->GetHtml().substr(nConsole);
         EXPECT_NE(strSaid.find("one mesh at a time"), std::string::npos) << strSaid;
         EXPECT_NE(strSaid.find(sPress.szAsked), std::string::npos) << strSaid;
+        EXPECT_EQ(strSaid.find("Streaking maps"), std::string::npos) << strSaid;
     }
     EXPECT_FALSE(QFileInfo::exists(m_cModels.filePath("never.png")));
     EXPECT_EQ(RenderMaterials(), vRenderBefore);
@@ -329,6 +357,7 @@ TEST_F(BranchMeshUserTest, TheGeneratorsBakeButtonsAskForOneMeshThenBakeItIntoAN
     ASSERT_TRUE(ClickIcon(pMeshes));
     m_pTreeWindow->FlushPendingUndo();
     const size_t nMaterials = pModel->GetAssets()->GetMaterials().size();
+    const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
     {
         QPushButton* pButton = BarButton(pNewMaterial);
         ASSERT_NE(pButton, nullptr);
@@ -340,7 +369,9 @@ TEST_F(BranchMeshUserTest, TheGeneratorsBakeButtonsAskForOneMeshThenBakeItIntoAN
     }
     ASSERT_TRUE(QFileInfo::exists(m_cModels.filePath("limb.png")));
     ASSERT_EQ(pModel->GetAssets()->GetMaterials().size(), nMaterials + 1);
+    ExpectBakeReported(m_pWindow->GetConsole()->GetHtml().substr(nConsole));
     const int32_t nBaked = pModel->GetAssets()->GetMaterials().back().m_nID;
+    ExpectChosenInMaterialPane(*pModel);
     ASSERT_FALSE(RenderMaterials().empty());
     EXPECT_EQ(RenderMaterials().front(), nBaked);
     ASSERT_TRUE(WaitForTree(*pModel));
@@ -359,4 +390,74 @@ TEST_F(BranchMeshUserTest, TheGeneratorsBakeButtonsAskForOneMeshThenBakeItIntoAN
     pRenderRows = dynamic_cast<EyeMultiProperty*>(pMeshes->FindProperty("Mesh:Render Material"));
     ASSERT_NE(pRenderRows, nullptr);
     EXPECT_EQ(RenderMaterials(), vRenderBefore);
+}
+
+// The mesh node's own bake button, pressed with the node selected: the node wears the new material, the
+// material pane shows it chosen, and one Ctrl+Z gives the node its old material back.
+TEST_F(BranchMeshUserTest, TheMeshNodesBakeButtonGivesItANewMaterialAsOneUndoStep)
+{
+    CTreeModel* pModel = OpenSample();
+    ASSERT_NE(pModel, nullptr);
+    CGenerator* pMeshes = Named(*pModel, "Limb meshes");
+    ASSERT_NE(pMeshes, nullptr);
+    ASSERT_FALSE(pMeshes->GetNodes().empty());
+    // Node editing of the generator's first mesh: the bar shows that node.
+    ASSERT_TRUE(ClickIcon(pMeshes));
+    m_pTreeWindow->SlotNodeEdit();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    CBranchMeshNode* pMesh = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pMesh = pBar->GetObjects().size() == 1
+                        ? dynamic_cast<CBranchMeshNode*>(pBar->GetObjects().front())
+                        : nullptr;
+            return pMesh != nullptr;
+        },
+        5000));
+    const auto itMesh = std::find(pMeshes->GetNodes().begin(), pMeshes->GetNodes().end(), pMesh);
+    ASSERT_NE(itMesh, pMeshes->GetNodes().end());
+    const size_t nMesh = static_cast<size_t>(itMesh - pMeshes->GetNodes().begin());
+    const int32_t nBefore = pMesh->m_nRenderMaterialId;
+    // The node's rows exist while it is selected.
+    EyeProperty* pNewMaterial =
+        pMesh->GetRecordProperty(pMesh->GetPropertyRecords()[CBranchMeshNode::eBakeNewMaterial]);
+    ASSERT_NE(pNewMaterial, nullptr);
+    m_pTreeWindow->FlushPendingUndo();
+    const size_t nMaterials = pModel->GetAssets()->GetMaterials().size();
+    const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
+    {
+        QPushButton* pButton = BarButton(pNewMaterial);
+        ASSERT_NE(pButton, nullptr);
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = m_cModels.filePath("node.png");
+        Activate();
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        EXPECT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    }
+    ASSERT_TRUE(QFileInfo::exists(m_cModels.filePath("node.png")));
+    ASSERT_EQ(pModel->GetAssets()->GetMaterials().size(), nMaterials + 1);
+    ExpectBakeReported(m_pWindow->GetConsole()->GetHtml().substr(nConsole));
+    const int32_t nBaked = pModel->GetAssets()->GetMaterials().back().m_nID;
+    ASSERT_NE(nBaked, nBefore);
+    ExpectChosenInMaterialPane(*pModel);
+    ASSERT_TRUE(WaitForTree(*pModel));
+    pMeshes = Named(*pModel, "Limb meshes");
+    ASSERT_NE(pMeshes, nullptr);
+    ASSERT_GT(pMeshes->GetNodes().size(), nMesh);
+    pMesh = dynamic_cast<CBranchMeshNode*>(pMeshes->GetNodes()[nMesh]);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->m_nRenderMaterialId, nBaked) << "the node wears the baked material";
+    m_pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(m_pTreeWindow->GetUndoName(), "bake new material");
+
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(*pModel));
+    pMeshes = Named(*pModel, "Limb meshes");
+    ASSERT_NE(pMeshes, nullptr);
+    ASSERT_GT(pMeshes->GetNodes().size(), nMesh);
+    pMesh = dynamic_cast<CBranchMeshNode*>(pMeshes->GetNodes()[nMesh]);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->m_nRenderMaterialId, nBefore) << "one Ctrl+Z gives the node its old material back";
 }

@@ -610,15 +610,18 @@ TEST(BranchMeshChildren, TwigsGrowOnTheMeshSurface)
     const std::vector<CNode*>& vTwigs = pTwigs->GetNodes();
     ASSERT_GE(vTwigs.size(), 4u);
     CSkin cSurface = rMesh.m_cPlacementSkin;
+    size_t nPlaced = 0;
     for (CNode* pTwig : vTwigs)
     {
         if (!pTwig->m_bValidPosition)
             continue;
+        ++nPlaced;
         EyeVec3 vClosest;
         float fDistance = 0.0f;
         ASSERT_GE(cSurface.FindClosestTriangle(pTwig->m_vecStart, vClosest, fDistance, true), 0);
         EXPECT_LT((vClosest - pTwig->m_vecStart).Length(), 1e-3f);
     }
+    EXPECT_EQ(nPlaced, vTwigs.size()) << "every twig finds its place on the mesh";
 }
 
 TEST(BranchMeshChildren, WhoAsksForTheMeshsMaterialGetsTheOneItDrawsWith)
@@ -1014,6 +1017,111 @@ TEST(BranchMeshChildren, AMeshWithAnchorsPlacesItsChildrenAtThem)
             EXPECT_LT((pTwig->m_vecStart - vCorner).Length(), 1e-3f);
         }
     EXPECT_EQ(nPlaced, 1u);
+}
+
+// A child at an anchor takes the anchor's own frame (drawn in the mesh's coordinates) turned by the mesh:
+// by its rotation for a rigid mesh, by the trunk's frame for a mesh along the trunk. Its direction is the
+// asset's direction from the anchor point towards its direction point carried by that frame, also where
+// the radial scale stretches the built triangle sideways.
+TEST(BranchMeshChildren, AChildAtAnAnchorTakesTheAnchorsFrameTurnedByTheMesh)
+{
+    struct SCase
+    {
+        const char* szName;
+        EHost eHost;
+        float fRotateX;
+        float fRadialScale;
+    };
+    for (const SCase& c : {SCase{"rigid, turned a quarter about x", EHost::eRoot, 0.25f, 1.0f},
+                           SCase{"along the trunk, stretched sideways", EHost::eTrunk, 0.0f, 3.0f}})
+    {
+        SCOPED_TRACE(c.szName);
+        SMeshTree tree(c.eHost);
+        tree.SetCurve(tree.pMeshes, "Orientation:Rotate:X", c.fRotateX);
+        tree.SetCurve(tree.pMeshes, "Deformation:Radial scale", c.fRadialScale);
+        SMeshInfo* pInfo = tree.model.GetAssets()->GetMeshInfo(c_nMesh);
+        ASSERT_NE(pInfo, nullptr);
+        // Triangle 0 lies on the tube's z = 0.1 side; its direction point is its third corner.
+        const float afMiddle[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+        pInfo->m_vLods[0].m_vAnchors = {MakeAnchor(0, 0.5f, afMiddle, 1)};
+        ASSERT_TRUE(tree.Compute());
+        CBranchMeshNode& rMesh = tree.Mesh();
+        ASSERT_TRUE(rMesh.m_bValidPosition);
+        const SMeshData& rLevel = pInfo->m_vLods[0];
+        EyeVec3 avOwn[3];
+        for (size_t k = 0; k < 3; ++k)
+            avOwn[k] = rLevel.m_vVertices[rLevel.m_vIndices[k]].m_vPosition;
+        const EyeVec3 vOwnDirection =
+            (avOwn[2] - (avOwn[0] + avOwn[1] + avOwn[2]) * (1.0f / 3.0f)).Normalized();
+        const EyeVec3 vOwnNormal(0.0f, 0.0f, 1.0f);
+        // The trunk is straight: its frame is the same all along, the one the mesh starts with.
+        const EyeMatrix3& F = rMesh.m_matMesh;
+        const EyeVec3 vDirection = F.TransformVector(vOwnDirection).Normalized();
+        const EyeVec3 vNormal = F.TransformVector(vOwnNormal).Normalized();
+
+        EyeVec3 vPosition;
+        EyeMatrix3 matFrame, matAttach;
+        float fPath = 0.0f, fRadius = 0.0f;
+        ASSERT_TRUE(rMesh.AttachChild(0.5f, 0.0f, 0, vPosition, matFrame, matAttach, fPath, fRadius, nullptr,
+                                      0, tree.pMeshes, false));
+        const CSkin& M = rMesh.m_sLod0.m_cMesh;
+        const EyeVec3 vMiddle =
+            (M.m_pVertices[M.m_pIndices[0]].m_vPosition + M.m_pVertices[M.m_pIndices[1]].m_vPosition +
+             M.m_pVertices[M.m_pIndices[2]].m_vPosition) *
+            (1.0f / 3.0f);
+        EXPECT_LT((vPosition - vMiddle).Length(), 1e-4f);
+        EXPECT_GT(matFrame.GetRow(1).Dot(vDirection), 0.9999f)
+            << "direction " << matFrame.GetRow(1).x << " " << matFrame.GetRow(1).y << " "
+            << matFrame.GetRow(1).z;
+        EXPECT_GT(
+            std::max(std::fabs(matFrame.GetRow(0).Dot(vNormal)), std::fabs(matFrame.GetRow(2).Dot(vNormal))),
+            0.9999f);
+        EXPECT_NEAR(matFrame.GetRow(0).Cross(matFrame.GetRow(1)).Dot(matFrame.GetRow(2)), 1.0f, 1e-4f);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(matAttach.GetRow(r), matFrame.GetRow(r));
+
+        // A trunk that has lost its spine points since the mesh was built: the anchor's point and the
+        // frame under the mesh's own turn are still given, but the answer is no.
+        if (c.eHost != EHost::eTrunk)
+            continue;
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        tree.Trunk()->GetSpineAndSkin(pSpine, pSkin);
+        ASSERT_NE(pSpine, nullptr);
+        std::vector<SSpinePoint> vKept;
+        vKept.swap(*pSpine);
+        EyeVec3 vBare(7.0f, 7.0f, 7.0f);
+        EyeMatrix3 matBare(EyeVec3(7.0f, 0.0f, 0.0f), EyeVec3(0.0f, 7.0f, 0.0f), EyeVec3(0.0f, 0.0f, 7.0f));
+        EXPECT_FALSE(rMesh.GetAnchorPoint(0, vBare, matBare));
+        vKept.swap(*pSpine);
+        EXPECT_LT((vBare - vMiddle).Length(), 1e-4f);
+        EXPECT_GT(matBare.GetRow(1).Dot(vDirection), 0.9999f);
+    }
+}
+
+// An anchor whose triangle lies past the mesh's triangle list places no child and says so in the compute.
+TEST(BranchMeshChildren, AnAnchorPastTheMeshPlacesNothingAndRaisesItsMessage)
+{
+    SMeshTree tree(EHost::eRoot);
+    SMeshInfo* pInfo = tree.model.GetAssets()->GetMeshInfo(c_nMesh);
+    ASSERT_NE(pInfo, nullptr);
+    const float afMiddle[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const int32_t nPast = static_cast<int32_t>(pInfo->m_vLods[0].m_vIndices.size());
+    pInfo->m_vLods[0].m_vAnchors = {MakeAnchor(0, 0.5f, afMiddle, 1), MakeAnchor(nPast, 0.5f, afMiddle, 1)};
+    CGenerator* pTwigs = tree.AddBranches(tree.pMeshes, 2, "Twigs");
+    tree.SetCurve(pTwigs, "Spine:Length:Absolute", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchMeshNode& rMesh = tree.Mesh();
+    size_t nPlaced = 0;
+    for (CNode* pTwig : pTwigs->GetNodes())
+        nPlaced += pTwig->m_bValidPosition ? 1u : 0u;
+    EXPECT_EQ(nPlaced, 1u);
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pMeshes, &rMesh, 69));
+
+    // With every anchor inside the mesh the message is gone.
+    pInfo->m_vLods[0].m_vAnchors.pop_back();
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pMeshes, &rMesh, 69));
 }
 
 // The skeleton: twigs on a mesh bent along a trunk of four bones hang from the trunk bone at their height
