@@ -105,7 +105,8 @@ TEST(StitchMeshParent, TheMeshLearnsHowManyTrianglesTheStitchCut)
     }
 }
 
-// The bake skins come out the same whether the model is computed by one worker or by eight.
+// The bake skins come out the same whether the model is computed by one worker or by eight. The tube has
+// enough triangles (128 sides) for the patch cut to share them out among the threads.
 TEST(StitchMeshParent, SameBakeSkinsAtOneAndEightThreads)
 {
     std::vector<EyeVec3> avPositions[2];
@@ -115,7 +116,7 @@ TEST(StitchMeshParent, SameBakeSkinsAtOneAndEightThreads)
     for (int k = 0; k < 2; ++k)
     {
         omp_set_num_threads(k == 0 ? 1 : 8);
-        SStitchedMeshTree tree(CStitchNode::eStyleBake);
+        SStitchedMeshTree tree(CStitchNode::eStyleBake, 128);
         ASSERT_TRUE(tree.Compute());
         PlaceStitch(tree);
         ASSERT_TRUE(tree.model.ComputeModel());
