@@ -121,6 +121,26 @@ TEST(FbxCommandLine, MeshAndGameExportsReadBackWithTheCountsOfTheirObjFiles)
     }
 }
 
+// Refined surfaces (the subdivision branches' and the cage's skins) reach the FBX as they reach the OBJ.
+TEST(FbxCommandLine, RefinedSurfacesReadBackWithTheCountsOfTheirObjFiles)
+{
+    for (const char* szSample : {"SubDivTree.gxm", "SmoothCactus.gxm"})
+    {
+        QTemporaryDir cFolder;
+        const SProgramRun sFbx = RunProgramOffscreen(
+            {SampleModelPath(szSample), "-export", cFolder.filePath("x.fbx")}, cFolder.path());
+        ASSERT_EQ(sFbx.nExitCode, 0) << szSample << "\n" << sFbx.strOutput;
+        const SSharedExport& sObj = SharedSampleExport(szSample, "-export", "x.obj");
+        ASSERT_EQ(sObj.sRun.nExitCode, 0) << sObj.sRun.strOutput;
+        const SFbxCounts sFromFbx = ReadWithAssimp(cFolder.filePath("x.fbx"));
+        const SFbxCounts sFromObj = ReadWithAssimp(sObj.strFile);
+        ASSERT_TRUE(sFromFbx.bRead && sFromObj.bRead) << szSample;
+        EXPECT_GT(sFromFbx.uiTriangles, 1000u) << szSample;
+        EXPECT_EQ(sFromFbx.uiTriangles, sFromObj.uiTriangles) << szSample;
+        EXPECT_EQ(sFromFbx.uiVertices, sFromObj.uiVertices) << szSample;
+    }
+}
+
 TEST(FbxCommandLine, BonesAndSpinesFromAnOptionFile)
 {
     QTemporaryDir cFolder;
