@@ -862,7 +862,8 @@ bool CTreeModel::GenerateBreadthFirst()
         // The root's level and the other levels of few nodes are quicker on this thread than a team's
         // start and end; a team has the node update's size, so that no thread of the pool ends or starts.
 #pragma omp parallel for schedule(static)                                                                    \
-    num_threads(NodeUpdateWorkers()) if (nLevelCount >= c_nMinParallelPrepassNodes && !omp_in_parallel())
+    num_threads(NodeUpdateWorkers()) if (static_cast <size_t>(nLevelCount) >= c_nMinParallelPrepassNodes &&  \
+                                         !omp_in_parallel())
         for (int i = 0; i < nLevelCount; ++i)
             vLevel[static_cast<size_t>(i)]->ComputePrepass(c_nGrowthPlaybackPass);
         vNext.clear();

@@ -218,7 +218,6 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
     CDisplaySystemWidget* pView = ShowViewOfSize(cSize);
     ASSERT_NE(pView, nullptr);
 
-    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
     CConversionToolsNode* pConverter = AddConverterOnCylinder(0.5f, 3.0f);
     ASSERT_NE(pConverter, nullptr);
     CGenerator* pConverters = m_pConverters;
@@ -273,7 +272,6 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsPreviewPanel)
     CDisplaySystemWidget* pView = ShowViewOfSize(cSize);
     ASSERT_NE(pView, nullptr);
 
-    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
     CConversionToolsNode* pConverter = AddConverterOnCylinder(2.0f, 6.0f);
     ASSERT_NE(pConverter, nullptr);
     CGenerator* pConverters = m_pConverters;
