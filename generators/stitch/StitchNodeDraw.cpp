@@ -526,10 +526,11 @@ void CStitchNode::DrawBakePreview()
 
 namespace
 {
-// The triangles of a skin at their unwrapped places: side-record coordinates (u, v) land at
-// (x0 + u w, y0 + v h). The LOD data carries the place too (so that a level-of-detail slide leaves it)
-// with the vertex's blend weight; unpainted, no wind.
-void DrawUnwrappedSkin(const CSkin& rSkin, float x0, float y0, float w, float h)
+// The triangles of a skin at their unwrapped places: its side coordinates (u, v) land at
+// (x0 + u w, y0 + v h). The child bake skin keeps them in the first two occlusion values of its side
+// records, the parent blend skin as its second texture coordinates. The LOD data carries the place too (so
+// that a level-of-detail slide leaves it) with the vertex's blend weight; unpainted, no wind.
+void DrawUnwrappedSkin(const CSkin& rSkin, bool bOcclusionCoords, float x0, float y0, float w, float h)
 {
     if (rSkin.m_pVertices == nullptr || rSkin.m_pVertexExtras == nullptr || rSkin.m_pIndices == nullptr)
         return;
@@ -541,7 +542,10 @@ void DrawUnwrappedSkin(const CSkin& rSkin, float x0, float y0, float w, float h)
         if (i >= rSkin.m_uiNumVertices)
             continue;
         const SSkinVertex& v = rSkin.m_pVertices[i];
-        const EyeVec2 uv = rSkin.m_pVertexExtras[i].m_vTexCoords2;
+        const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+        const EyeVec2 uv = bOcclusionCoords
+                               ? EyeVec2(rExtra.m_vAmbientOcclusion[0], rExtra.m_vAmbientOcclusion[1])
+                               : rExtra.m_vTexCoords2;
         const float x = x0 + uv.x * w, y = y0 + uv.y * h;
         glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
         glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
@@ -613,12 +617,21 @@ void CStitchNode::DrawBandTexturePreview()
     glEnable(GL_SCISSOR_TEST);
     glScissor(anViewport[0] + 50, anViewport[1] + 50, static_cast<GLsizei>(g), static_cast<GLsizei>(g * e));
 
-    // The block's first matrix becomes the picture's projection; the layers below are drawn in it.
+    // The block's first matrix becomes the picture's projection; the layers below are drawn in it. The
+    // view's eye matrix becomes the identity and depth shadows go off, so that neither the scene's fog
+    // nor its shadow map falls on a flat picture.
     float* c = g_cConstantBuffer.m_afValues;
-    float afSavedMatrix[16];
-    std::copy(c, c + 16, afSavedMatrix);
+    constexpr int c_nEyeMatrix = 32;
+    constexpr int c_nShadowStrength = 4 * 94 + 1;
+    float afSavedMatrices[48];
+    std::copy(c, c + 48, afSavedMatrices);
     const float fSavedBlendLayer = c[c_nBlendLayerFloat];
+    const float fSavedShadow = c[c_nShadowStrength];
     g_cConstantBuffer.SetMatrix(0, afProjection);
+    EyeMatrix4 cIdentity;
+    cIdentity.SetIdentity();
+    g_cConstantBuffer.SetMatrix(c_nEyeMatrix, cIdentity.Data());
+    c[c_nShadowStrength] = 0.0f;
     c[c_nBlendLayerFloat] = 0.0f;
     const int32_t nShow = GetValueChoice(eBandBlendShow);
     auto SetMaterial = [pModel](int32_t nId)
@@ -633,7 +646,7 @@ void CStitchNode::DrawBandTexturePreview()
         SetMaterial(m_anMaterialIds[eChildMaterialId]);
         if (BindModelShader(pModel, 0, false, false, false))
         {
-            DrawUnwrappedSkin(m_aBandSkins[0], 50.0f, 50.0f, g, g * e);
+            DrawUnwrappedSkin(m_aBandSkins[0], true, 50.0f, 50.0f, g, g * e);
             UnbindModelShader();
         }
     }
@@ -651,12 +664,13 @@ void CStitchNode::DrawBandTexturePreview()
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         if (BindModelShader(pModel, 1, false, false, false))
         {
-            DrawUnwrappedSkin(m_aBandSkins[3], 50.0f, 50.0f, g, g * e);
+            DrawUnwrappedSkin(m_aBandSkins[3], false, 50.0f, 50.0f, g, g * e);
             UnbindModelShader();
         }
     }
-    std::copy(afSavedMatrix, afSavedMatrix + 16, c);
+    std::copy(afSavedMatrices, afSavedMatrices + 48, c);
     c[c_nBlendLayerFloat] = fSavedBlendLayer;
+    c[c_nShadowStrength] = fSavedShadow;
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -78,9 +78,10 @@ class StitchBandPreview : public TGLFramebufferTest<c_nPreviewSide>
         return pAssets->GetMaterials()[nIndex].m_nID;
     }
 
-    // A flat square of two triangles over the unwrapped square (0, 0)-(1, 1); its texture coordinates
-    // run the same way, so the mask's left half lies over the picture's left half.
-    static void MakeSquare(CSkin& rSkin, float fWeight)
+    // A flat square of two triangles over the unwrapped square (0, 0)-(1, 1), its place kept as the child
+    // bake skin or the parent blend skin keeps it; its texture coordinates run the same way, so the mask's
+    // left half lies over the picture's left half.
+    static void MakeSquare(CSkin& rSkin, bool bChildBake, float fWeight)
     {
         std::vector<SSkinVertex> vVertices(4);
         const EyeVec2 avCorners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
@@ -95,7 +96,17 @@ class StitchBandPreview : public TGLFramebufferTest<c_nPreviewSide>
         rSkin.Reset();
         rSkin.AppendVertices(vVertices, {0, 1, 2, 0, 2, 3});
         for (int i = 0; i < 4; ++i)
-            rSkin.m_pVertexExtras[i].m_vTexCoords2 = avCorners[i];
+        {
+            // The unwrapped place where each skin keeps it (the other field left at 0).
+            SSkinVertexExtra& e = rSkin.m_pVertexExtras[i];
+            if (bChildBake)
+            {
+                e.m_vAmbientOcclusion[0] = avCorners[i].x;
+                e.m_vAmbientOcclusion[1] = avCorners[i].y;
+            }
+            else
+                e.m_vTexCoords2 = avCorners[i];
+        }
     }
 
     // The computed stitch with "Show" at nShow, made a known band: the child bake skin and the parent
@@ -108,8 +119,8 @@ class StitchBandPreview : public TGLFramebufferTest<c_nPreviewSide>
         SStitchedChildModel::SetInt(rTree.pStitches, "Band Region:Texture Blend:Show", nShow);
         EXPECT_TRUE(rTree.Compute());
         CStitchNode& r = *rTree.Stitch();
-        MakeSquare(r.m_aBandSkins[0], 1.0f);
-        MakeSquare(r.m_aBandSkins[3], fWeight);
+        MakeSquare(r.m_aBandSkins[0], true, 1.0f);
+        MakeSquare(r.m_aBandSkins[3], false, fWeight);
         r.m_anMaterialIds[CStitchNode::eChildMaterialId] = m_nChild;
         r.m_anMaterialIds[CStitchNode::eParentMaterialId] = m_nParent;
         r.m_anMaterialIds[CStitchNode::eBandMaterialId] = -1;
@@ -174,6 +185,11 @@ TEST_F(StitchBandPreview, ParentLayerCoversTheChildThroughTheBandMask)
     {
         SCOPED_TRACE(testing::Message() << "show " << c.nShow << ", weight " << c.fWeight);
         CStitchNode& r = PrepareStitch(c.nShow, c.fWeight);
+        // The scene's fog is on and its eye lies 1000 units off: the flat picture takes neither.
+        float* pc = g_cConstantBuffer.m_afValues;
+        pc[43] = -1000.0f;
+        g_cConstantBuffer.Set4(446, 0.0f, 1.0f, 1.0f, 0.0f);
+        g_cConstantBuffer.Set4(450, 0.0f, 1.0f, 0.0f, 1.0f);
         const float fBlendLayer = g_cConstantBuffer.m_afValues[c_nBlendLayerFloat];
         const float fFirst = g_cConstantBuffer.m_afValues[0];
         Clear();
@@ -183,9 +199,11 @@ TEST_F(StitchBandPreview, ParentLayerCoversTheChildThroughTheBandMask)
         // The black backdrop's rim, and the view beyond it untouched.
         ExpectColor(FramebufferPixel(47, 47), c_anBlack, "backdrop");
         ExpectColor(FramebufferPixel(75, 120), {128, 128, 128}, "above the picture");
-        // The block's matrix and blend-layer switch are the scene's again.
-        EXPECT_EQ(g_cConstantBuffer.m_afValues[c_nBlendLayerFloat], fBlendLayer);
-        EXPECT_EQ(g_cConstantBuffer.m_afValues[0], fFirst);
+        // The block's matrices and blend-layer switch are the scene's again.
+        EXPECT_EQ(pc[c_nBlendLayerFloat], fBlendLayer);
+        EXPECT_EQ(pc[0], fFirst);
+        EXPECT_EQ(pc[43], -1000.0f);
+        g_cConstantBuffer.ResetToDefaults();
     }
 }
 
