@@ -25,6 +25,9 @@ varying vec4 v_vPickIndex;
 varying vec4 v_vShadowCoord;
 varying float v_fAmbientOcclusion;
 varying float v_fEyeDistance;
+#ifdef GX_BLEND_LAYER
+varying float v_fBlendAlpha;
+#endif
 
 #ifndef NUM_SHADOW_SAMPLES
 #define NUM_SHADOW_SAMPLES 1
@@ -318,6 +321,17 @@ gl_FragColor = vec4(0.0, 0.0, 0.0, fFade * (0.2 + 0.6 * fShade * fWeight));
 #else
 SSurface s = BuildSurface();
 vec4 vColor = RenderMode(s);
+#ifdef GX_BLEND_LAYER
+// A blend layer lies over what is drawn below it as the bake lays it: its alpha is the vertex's blend
+// weight, broken up by the lower mask where the weight is low and by the upper where it is high.
+if (BlendLayer() > 0.5)
+{
+float fWeight = Saturate(v_fBlendAlpha);
+float fMask = mix(texture2D(g_samBlendMaskBottom, v_vTexCoords.xy).r, texture2D(g_samBlendMaskTop, v_vTexCoords.xy).r, fWeight);
+vColor.a = Saturate(fWeight * fMask);
+}
+else
+#endif
 // Transparency: alpha to coverage keeps the alpha, the other styles use the fixed alpha test.
 if (UsesAlphaToCoverage() > 0.5)
 vColor.a = Saturate((vColor.a - 0.1) / max(fwidth(vColor.a), 1e-4) + 0.5);

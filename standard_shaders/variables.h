@@ -82,6 +82,13 @@ float IsShadowPass() { return CB[95].z; }
 vec4 PhotoLens() { return vec4(CB[105].x, CB[105].z, CB[105].w, CB[106].x); }
 // 96.z the render mode's own four values.
 vec4 RenderModeValues() { return vec4(CB[96].zw, CB[97].xy); }
+// 153.y 1 while blend layers are drawn: the blend programs then take their alpha from the vertex's
+// blend weight through the blend masks (the texture-preview program reads the same switch).
+float BlendLayer() { return CB[153].y; }
+// The blend programs: the geometry kinds that lay one skin over another.
+#if defined(TREE_GEOM_BRANCH_BLEND) || defined(TREE_GEOM_STITCH_BLEND)
+#define GX_BLEND_LAYER 1
+#endif
 // 44.y the texel density target in texels per scene unit (a preference).
 float TexelDensityTarget() { return CB[44].y; }
 // 99.y how dark the tree's shadow falls on the ground disc (with depth shadows on).

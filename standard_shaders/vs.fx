@@ -26,6 +26,10 @@ varying vec4 v_vPickIndex;
 varying vec4 v_vShadowCoord;
 varying float v_fAmbientOcclusion;
 varying float v_fEyeDistance;
+#ifdef GX_BLEND_LAYER
+// The vertex's blend weight (its LOD data w), for the blend layer.
+varying float v_fBlendAlpha;
+#endif
 
 #ifdef SHADER_VTF_CHECK
 uniform sampler2D g_samNoiseKernel;
@@ -181,5 +185,8 @@ v_fAmbientOcclusion = in_vPosition.w;
 // Fog depth along the view, as fixed-function fog measures it: right for plane views too, whose
 // camera position lies far behind the scene.
 v_fEyeDistance = abs(TransformToEye(vWorld).z);
+#ifdef GX_BLEND_LAYER
+v_fBlendAlpha = in_vLodData.w;
+#endif
 }
 #endif

@@ -447,6 +447,9 @@ class CStitchNode : public CNode
     // nothing projected, or on a parent whose bake is done.
     void DrawBakePreview();
     void DrawLoops(const SStitchLodData& rData);
+    // A picture of the band's unwrapped texture along the foot of the view: the child's surface, with the
+    // parent's blend skin laid over it through the band mask ("Band:Texture Blend:Show" picks the layers).
+    void DrawBandTexturePreview();
     // A 40-pixel square always on top, yellow while selected; nothing without a view.
     void DrawStatusIcon(const SViewState* pView);
 

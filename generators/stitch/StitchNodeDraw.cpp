@@ -6,6 +6,8 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/EyeDisplayObject.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/ViewState.h"
@@ -24,6 +26,8 @@
 
 namespace
 {
+constexpr float c_fPi = 3.14159265358979f;
+
 // Whether the style keeps a child piece and a band beside the parent piece.
 bool HasBandPieces(int32_t nStyle)
 {
@@ -520,6 +524,162 @@ void CStitchNode::DrawBakePreview()
     glPopAttrib();
 }
 
+namespace
+{
+// The triangles of a skin at their unwrapped places: its side coordinates (u, v) land at
+// (x0 + u w, y0 + v h). The child bake skin keeps them in the first two occlusion values of its side
+// records, the parent blend skin as its second texture coordinates. The LOD data carries the place too (so
+// that a level-of-detail slide leaves it) with the vertex's blend weight; unpainted, no wind.
+void DrawUnwrappedSkin(const CSkin& rSkin, bool bOcclusionCoords, float x0, float y0, float w, float h)
+{
+    if (rSkin.m_pVertices == nullptr || rSkin.m_pVertexExtras == nullptr || rSkin.m_pIndices == nullptr)
+        return;
+    glBegin(GL_TRIANGLES);
+    const uint32_t uiEnd = rSkin.m_uiNumIndices / 3 * 3;
+    for (uint32_t k = 0; k < uiEnd; ++k)
+    {
+        const uint32_t i = rSkin.m_pIndices[k];
+        if (i >= rSkin.m_uiNumVertices)
+            continue;
+        const SSkinVertex& v = rSkin.m_pVertices[i];
+        const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+        const EyeVec2 uv = bOcclusionCoords
+                               ? EyeVec2(rExtra.m_vAmbientOcclusion[0], rExtra.m_vAmbientOcclusion[1])
+                               : rExtra.m_vTexCoords2;
+        const float x = x0 + uv.x * w, y = y0 + uv.y * h;
+        glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
+        glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
+        glVertexAttrib3f(3, v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z);
+        glVertexAttrib4f(4, v.m_vTexCoords.x, v.m_vTexCoords.y, 0.0f, 0.0f);
+        glVertexAttrib4f(5, x, y, 0.0f, v.m_fLodDataW);
+        for (GLuint a = 6; a <= 9; ++a)
+            glVertexAttrib4f(a, 0.0f, 0.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(10, 0.0f, 0.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(11, 0.0f, 0.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(0, x, y, 0.0f, 1.0f);
+    }
+    glEnd();
+    glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 1.0f);
+    glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+} // namespace
+
+void CStitchNode::DrawBandTexturePreview()
+{
+    const float fURange = m_afChildTexRange[1] - m_afChildTexRange[0];
+    const float fVRange = m_afChildTexRange[4] - m_afChildTexRange[3];
+    if (!m_bValidPosition || !std::isfinite(fURange) || !std::isfinite(fVRange) || fURange == 0.0f ||
+        fVRange == 0.0f)
+        return;
+    const float fCircumference = c_fPi * (m_fStitchRadius + m_fMinRadius);
+    if (!(fCircumference > 0.0f))
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    GLint anViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, anViewport);
+    const float W = static_cast<float>(anViewport[2]), H = static_cast<float>(anViewport[3]);
+    // The band's height over its mean circumference; the picture spans the view less 50 pixels a side.
+    const float e = (m_vP0 - m_vP1).Length() / fCircumference;
+    const float g = W - 100.0f;
+    if (!(g > 0.0f) || !std::isfinite(e) || H <= 0.0f)
+        return;
+
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT |
+                 GL_POLYGON_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT);
+    UnbindShaderProgram();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, static_cast<double>(W), 0.0, static_cast<double>(H), -1.0, 1.0);
+    float afProjection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDepthRange(0.0, 0.001);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    EyeDisplayObject::DisableClipPlanes();
+
+    // The black backdrop, 5 pixels wider than the picture all round.
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glVertex2f(45.0f, 45.0f);
+    glVertex2f(W - 45.0f, 45.0f);
+    glVertex2f(W - 45.0f, g * e + 55.0f);
+    glVertex2f(45.0f, g * e + 55.0f);
+    glEnd();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(anViewport[0] + 50, anViewport[1] + 50, static_cast<GLsizei>(g), static_cast<GLsizei>(g * e));
+
+    // The block's first matrix becomes the picture's projection; the layers below are drawn in it. The
+    // view's eye matrix becomes the identity and depth shadows go off, so that neither the scene's fog
+    // nor its shadow map falls on a flat picture.
+    float* c = g_cConstantBuffer.m_afValues;
+    constexpr int c_nEyeMatrix = 32;
+    constexpr int c_nShadowStrength = 4 * 94 + 1;
+    float afSavedMatrices[48];
+    std::copy(c, c + 48, afSavedMatrices);
+    const float fSavedBlendLayer = c[c_nBlendLayerFloat];
+    const float fSavedShadow = c[c_nShadowStrength];
+    g_cConstantBuffer.SetMatrix(0, afProjection);
+    EyeMatrix4 cIdentity;
+    cIdentity.SetIdentity();
+    g_cConstantBuffer.SetMatrix(c_nEyeMatrix, cIdentity.Data());
+    c[c_nShadowStrength] = 0.0f;
+    c[c_nBlendLayerFloat] = 0.0f;
+    const int32_t nShow = GetValueChoice(eBandBlendShow);
+    auto SetMaterial = [pModel](int32_t nId)
+    {
+        if (g_sBatchDrawServices.m_pfnSetDrawMaterial != nullptr && pModel != nullptr)
+            g_sBatchDrawServices.m_pfnSetDrawMaterial(pModel, MaterialOf(nId), 0);
+        // The material's sidedness does not apply to a flat picture whose triangles may face either way.
+        glDisable(GL_CULL_FACE);
+    };
+    if (nShow == 0 || nShow == 2)
+    {
+        SetMaterial(m_anMaterialIds[eChildMaterialId]);
+        if (BindModelShader(pModel, 0, false, false, false))
+        {
+            DrawUnwrappedSkin(m_aBandSkins[0], true, 50.0f, 50.0f, g, g * e);
+            UnbindModelShader();
+        }
+    }
+    if (nShow == 0 || nShow == 1)
+    {
+        c[c_nBlendLayerFloat] = 1.0f;
+        // The band mask breaks the layer's edge up as the band's bake does, on both mask units. Bound
+        // before the material: a mask's first load leaves its own texture on unit 0.
+        const int32_t nMask = GetValueChoice(eBandBlendMask);
+        BindBlendMaskTexture(nMask, 0);
+        BindBlendMaskTexture(nMask, 1);
+        SetMaterial(m_anMaterialIds[eParentMaterialId]);
+        glDisable(GL_ALPHA_TEST);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        if (BindModelShader(pModel, 1, false, false, false))
+        {
+            DrawUnwrappedSkin(m_aBandSkins[3], false, 50.0f, 50.0f, g, g * e);
+            UnbindModelShader();
+        }
+    }
+    std::copy(afSavedMatrices, afSavedMatrices + 48, c);
+    c[c_nBlendLayerFloat] = fSavedBlendLayer;
+    c[c_nShadowStrength] = fSavedShadow;
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glDepthRange(0.0, 1.0);
+    glPopAttrib();
+}
+
 void CStitchNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
     if (m_pGenerator == nullptr || m_pGenerator->IsHidden() || m_bDeleted || m_bRejected || m_bCulled)
@@ -579,6 +739,16 @@ void CStitchNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pD
             DrawStatusIcon(pView);
         }
         glPopAttrib();
+        // Until the band has a material of its own, its blend shows as a picture while the stitch is
+        // selected; otherwise the view says how to see it.
+        if (m_anMaterialIds[eBandMaterialId] < 1 && m_nStyle == eStyleBand &&
+            GetValueChoice(eBandBlendShow) < 3)
+        {
+            if (bSelected)
+                DrawBandTexturePreview();
+            else if (pModel != nullptr)
+                pModel->m_bStitchPreviewHint = true;
+        }
     }
     else
     {

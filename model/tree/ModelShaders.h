@@ -68,6 +68,11 @@ void BindLightEnvironment(CTreeModel* pModel);
 // The wind mode lines with one mode set (0-9: LEGACY_CUSTOM ... OFF).
 std::string FormatWindModeDefines(int nMode);
 
+// The blend-layer switch of the constant block (float index): 1 while blend layers are drawn, which the
+// blend programs (kinds 1 and 21) and the texture-preview program then take their alpha from the
+// vertex's blend weight through the blend masks; 0 otherwise.
+constexpr int c_nBlendLayerFloat = 4 * 153 + 1;
+
 // Binds a slot of a batch kind: 1 with bDepth, else 2 with either flat-colour flag, else 0.
 bool BindModelShader(CTreeModel* pModel, int nKind, bool bDepth, bool bFlatColor, bool bFlatColor2);
 void UnbindModelShader();

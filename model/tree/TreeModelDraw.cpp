@@ -93,6 +93,8 @@ void CTreeModel::DrawNodeOverlays(SViewState* pView)
     // The highlight word reaches every node's draw while the user drags a value (a dragged shape-control
     // value shows its sphere), 0 otherwise.
     const bool bDragging = g_pSysApp != nullptr && g_pSysApp->IsDraggingValue();
+    // A band stitch that would show its blend picture when selected asks again in every frame.
+    m_bStitchPreviewHint = false;
     m_pRootNode->DrawNode(true, bDragging ? m_nNodeDrawOption : 0, m_nShownLod, pView);
     // The vertices of every node selected on its own, as pickable points: a pass of its own, so that a
     // kind's DrawNode draws only its overlays. Each kind sets its point size.

@@ -431,3 +431,57 @@ TEST_F(StitchToolsUserTest, TheStatusIconShowsInGeneratorEditingWithNothingSelec
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_GT(GreenAtTheCentre(), 40);
 }
+
+// The band stitch of the sample without a band material of its own: with its generator picked, the foot of
+// the view shows the band's blend picture on its black backdrop; picked off again the view is the tree's,
+// and in node editing with nothing picked the view asks for a stitch instead.
+TEST_F(StitchToolsUserTest, TheBandBlendPictureShowsWhileTheStitchIsPicked)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("Stitched.gxm"));
+    ASSERT_NE(Stitch(), nullptr);
+    ASSERT_TRUE(Stitch()->m_bValidPosition);
+    // The band's material row emptied: the band waits for a material made from its blend.
+    StitchGenerator()->SetMultiPropertyItem(0, 0, CStitchNode::eBandMaterial, true, false);
+    StitchGenerator()->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(Model()));
+    ASSERT_LT(Stitch()->m_anMaterialIds[CStitchNode::eBandMaterialId], 1);
+    // The backdrop's rim (45 to 50 pixels in from the lower left corner) and a row of the picture above it.
+    auto Foot = [&](int& nRim, int& nPicture)
+    {
+        m_pView->grabFramebuffer();
+        const QImage cImage = m_pView->grabFramebuffer();
+        const int h = cImage.height();
+        nRim = nPicture = 0;
+        for (int x = 60; x < cImage.width() - 60; x += 4)
+        {
+            const QRgb p = cImage.pixel(x, h - 1 - 47);
+            nRim += qRed(p) < 8 && qGreen(p) < 8 && qBlue(p) < 8 ? 1 : 0;
+            const QRgb q = cImage.pixel(x, h - 1 - 52);
+            nPicture += qRed(q) + qGreen(q) + qBlue(q) > 40 ? 1 : 0;
+        }
+    };
+    int nRim = 0, nPicture = 0;
+    Model().SetAllSelected(false, true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_TRUE(WaitForTree(Model()));
+    Foot(nRim, nPicture);
+    const int nRimBefore = nRim;
+    EXPECT_FALSE(Model().m_bStitchPreviewHint);
+
+    StitchGenerator()->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_TRUE(WaitForTree(Model()));
+    Foot(nRim, nPicture);
+    EXPECT_GT(nRim, nRimBefore + 20) << "the black rim of the picture";
+    EXPECT_GT(nPicture, 20) << "the band's surface in the picture";
+
+    Model().SetAllSelected(false, true);
+    m_pWindow->SelectionChanged(false);
+    QTest::keyClick(m_pView, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(m_pTree->GetEditMode(), 1);
+    ASSERT_TRUE(WaitForTree(Model()));
+    Foot(nRim, nPicture);
+    EXPECT_LE(nRim, nRimBefore + 20);
+    EXPECT_TRUE(Model().m_bStitchPreviewHint);
+}

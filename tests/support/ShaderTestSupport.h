@@ -23,6 +23,8 @@ class CShaderTestApp : public CHeadlessApp
     bool IsPanGesture(bool) override { return m_bPan; }
     bool IsZoomGesture(bool) override { return m_bZoom; }
     int GetControlScheme() override { return m_nScheme; }
+    int GetEditMode() override { return m_nEditMode; }
+    void SetEditMode(int nMode) override { m_nEditMode = nMode; }
     bool IsShiftDown() override { return m_bShift; }
     float GetElapsedSeconds() override
     {
@@ -36,6 +38,8 @@ class CShaderTestApp : public CHeadlessApp
     bool m_bZoom = false;
     bool m_bShift = false;
     int m_nScheme = 0;
+    // 0 generator editing, 1 node editing.
+    int m_nEditMode = 0;
     // Below 0: the real clock.
     float m_fTime = -1.0f;
 };
@@ -72,6 +76,7 @@ class CScopedShaderApp
     {
         m_pApp->m_strFolder.clear();
         m_pApp->m_bInteractive = false;
+        m_pApp->m_nEditMode = 0;
         g_pSysApp = m_pPrevious;
     }
     CScopedShaderApp(const CScopedShaderApp&) = delete;
