@@ -659,8 +659,7 @@ void BuildChildBakeSkin(const SStitchJoinFrame& rFrame, const CSkin& rChild, CSk
             afTexRange[4] = std::max(afTexRange[4], v.m_vTexCoords.y);
             float t = 0.0f;
             Cylindrical(v.m_vPosition, as[j], t);
-            vExtras[i].m_vAmbientOcclusion[0] = as[j];
-            vExtras[i].m_vAmbientOcclusion[1] = t;
+            vExtras[i].m_vTexCoords2 = EyeVec2(as[j], t);
         }
         const bool bLow = as[0] < 0.33f || as[1] < 0.33f || as[2] < 0.33f;
         const bool bHigh = as[0] > 0.667f || as[1] > 0.667f || as[2] > 0.667f;
@@ -672,7 +671,7 @@ void BuildChildBakeSkin(const SStitchJoinFrame& rFrame, const CSkin& rChild, CSk
             {
                 const uint32_t i = vIndices[3 * n + j];
                 SSkinVertexExtra sExtra = vExtras[i];
-                float& s = sExtra.m_vAmbientOcclusion[0];
+                float& s = sExtra.m_vTexCoords2.x;
                 if (nSide == 0)
                     while (s < 0.667f)
                         s += 1.0f;
@@ -752,7 +751,7 @@ bool CastAt(const CRayCast& rScene, const CSkin& rSkin, const EyeVec3& o, const 
         t += c.m_vTangent * w[k];
         uv += c.m_vTexCoords * w[k];
         const SSkinVertexExtra& e = rSkin.m_pVertexExtras[pi[k]];
-        rvSideCoords += EyeVec2(e.m_vAmbientOcclusion[0], e.m_vAmbientOcclusion[1]) * w[k];
+        rvSideCoords += e.m_vTexCoords2 * w[k];
     }
     rVertex.m_vNormal = n.Normalized();
     rVertex.m_vBinormal = b.Normalized();

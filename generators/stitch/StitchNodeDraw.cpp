@@ -526,11 +526,10 @@ void CStitchNode::DrawBakePreview()
 
 namespace
 {
-// The triangles of a skin at their unwrapped places: its side coordinates (u, v) land at
-// (x0 + u w, y0 + v h). The child bake skin keeps them in the first two occlusion values of its side
-// records, the parent blend skin as its second texture coordinates. The LOD data carries the place too (so
+// The triangles of a skin at their unwrapped places: its side coordinates (u, v), the first two values
+// of its side records, land at (x0 + u w, y0 + v h). The LOD data carries the place too (so
 // that a level-of-detail slide leaves it) with the vertex's blend weight; unpainted, no wind.
-void DrawUnwrappedSkin(const CSkin& rSkin, bool bOcclusionCoords, float x0, float y0, float w, float h)
+void DrawUnwrappedSkin(const CSkin& rSkin, float x0, float y0, float w, float h)
 {
     if (rSkin.m_pVertices == nullptr || rSkin.m_pVertexExtras == nullptr || rSkin.m_pIndices == nullptr)
         return;
@@ -543,9 +542,7 @@ void DrawUnwrappedSkin(const CSkin& rSkin, bool bOcclusionCoords, float x0, floa
             continue;
         const SSkinVertex& v = rSkin.m_pVertices[i];
         const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
-        const EyeVec2 uv = bOcclusionCoords
-                               ? EyeVec2(rExtra.m_vAmbientOcclusion[0], rExtra.m_vAmbientOcclusion[1])
-                               : rExtra.m_vTexCoords2;
+        const EyeVec2 uv = rExtra.m_vTexCoords2;
         const float x = x0 + uv.x * w, y = y0 + uv.y * h;
         glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
         glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
@@ -646,7 +643,7 @@ void CStitchNode::DrawBandTexturePreview()
         SetMaterial(m_anMaterialIds[eChildMaterialId]);
         if (BindModelShader(pModel, 0, false, false, false))
         {
-            DrawUnwrappedSkin(m_aBandSkins[0], true, 50.0f, 50.0f, g, g * e);
+            DrawUnwrappedSkin(m_aBandSkins[0], 50.0f, 50.0f, g, g * e);
             UnbindModelShader();
         }
     }
@@ -664,7 +661,7 @@ void CStitchNode::DrawBandTexturePreview()
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         if (BindModelShader(pModel, 1, false, false, false))
         {
-            DrawUnwrappedSkin(m_aBandSkins[3], false, 50.0f, 50.0f, g, g * e);
+            DrawUnwrappedSkin(m_aBandSkins[3], 50.0f, 50.0f, g, g * e);
             UnbindModelShader();
         }
     }

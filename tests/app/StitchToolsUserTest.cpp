@@ -317,12 +317,20 @@ TEST_F(StitchToolsUserTest, TheBandMaterialButtonsBakeTheBandAndMakeItsMaterial)
     EXPECT_EQ(cBaked.width(), 512);
     EXPECT_EQ(cBaked.height(), static_cast<int>(512.0f * Stitch()->m_fBandAspect));
     EXPECT_FALSE(Stitch()->m_bBaking);
-    // The band's bark, not one plain colour.
+    // The band's bark, not one plain colour; the child's surface fills the picture under the parent's
+    // blended layer (no black where the child should show).
     std::set<QRgb> setColours;
+    int nSamples = 0, nBlack = 0;
     for (int y = 0; y < cBaked.height(); y += 3)
         for (int x = 0; x < cBaked.width(); x += 3)
-            setColours.insert(cBaked.pixel(x, y));
+        {
+            const QRgb c = cBaked.pixel(x, y);
+            setColours.insert(c);
+            ++nSamples;
+            nBlack += qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+        }
     EXPECT_GT(setColours.size(), 8u);
+    EXPECT_LT(nBlack, nSamples / 20) << nBlack << " of " << nSamples << " samples black";
 
     CAssets* pAssets = Model().GetAssets();
     const size_t nMaterials = pAssets->GetMaterials().size();

@@ -78,10 +78,10 @@ class StitchBandPreview : public TGLFramebufferTest<c_nPreviewSide>
         return pAssets->GetMaterials()[nIndex].m_nID;
     }
 
-    // A flat square of two triangles over the unwrapped square (0, 0)-(1, 1), its place kept as the child
-    // bake skin or the parent blend skin keeps it; its texture coordinates run the same way, so the mask's
-    // left half lies over the picture's left half.
-    static void MakeSquare(CSkin& rSkin, bool bChildBake, float fWeight)
+    // A flat square of two triangles over the unwrapped square (0, 0)-(1, 1), its place kept in the first
+    // two values of its side records as both band skins keep it; its texture coordinates run the same way,
+    // so the mask's left half lies over the picture's left half.
+    static void MakeSquare(CSkin& rSkin, float fWeight)
     {
         std::vector<SSkinVertex> vVertices(4);
         const EyeVec2 avCorners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
@@ -96,17 +96,7 @@ class StitchBandPreview : public TGLFramebufferTest<c_nPreviewSide>
         rSkin.Reset();
         rSkin.AppendVertices(vVertices, {0, 1, 2, 0, 2, 3});
         for (int i = 0; i < 4; ++i)
-        {
-            // The unwrapped place where each skin keeps it (the other field left at 0).
-            SSkinVertexExtra& e = rSkin.m_pVertexExtras[i];
-            if (bChildBake)
-            {
-                e.m_vAmbientOcclusion[0] = avCorners[i].x;
-                e.m_vAmbientOcclusion[1] = avCorners[i].y;
-            }
-            else
-                e.m_vTexCoords2 = avCorners[i];
-        }
+            rSkin.m_pVertexExtras[i].m_vTexCoords2 = avCorners[i];
     }
 
     // The computed stitch with "Show" at nShow, made a known band: the child bake skin and the parent
@@ -119,8 +109,8 @@ class StitchBandPreview : public TGLFramebufferTest<c_nPreviewSide>
         SStitchedChildModel::SetInt(rTree.pStitches, "Band Region:Texture Blend:Show", nShow);
         EXPECT_TRUE(rTree.Compute());
         CStitchNode& r = *rTree.Stitch();
-        MakeSquare(r.m_aBandSkins[0], true, 1.0f);
-        MakeSquare(r.m_aBandSkins[3], false, fWeight);
+        MakeSquare(r.m_aBandSkins[0], 1.0f);
+        MakeSquare(r.m_aBandSkins[3], fWeight);
         r.m_anMaterialIds[CStitchNode::eChildMaterialId] = m_nChild;
         r.m_anMaterialIds[CStitchNode::eParentMaterialId] = m_nParent;
         r.m_anMaterialIds[CStitchNode::eBandMaterialId] = -1;

@@ -96,11 +96,10 @@ TEST(StitchJoinCases, ChildTriangleAcrossTheSeamIsCopiedToBothSides)
         for (uint32_t n = 0; n < 3; ++n)
         {
             const uint32_t i = cBake.m_pIndices[3 * (t + 1) + n];
-            EXPECT_NEAR(cBake.m_pVertexExtras[i].m_vAmbientOcclusion[0], aafExpected[t][n], 1e-4f)
-                << t << " " << n;
+            EXPECT_NEAR(cBake.m_pVertexExtras[i].m_vTexCoords2.x, aafExpected[t][n], 1e-4f) << t << " " << n;
         }
     // t is the height fraction between P0 and P1.
-    EXPECT_NEAR(cBake.m_pVertexExtras[cBake.m_pIndices[3]].m_vAmbientOcclusion[1], 0.3f, 1e-5f);
+    EXPECT_NEAR(cBake.m_pVertexExtras[cBake.m_pIndices[3]].m_vTexCoords2.y, 0.3f, 1e-5f);
 }
 
 // Two rings of four vertices whose U wraps from 0.9 to 0.1: the wrapped U reads as 1.1, so the strip

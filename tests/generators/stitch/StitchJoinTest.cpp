@@ -429,8 +429,8 @@ TEST(StitchJoin, ChildBakeSkinCarriesCylindricalCoordinates)
         {
             const uint32_t i = j.cChildBake.m_pIndices[k + n];
             const EyeVec3& p = j.cChildBake.m_pVertices[i].m_vPosition;
-            afS[n] = j.cChildBake.m_pVertexExtras[i].m_vAmbientOcclusion[0];
-            const float t = j.cChildBake.m_pVertexExtras[i].m_vAmbientOcclusion[1];
+            afS[n] = j.cChildBake.m_pVertexExtras[i].m_vTexCoords2.x;
+            const float t = j.cChildBake.m_pVertexExtras[i].m_vTexCoords2.y;
             EXPECT_NEAR(t, std::fabs(p.z - c_fCentreZ) / (c_fTopZ - c_fCentreZ), 1e-4f);
         }
         EXPECT_LT(std::max({afS[0], afS[1], afS[2]}) - std::min({afS[0], afS[1], afS[2]}), 0.5f);
