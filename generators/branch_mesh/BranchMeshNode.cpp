@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
+#include "generators/common/LegacyRows.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
 #include "model/graph/SplineProperty.h"
@@ -418,6 +419,20 @@ int32_t CBranchMeshNode::GetLodStyle()
 
 // ---- Lightmap scalars
 // ----------------------------------------------------------------------------------------
+
+void CBranchMeshNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                             bool /*bWithTexCoords*/) const
+{
+    CopyChoiceRows(pSource, pTarget, "Mesh:Material");
+}
+
+void CBranchMeshNode::GetSourceMeshFrame(EyeMatrix4& rmatFrame)
+{
+    EyeMatrix4 matNode(m_matStartFrame);
+    matNode.SetTranslation(GetStartPosition());
+    // A point of the given space is placed in the node's frame first (row vectors: p * node * given).
+    rmatFrame = rmatFrame.Multiply(matNode);
+}
 
 void CBranchMeshNode::ResetLightmapScalars()
 {

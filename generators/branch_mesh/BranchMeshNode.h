@@ -235,6 +235,11 @@ class CBranchMeshNode : public CAttachedMeshNode
     bool HasNoAnchors() override { return m_nRenderMaterialId <= 0; }
     // The stitches on the mesh report its cut-away triangles (the weld's among them).
     void SetWeldCutCount(uint32_t uiCount) override { m_uiWeldCutCount = uiCount; }
+    // Copies the "Mesh:Material" rows (material, mesh, weight) of one object into another that has none.
+    void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                bool bWithTexCoords) const override;
+    // The given matrix taken into the node's frame: turned by its start frame, moved to its position.
+    void GetSourceMeshFrame(EyeMatrix4& rmatFrame) override;
 
     // ---- Drawing and export ------------------------------------------------------------------------
     // Mesh and weld skin of a level into the generator's batches: kind 0 (swaying like a branch) or 15

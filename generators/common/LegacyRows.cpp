@@ -33,8 +33,8 @@ size_t GrowEmptyTable(EyePropertyContainer* pSource, EyePropertyContainer* pTarg
 }
 } // namespace
 
-void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, const char* szSwitch,
-                            const char* szTable, bool bWithWeights)
+void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                            const char* szSwitch, const char* szTable, bool bWithWeights)
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;
@@ -60,7 +60,8 @@ void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer*
     }
 }
 
-void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, bool bDetailNeedsBase)
+void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                            bool bDetailNeedsBase)
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;
@@ -79,21 +80,26 @@ void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer*
     else if (bDetailNeedsBase)
         return;
     for (const char* szName :
-         {"Texture Coordinates:Detail:Style", "Texture Coordinates:Detail:U tile", "Texture Coordinates:Detail:V tile",
-          "Texture Coordinates:Detail:Twist", "Texture Coordinates:Detail:Random twist direction",
-          "Texture Coordinates:Detail:Clamp:Style", "Texture Coordinates:Detail:Clamp:Left",
-          "Texture Coordinates:Detail:Clamp:Right", "Texture Coordinates:Detail:Clamp:Bottom",
-          "Texture Coordinates:Detail:Clamp:Top"})
+         {"Texture Coordinates:Detail:Style", "Texture Coordinates:Detail:U tile",
+          "Texture Coordinates:Detail:V tile", "Texture Coordinates:Detail:Twist",
+          "Texture Coordinates:Detail:Random twist direction", "Texture Coordinates:Detail:Clamp:Style",
+          "Texture Coordinates:Detail:Clamp:Left", "Texture Coordinates:Detail:Clamp:Right",
+          "Texture Coordinates:Detail:Clamp:Bottom", "Texture Coordinates:Detail:Clamp:Top"})
         CopySplinePropertyValue(pSource, pTarget, szName);
 }
 
 void CopyLeafTypeRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget)
 {
+    CopyChoiceRows(pSource, pTarget, "Leaves:Type");
+}
+
+void CopyChoiceRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, const char* szTable)
+{
     if (pSource == nullptr || pTarget == nullptr)
         return;
     EyeMultiProperty* pFromTable = nullptr;
     EyeMultiProperty* pToTable = nullptr;
-    const size_t nCopied = GrowEmptyTable(pSource, pTarget, "Leaves:Type", pFromTable, pToTable);
+    const size_t nCopied = GrowEmptyTable(pSource, pTarget, szTable, pFromTable, pToTable);
     if (nCopied == 0)
         return;
     const int nColumns = static_cast<int>(std::min(pFromTable->GetColumnCount(), pToTable->GetColumnCount()));

@@ -368,3 +368,87 @@ TEST_F(BranchMeshIcon, TheGeneratorIconLoadsAsA64PixelSquare)
     EXPECT_EQ(pIcon->GetWidth(), 64);
     EXPECT_EQ(pIcon->GetHeight(), 64);
 }
+
+namespace
+{
+// An object with a "Mesh:Material" table of nRows rows (material nBase + i, mesh nBase + 10 + i, weight
+// 0.5 + i).
+class CMaterialRows : public EyePropertyContainer
+{
+  public:
+    CMaterialRows(size_t nRows, int32_t nBase)
+    {
+        SetName("Rows");
+        pTable =
+            CreateMultiProperty("Mesh:Material", {":%d:Material", ":%d:Mesh", ":%d:Weight"},
+                                {EyeProperty::eInteger, EyeProperty::eInteger, EyeProperty::eReal}, true);
+        for (size_t i = 0; i < nRows; ++i)
+        {
+            pTable->AddRow();
+            const int n = static_cast<int>(i);
+            pTable->GetChild(n, 0)->SetInt(nBase + n);
+            pTable->GetChild(n, 1)->SetInt(nBase + 10 + n);
+            pTable->GetChild(n, 2)->SetReal(0.5 + static_cast<double>(i));
+        }
+    }
+    EyeGuid GetClassGuid() const override { return EyeGuid(); }
+    std::string GetClassName() const override { return "MaterialRows"; }
+    EyeMultiProperty* pTable = nullptr;
+};
+} // namespace
+
+// Material rows go, material, mesh and weight, to an object without rows; an object with rows keeps its own.
+TEST(BranchMeshQueries, MaterialRowsGoToAnObjectWithoutRows)
+{
+    const struct
+    {
+        size_t nTargetRows;
+        size_t nExpectedRows;
+        int32_t nFirstMaterial;
+    } aCases[] = {{0, 3, 20}, {1, 1, 70}};
+    for (const auto& c : aCases)
+    {
+        CMaterialRows cSource(3, 20);
+        CMaterialRows cTarget(c.nTargetRows, 70);
+        const CBranchMeshNode cKind;
+        cKind.DescribeMaterialGroups(&cSource, &cTarget, false);
+        ASSERT_EQ(cTarget.pTable->GetRowCount(), c.nExpectedRows);
+        EXPECT_EQ(cTarget.pTable->GetChild(0, 0)->GetInt(), c.nFirstMaterial);
+        if (c.nExpectedRows == 3)
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(cTarget.pTable->GetChild(i, 0)->GetInt(), 20 + i);
+                EXPECT_EQ(cTarget.pTable->GetChild(i, 1)->GetInt(), 30 + i);
+                EXPECT_NEAR(cTarget.pTable->GetChild(i, 2)->GetReal(), 0.5 + i, 1e-6);
+            }
+    }
+}
+
+// A matrix handed to a placed mesh is taken into the node's frame: the origin of the given space lands
+// on the node's start, its axes turn with the node's start frame, and the given offset follows.
+TEST(BranchMeshQueries, TheSourceFrameTakesAMatrixIntoTheNodesFrame)
+{
+    CBranchMeshNode cNode;
+    cNode.m_vecStart = EyeVec3(1.0f, 2.0f, 3.0f);
+    // A quarter turn about z: x goes to y, y to -x.
+    cNode.m_matStartFrame.SetRow(0, EyeVec3(0.0f, 1.0f, 0.0f));
+    cNode.m_matStartFrame.SetRow(1, EyeVec3(-1.0f, 0.0f, 0.0f));
+    cNode.m_matStartFrame.SetRow(2, EyeVec3(0.0f, 0.0f, 1.0f));
+    for (const EyeVec3& vOffset : {EyeVec3(), EyeVec3(0.0f, 0.0f, 5.0f)})
+    {
+        EyeMatrix4 m;
+        m.SetTranslation(vOffset);
+        cNode.GetSourceMeshFrame(m);
+        EXPECT_LT((m.TransformPoint(EyeVec3()) - (cNode.m_vecStart + vOffset)).Length(), 1e-5f);
+        // A point one along the given x lies one along the node's first axis.
+        EXPECT_LT(
+            (m.TransformPoint(EyeVec3(1.0f, 0.0f, 0.0f)) - (EyeVec3(1.0f, 3.0f, 3.0f) + vOffset)).Length(),
+            1e-5f);
+        for (int k = 0; k < 3; ++k)
+        {
+            EyeVec3 vAxis;
+            (&vAxis.x)[k] = 1.0f;
+            EXPECT_LT((m.TransformVector(vAxis) - cNode.m_matStartFrame.GetRow(k)).Length(), 1e-5f) << k;
+        }
+    }
+}
