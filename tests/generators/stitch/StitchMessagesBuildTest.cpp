@@ -1,55 +1,11 @@
-// Two more messages of a stitch's build, each from a model whose compute provokes it, next to the same
-// model without the fault, which stays quiet: a bake patch whose top cut leaves no closed loop, and a
-// band's blend region whose vertices find no band to lie on.
+// A message of a band's build from a model whose compute provokes it, next to the same model without the
+// fault, which stays quiet: a band's blend region whose vertices find no band to lie on.
 
 #include "tests/generators/stitch/StitchMeshTestModel.h"
 #include "tests/generators/stitch/StitchTestModel.h"
 
 namespace
 {
-// A bake stitch in a tube of 128 sides with slits through its height: the patch's top is cut round the
-// tube, and two slits break that cut line where no tolerance closes it. The stitch says so, becomes
-// invalid, projects nothing and gives the tube back whole.
-TEST(StitchMessages, ABakePatchWhoseTopCutBreaksHasNoLoop)
-{
-    const struct
-    {
-        const char* szName;
-        std::vector<int> vOpenColumns;
-        bool bBroken;
-    } aCases[] = {
-        {"whole tube", {}, false},
-        {"one slit", {29}, false},
-        {"two slits", {29, 95}, true},
-    };
-    for (const auto& c : aCases)
-    {
-        SCOPED_TRACE(c.szName);
-        SStitchedMeshTree tree(CStitchNode::eStyleBake, 128, c.vOpenColumns);
-        ASSERT_TRUE(tree.Compute());
-        PlaceStitch(tree);
-        ASSERT_TRUE(tree.model.ComputeModel());
-        CStitchNode& r = tree.Stitch();
-        // The ring fits in every case: only the patch's top cut tells them apart.
-        ASSERT_EQ(r.m_nRingMisses, 0);
-        EXPECT_FALSE(MessageAfterCollect(tree.pStitches, &r, 70));
-        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 74), c.bBroken);
-        EXPECT_EQ(r.m_bValidPosition, !c.bBroken);
-        const SStitchLodData& rData = *r.GetLodData(0);
-        if (c.bBroken)
-        {
-            EXPECT_TRUE(rData.m_vStitchLoop.empty());
-            EXPECT_EQ(r.m_aBakeSkins[0].m_uiNumIndices, 0u);
-            EXPECT_EQ(DegenerateTriangles(*tree.Mesh().GetSkin(0, 0)), 0u);
-        }
-        else
-        {
-            EXPECT_GT(rData.m_vStitchLoop.size(), 2u);
-            EXPECT_GT(r.m_aBakeSkins[0].m_uiNumIndices, 0u);
-        }
-    }
-}
-
 // A thin child leaning off the stitch's axis leaves the band's top ring beside the axis: blend-region
 // vertices whose rays from the axis pass the band are reported, with hint lines, and the band and the
 // blend region are built all the same. A child along the axis, or a thick one, stays quiet.

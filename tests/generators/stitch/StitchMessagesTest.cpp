@@ -1,7 +1,7 @@
-// The messages of a stitch's mesh build, each from a model whose compute provokes it: a parent cut that
-// leaves no closed loop, a bake child whose texture wraps more than once round it, and a band that had to
-// stand in for a child it could not reach. Each next to the same model without the fault, which stays
-// quiet.
+// The messages of a stitch's mesh build, each from a model whose compute provokes it: a parent cut or a
+// bake patch top that closes no loop, a bake child whose texture wraps more than once round it, and a band
+// that had to stand in for a child it could not reach. Each next to the same model without the fault,
+// which stays quiet.
 
 #include "tests/generators/stitch/StitchMeshTestModel.h"
 #include "tests/generators/stitch/StitchTestModel.h"
@@ -10,11 +10,21 @@
 
 namespace
 {
-// A tube of 128 sides with two slits through the height of a band stitch: the ring's rays pass between
-// them, but the cut round the tube breaks in two places, which no tolerance and no single bridge closes.
-// The stitch builds nothing, says why on both sides, and leaves the tube whole.
-TEST(StitchMessages, ACutBrokenInTwoHasNoParentLoop)
+// A tube of 128 sides with slits through the height of a band or a bake stitch: the ring's rays pass
+// between them, but two slits break the cut round the tube (the band's parent cut, the bake patch's top)
+// where no tolerance and no single bridge closes it. The stitch builds nothing, says why and leaves the
+// tube (and a band's child) whole; one slit is crossed once and the loop still closes.
+TEST(StitchMessages, ACutBrokenInTwoClosesNoLoop)
 {
+    const struct
+    {
+        int32_t nStyle;
+        std::vector<int32_t> vMessages;
+    } aStyles[] = {
+        // The child's side is not searched on an invalid band stitch: it is reported too.
+        {CStitchNode::eStyleBand, {72, 73}},
+        {CStitchNode::eStyleBake, {74}},
+    };
     const struct
     {
         const char* szName;
@@ -22,38 +32,51 @@ TEST(StitchMessages, ACutBrokenInTwoHasNoParentLoop)
         bool bBroken;
     } aCases[] = {
         {"whole tube", {}, false},
-        // One slit is crossed once: the loop still closes.
         {"one slit", {29}, false},
         {"two slits", {29, 95}, true},
     };
-    for (const auto& c : aCases)
-    {
-        SCOPED_TRACE(c.szName);
-        SStitchedMeshTree tree(CStitchNode::eStyleBand, 128, c.vOpenColumns);
-        ASSERT_TRUE(tree.Compute());
-        PlaceStitch(tree);
-        ASSERT_TRUE(tree.model.ComputeModel());
-        CStitchNode& r = tree.Stitch();
-        // The ring fits in every case: only the cut tells them apart.
-        ASSERT_EQ(r.m_nRingMisses, 0);
-        EXPECT_FALSE(MessageAfterCollect(tree.pStitches, &r, 70));
-        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 72), c.bBroken);
-        // The child's side is not searched on an invalid stitch: it is reported too.
-        EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, 73), c.bBroken);
-        EXPECT_EQ(r.m_bValidPosition, !c.bBroken);
-        const SStitchLodData& rData = *r.GetLodData(0);
-        if (c.bBroken)
+    for (const auto& rStyle : aStyles)
+        for (const auto& c : aCases)
         {
-            EXPECT_EQ(rData.m_cBandSkin.m_uiNumVertices, 0u);
-            EXPECT_EQ(DegenerateTriangles(*tree.Mesh().GetSkin(0, 0)), 0u);
-            EXPECT_EQ(DegenerateTriangles(*tree.Child()->GetSkin(0, 0)), 0u);
+            SCOPED_TRACE(std::string(c.szName) + ", style " + std::to_string(rStyle.nStyle));
+            const bool bBand = rStyle.nStyle == CStitchNode::eStyleBand;
+            SStitchedMeshTree tree(rStyle.nStyle, 128, c.vOpenColumns);
+            ASSERT_TRUE(tree.Compute());
+            PlaceStitch(tree);
+            ASSERT_TRUE(tree.model.ComputeModel());
+            CStitchNode& r = tree.Stitch();
+            // The ring fits in every case: only the cut tells them apart.
+            ASSERT_EQ(r.m_nRingMisses, 0);
+            EXPECT_FALSE(MessageAfterCollect(tree.pStitches, &r, 70));
+            for (int32_t nMessage : rStyle.vMessages)
+                EXPECT_EQ(MessageAfterCollect(tree.pStitches, &r, nMessage), c.bBroken) << nMessage;
+            EXPECT_EQ(r.m_bValidPosition, !c.bBroken);
+            const SStitchLodData& rData = *r.GetLodData(0);
+            if (c.bBroken)
+            {
+                EXPECT_EQ(DegenerateTriangles(*tree.Mesh().GetSkin(0, 0)), 0u);
+                if (bBand)
+                {
+                    EXPECT_EQ(rData.m_cBandSkin.m_uiNumVertices, 0u);
+                    EXPECT_EQ(DegenerateTriangles(*tree.Child()->GetSkin(0, 0)), 0u);
+                }
+                else
+                {
+                    EXPECT_TRUE(rData.m_vStitchLoop.empty());
+                    EXPECT_EQ(r.m_aBakeSkins[0].m_uiNumIndices, 0u);
+                }
+            }
+            else if (bBand)
+            {
+                EXPECT_GT(rData.m_vParentLoop.size(), 2u);
+                EXPECT_GT(rData.m_cBandSkin.m_uiNumIndices, 0u);
+            }
+            else
+            {
+                EXPECT_GT(rData.m_vStitchLoop.size(), 2u);
+                EXPECT_GT(r.m_aBakeSkins[0].m_uiNumIndices, 0u);
+            }
         }
-        else
-        {
-            EXPECT_GT(rData.m_vParentLoop.size(), 2u);
-            EXPECT_GT(rData.m_cBandSkin.m_uiNumIndices, 0u);
-        }
-    }
 }
 
 // A bake stitch's child whose texture goes round it more than once cannot be projected faithfully: the
