@@ -221,6 +221,18 @@ void CSubDivNode::ClearSpine()
     m_bValidPosition = false;
 }
 
+void CSubDivNode::FinishAttachment(int32_t nResult)
+{
+    if (nResult == 0)
+        m_bValidPosition = true;
+    else
+        m_bAttachmentRefused = true;
+    if (IsHandDrawn())
+        BuildHandDrawnSpine();
+    else
+        BuildGeneratedSpine();
+}
+
 void CSubDivNode::ComputeNode()
 {
     AddMessage(c_nMessageNoLongerSupported);
@@ -252,14 +264,8 @@ void CSubDivNode::ComputeNode()
         // On the parent's tip: the parent's end cap gives way to this node's first ring.
         if (FindCageAncestor() != nullptr && ComputeStartFrame(nullptr) && !m_bDeleted)
         {
-            if (ExtendSubDivParent(pSubDivParent->m_sCage, pSubDivParent->m_sRings, m_sAttachment) == 0)
-                m_bValidPosition = true;
-            else
-                m_bAttachmentRefused = true;
-            if (IsHandDrawn())
-                BuildHandDrawnSpine();
-            else
-                BuildGeneratedSpine();
+            FinishAttachment(
+                ExtendSubDivParent(pSubDivParent->m_sCage, pSubDivParent->m_sRings, m_sAttachment));
         }
     }
     else if (pSubDivParent != nullptr && FindCageAncestor() != nullptr && ComputeStartFrame(nullptr) &&
@@ -282,14 +288,7 @@ void CSubDivNode::ComputeNode()
         m_sAttachment.m_vOpening = std::move(vOpening);
         m_sAttachment.m_vClaimedFaces = std::move(vClaimed);
         m_sAttachment.m_uParentBuild = pSubDivParent->m_sCage.m_uBuild;
-        if (nResult == 0)
-            m_bValidPosition = true;
-        else
-            m_bAttachmentRefused = true;
-        if (IsHandDrawn())
-            BuildHandDrawnSpine();
-        else
-            BuildGeneratedSpine();
+        FinishAttachment(nResult);
     }
     if (!m_bValidPosition)
         ClearSpine();
