@@ -269,10 +269,10 @@ class CSubDivNode : public CNode
     float GetStartAngle();
     void BuildGeneratedSpine();
     void BuildHandDrawnSpine();
-    // Empties the spine and the ring samples, hands the claimed parent faces back, empties the box.
     // A place found on the parent (nResult 0) makes the node valid, else refused; either way its spine is
     // built.
     void FinishAttachment(int32_t nResult);
+    // Empties the spine and the ring samples, hands the claimed parent faces back, empties the box.
     void ClearSpine();
 
     // ---- Services (SubDivNodeServices.cpp) ----------------------------------------------------

@@ -193,6 +193,27 @@ class BranchMeshUserTest : public MainWindowFixture
         EXPECT_TRUE(nBaking < nColor && nColor < nStreaking) << strSaid;
         EXPECT_FALSE(g_bReportStitchBake);
     }
+    // Clicks a bake button of the bar, answering the file dialog with strFile in the models' folder: the
+    // picture is written, one material added (rnBaked its id) and the bake reported in the console.
+    void PressBakeButton(CTreeModel& rModel, EyeProperty* pButtonRow, const char* szFile, int32_t& rnBaked)
+    {
+        m_pTreeWindow->FlushPendingUndo();
+        const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
+        const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
+        {
+            QPushButton* pButton = BarButton(pButtonRow);
+            ASSERT_NE(pButton, nullptr);
+            CModalAnswerer cAnswerer;
+            cAnswerer.m_strFile = m_cModels.filePath(szFile);
+            Activate();
+            QTest::mouseClick(pButton, Qt::LeftButton);
+            EXPECT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+        }
+        ASSERT_TRUE(QFileInfo::exists(m_cModels.filePath(szFile)));
+        ASSERT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
+        ExpectBakeReported(m_pWindow->GetConsole()->GetHtml().substr(nConsole));
+        rnBaked = rModel.GetAssets()->GetMaterials().back().m_nID;
+    }
     // The material pane shows the newest material, chosen.
     void ExpectChosenInMaterialPane(CTreeModel& rModel)
     {
@@ -355,22 +376,8 @@ TEST_F(BranchMeshUserTest, TheGeneratorsBakeButtonsAskForOneMeshThenBakeItIntoAN
     ASSERT_TRUE(WaitForTree(*pModel));
     ASSERT_EQ(pMeshes->GetNodes().size(), 1u);
     ASSERT_TRUE(ClickIcon(pMeshes));
-    m_pTreeWindow->FlushPendingUndo();
-    const size_t nMaterials = pModel->GetAssets()->GetMaterials().size();
-    const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
-    {
-        QPushButton* pButton = BarButton(pNewMaterial);
-        ASSERT_NE(pButton, nullptr);
-        CModalAnswerer cAnswerer;
-        cAnswerer.m_strFile = m_cModels.filePath("limb.png");
-        Activate();
-        QTest::mouseClick(pButton, Qt::LeftButton);
-        EXPECT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    }
-    ASSERT_TRUE(QFileInfo::exists(m_cModels.filePath("limb.png")));
-    ASSERT_EQ(pModel->GetAssets()->GetMaterials().size(), nMaterials + 1);
-    ExpectBakeReported(m_pWindow->GetConsole()->GetHtml().substr(nConsole));
-    const int32_t nBaked = pModel->GetAssets()->GetMaterials().back().m_nID;
+    int32_t nBaked = -1;
+    ASSERT_NO_FATAL_FAILURE(PressBakeButton(*pModel, pNewMaterial, "limb.png", nBaked));
     ExpectChosenInMaterialPane(*pModel);
     ASSERT_FALSE(RenderMaterials().empty());
     EXPECT_EQ(RenderMaterials().front(), nBaked);
@@ -423,22 +430,8 @@ TEST_F(BranchMeshUserTest, TheMeshNodesBakeButtonGivesItANewMaterialAsOneUndoSte
     EyeProperty* pNewMaterial =
         pMesh->GetRecordProperty(pMesh->GetPropertyRecords()[CBranchMeshNode::eBakeNewMaterial]);
     ASSERT_NE(pNewMaterial, nullptr);
-    m_pTreeWindow->FlushPendingUndo();
-    const size_t nMaterials = pModel->GetAssets()->GetMaterials().size();
-    const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
-    {
-        QPushButton* pButton = BarButton(pNewMaterial);
-        ASSERT_NE(pButton, nullptr);
-        CModalAnswerer cAnswerer;
-        cAnswerer.m_strFile = m_cModels.filePath("node.png");
-        Activate();
-        QTest::mouseClick(pButton, Qt::LeftButton);
-        EXPECT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    }
-    ASSERT_TRUE(QFileInfo::exists(m_cModels.filePath("node.png")));
-    ASSERT_EQ(pModel->GetAssets()->GetMaterials().size(), nMaterials + 1);
-    ExpectBakeReported(m_pWindow->GetConsole()->GetHtml().substr(nConsole));
-    const int32_t nBaked = pModel->GetAssets()->GetMaterials().back().m_nID;
+    int32_t nBaked = -1;
+    ASSERT_NO_FATAL_FAILURE(PressBakeButton(*pModel, pNewMaterial, "node.png", nBaked));
     ASSERT_NE(nBaked, nBefore);
     ExpectChosenInMaterialPane(*pModel);
     ASSERT_TRUE(WaitForTree(*pModel));
