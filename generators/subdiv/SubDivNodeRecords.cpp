@@ -6,6 +6,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/KindHelpTexts.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/PressedRow.h"
 #include "model/graph/Generator.h"
@@ -910,118 +911,6 @@ const int32_t c_anOrder[] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   9,  10, 11, 
 
 static_assert(std::size(c_anOrder) == CSubDivNode::c_nRecordCount);
 
-// What each property means, for the property bar's tool tips.
-const SPropertyHelp c_aHelp[] = {
-    {"Segments:Accuracy",
-     "Points of the spine (at least 2); more points follow perturbance and forces closer."},
-    {"Segments:Length Style", "Relative: the ring count follows the branch length; Absolute: a fixed count."},
-    {"Segments:Relative length", "Ring density along the branch when the length style is Relative."},
-    {"Segments:Absolute length", "Number of cage rings along the branch when the length style is Absolute."},
-    {"Segments:Radial", "Cage vertices around each ring, rounded up to an even count (3 or more)."},
-    {"Segments:Cap rings", "Rings of the end cap (1 or more)."},
-    {"Spine:Length style",
-     "Absolute: the length below in model units; Relative: a share of the parent's length."},
-    {"Spine:Length", "Spine length in model units, before the size scalar."},
-    {"Spine:Length %", "Spine length as a fraction of the parent's length."},
-    {"Spine:Start angle", "Tilt away from the parent at the start: 0 to 1 is 0 to 180 degrees."},
-    {"Spine:Roll", "Roll of the spine frame along the branch, -1 to 1 of a half turn."},
-    {"Spine:Perturbance:Enabled", "Off: the spine grows without disturbance and jinks."},
-    {"Spine:Perturbance:Disturbance", "Random turn per spine point, times 45 degrees."},
-    {"Spine:Perturbance:Seed", "Seed of the disturbance and jink streams."},
-    {"Spine:Perturbance:Jink frequency", "Chance of a sudden turn at each spine point, 0 to 1."},
-    {"Spine:Perturbance:Jink amount", "Size of a sudden turn, times 90 degrees."},
-    {"Spine:Perturbance:Return", "How strongly the spine turns back to its first direction."},
-    {"Branch:Radius style", "Absolute: the radius in model units; Relative: a share of the parent's radius."},
-    {"Branch:Absolute radius", "Start radius in model units; the profile shapes it along the branch."},
-    {"Branch:Relative radius", "Start radius as a share of the parent's radius at the start."},
-    {"Branch:Intersection:Smooth", "Extra rings that ease the branch out of a subdivision parent."},
-    {"Branch:Intersection:Upper spread", "Widens the hole in a subdivision parent above the branch."},
-    {"Branch:Intersection:Lower spread", "Widens the hole in a subdivision parent below the branch."},
-    {"Branch:Intersection:Relax scale", "How far the cage smoothing may move the cage vertices, 0 to 1."},
-    {"Branch:Intersection:Texture pull", "Texture pull toward the parent at the joint, 0 to 2."},
-    {"Branch:Intersection:Texture density", "Texture V repetitions per length along the branch."},
-    {"Branch:Flares:Style",
-     "Standard pushes the flares outward; Internal pulls the surface in between them."},
-    {"Branch:Flares:Seed", "Seed of the flare placement."},
-    {"Branch:Flares:Number", "Number of flares around the base (0: none)."},
-    {"Branch:Flares:Balance", "1 spaces the flares evenly, 0 places them at random."},
-    {"Branch:Flares:Length", "How far a flare reaches out from the surface."},
-    {"Branch:Flares:Width", "Angular width of a flare."},
-    {"Branch:Flares:Height", "How far a flare reaches along the branch."},
-    {"Branch:Flares:Pinch", "Narrowing of each flare."},
-    {"Branch:Flares:Twist", "Twist of the flares along the branch."},
-    {"Branch:Flares:Contribution", "Share of the flares in the cage shape along the branch, 0 to 1."},
-    {"Branch:Collision radius scale",
-     "Radius used against collision forces, as a share of the radius (0 to 2)."},
-    {"Branch:Squeeze:Amount", "Flattens the rings, 0 to 1."},
-    {"Branch:Squeeze:Vertical dampening", "Eases the squeeze where the branch points up or down, 0 to 1."},
-    {"Branch:Contribute to collections", "Whether the branch counts toward the generator collections."},
-    {"Cap:Border", "Width of the ring where the cap meets the branch."},
-    {"Cap:Offset", "Moves the cap along the branch end."},
-    {"Cap:Lip", "Size of the lip around the cap."},
-    {"Cap:Lip sharpness", "Sharpness of the lip, 0 to 1."},
-    {"Cap:Angle", "Tilt of the cap."},
-    {"Cap:Slope", "Slope of the cap surface."},
-    {"Texture Coordinates:Base:Style", "How the base texture U and V follow the branch size."},
-    {"Texture Coordinates:Base:U tile", "Base texture repetitions around the branch."},
-    {"Texture Coordinates:Base:V tile", "Base texture repetitions along the branch."},
-    {"Texture Coordinates:Base:U offset", "Base texture offset around the branch."},
-    {"Texture Coordinates:Base:V offset", "Base texture offset along the branch."},
-    {"Texture Coordinates:Base:Twist", "Twist of the base texture along the branch."},
-    {"Texture Coordinates:Base:Flip twist", "Turns the base texture twist the other way."},
-    {"Texture Coordinates:Detail:Style", "How the detail texture U and V follow the branch size."},
-    {"Texture Coordinates:Detail:U tile", "Detail texture repetitions around the branch."},
-    {"Texture Coordinates:Detail:V tile", "Detail texture repetitions along the branch."},
-    {"Texture Coordinates:Detail:U offset", "Detail texture offset around the branch."},
-    {"Texture Coordinates:Detail:V offset", "Detail texture offset along the branch."},
-    {"Texture Coordinates:Detail:Twist", "Twist of the detail texture along the branch."},
-    {"Texture Coordinates:Detail:Flip twist", "Turns the detail texture twist the other way."},
-    {"Texture Coordinates:Detail:Clamp:Style", "Which detail coordinates are clamped."},
-    {"Texture Coordinates:Detail:Clamp:Left", "Lowest detail U."},
-    {"Texture Coordinates:Detail:Clamp:Right", "Highest detail U."},
-    {"Texture Coordinates:Detail:Clamp:Bottom", "Lowest detail V."},
-    {"Texture Coordinates:Detail:Clamp:Top", "Highest detail V."},
-    {"Texture Coordinates:Detail:Start", "Whether detail V is measured from the bottom or the top."},
-    {"Texture Coordinates:Cap:Coverage", "Share of the cap the cap texture covers, 0.01 to 1."},
-    {"Texture Coordinates:Cap:Angle", "Rotation of the cap texture, -1 to 1 of a half turn."},
-    {"Materials:Branch", "Material of the branch surface."},
-    {"Materials:Cap", "Material of the end cap."},
-    {"Displacement:Branch:Source", "Displacement map of the branch surface."},
-    {"Displacement:Branch:Mapping", "Whether the displacement uses the base texture coordinates or its own."},
-    {"Displacement:Branch:Amount", "Displacement depth in model units."},
-    {"Displacement:Branch:Direction offset", "Turns the displacement direction, 0 to 1."},
-    {"Displacement:Branch:U tile", "Displacement repetitions around the branch."},
-    {"Displacement:Branch:V tile", "Displacement repetitions along the branch."},
-    {"Displacement:Branch:U offset", "Displacement offset around the branch."},
-    {"Displacement:Branch:V offset", "Displacement offset along the branch."},
-    {"Displacement:Branch:Offset", "Moves the displaced surface in or out, -1 to 1."},
-    {"Displacement:Cap:Source", "Displacement map of the end cap."},
-    {"Displacement:Cap:Amount", "Cap displacement depth in model units."},
-    {"Displacement:Cap:U offset", "Cap displacement offset in U."},
-    {"Displacement:Cap:V offset", "Cap displacement offset in V."},
-    {"Displacement:Cap:UV tile", "Cap displacement repetitions."},
-    {"Displacement:Cap:Angle", "Rotation of the cap displacement."},
-    {"Wind:Apply", "Gives the branch a wind level of its own (older wind modes)."},
-    {"Wind:Weight", "Weight of the branch's own wind level along the branch."},
-    {"Wind:Rotation", "Direction of the branch's own wind level."},
-    {"Ambient Occlusion:Offset", "Ambient occlusion offset of the branch."},
-    {"Ambient Occlusion:Contrast", "Ambient occlusion contrast of the branch."},
-    {"Ambient Occlusion:Min", "Darkest ambient occlusion, 0 to 1."},
-    {"Ambient Occlusion:Max", "Brightest ambient occlusion, 0 to 1."},
-    {"Hand Drawn:Toggle hand drawn", "Switches the branch to or from a drawn spine."},
-    {"Hand Drawn:New:Curve fit", "How closely a newly drawn curve follows the stroke."},
-    {"Hand Drawn:New:Control point style", "Control point style of a newly drawn curve."},
-    {"Hand Drawn:Resample:Curve fit scalar", "How closely a resampled curve follows the old one."},
-    {"Hand Drawn:Resample:Control point style", "Control point style of a resampled curve."},
-    {"Physics:Bones", "Bones along the branch: a count, or per length with the Relative bone style."},
-    {"Physics:Bone style", "Absolute: a bone count; Relative: bones per length."},
-    {"Physics:Breakable chance", "Chance that a bone can break, 0 to 1."},
-    {"Physics:Density", "Mass density of the bones."},
-    {"Physics:Radius scalar", "Scale of the bone radius (0.001 or more)."},
-    {"Physics:Length scalar", "Share of the branch length the bones cover, 0 to 1."},
-    {"Lightmap:Weight", "Share of the lightmap the branch takes."},
-};
-
 bool Has(const char* szLetters, char c)
 {
     return std::strchr(szLetters, c) != nullptr;
@@ -1187,7 +1076,7 @@ void CSubDivNode::BuildPropertyRecords()
     rSchema.m_vRecords.assign(c_nRecordCount, SPropertyRecord());
     for (const SSubDivRecordRow& rRow : c_aRows)
         WriteRecord(rRow, rSchema.m_vRecords[static_cast<size_t>(rRow.m_nIndex)]);
-    AddRecordHelp(rSchema.m_vRecords, c_aHelp, std::size(c_aHelp));
+    AddKindHelpTexts("SubDivNode", rSchema.m_vRecords);
     rSchema.m_vOrder.assign(std::begin(c_anOrder), std::end(c_anOrder));
     CheckKindSchema(rSchema, c_nRecordCount, "SubDivNode", GetName());
 }

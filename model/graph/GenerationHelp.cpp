@@ -1,11 +1,15 @@
-// What the generation properties every generator has mean: the mode, the classic placement and the
-// settings all modes share. The property bar shows these texts with each row's range.
+// What the generation properties every generator has mean: the mode, the classic placement, the
+// settings all modes share and the random seeds. The property bar shows these texts with each row's
+// range.
+
+#include "model/graph/GenerationHelp.h"
 
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeValue.h"
 
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -38,6 +42,17 @@ const SPropertyHelp c_aGenerationHelp[] = {
     {"Generation:Size scalar", "Scales the size of every child (1: as its own settings make it)."},
     {"Generation:Sink", "Sinks each child into its parent."},
 };
+
+const SPropertyHelp c_aSeedHelp[] = {
+    {"Random Seeds:Generation",
+     "The seed of the random placement of the children on their parents (where they sit, their angles, "
+     "sizes and sinks): another number places them anew, the same number places them alike again."},
+    {"Random Seeds:Forces",
+     "The seed of the random share of the forces each node of the generator takes: another number draws "
+     "the shares anew. Shown while forces act on the generator."},
+    {"Random Seeds:Randomize all",
+     "Draws new numbers for every seed of the generator at once, in one undo step."},
+};
 } // namespace
 
 void CGenerator::AddGenerationHelp()
@@ -45,4 +60,24 @@ void CGenerator::AddGenerationHelp()
     for (const SPropertyHelp& rHelp : c_aGenerationHelp)
         if (EyeProperty* pProperty = FindProperty(rHelp.m_szName))
             pProperty->SetHelp(rHelp.m_szHelp);
+}
+
+void AddSeedHelp(CGenerator& rGenerator)
+{
+    for (const SPropertyHelp& rHelp : c_aSeedHelp)
+        if (EyeProperty* pProperty = rGenerator.FindProperty(rHelp.m_szName))
+            pProperty->SetHelp(rHelp.m_szHelp);
+    // The kind's own seeds, named by the part of the kind each one varies.
+    for (const SSeedProperty& rSeed : rGenerator.GetSeedProperties())
+    {
+        if (rSeed.m_pProperty == nullptr)
+            continue;
+        std::string strPart = rSeed.m_pProperty->GetLabel();
+        const size_t nColon = strPart.rfind(':');
+        if (nColon != std::string::npos)
+            strPart.erase(0, nColon + 1);
+        rSeed.m_pProperty->SetHelp("The seed of the random values of the kind's " + strPart +
+                                   " settings (their variances and random draws): another number draws them "
+                                   "anew, the same number gives the same model again.");
+    }
 }

@@ -5,6 +5,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationHelp.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
@@ -469,6 +470,7 @@ void CGenerator::CreateTemplateProperties()
             }
         }
         m_pRandomizeAllProperty = CreateProperty("Random Seeds:Randomize all", EyeProperty::eBoolean, true);
+        AddSeedHelp(*this);
     };
 
     m_vDerivedProperties.assign(m_vPropertyRecords.size(), nullptr);

@@ -5,6 +5,8 @@
 #include "generators/common/KindHelpTexts.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeFactory.h"
+#include "support/GeneratorTestKinds.h"
+#include "tests/generators/common/KindRowsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,8 @@ TEST(KindHelpTexts, EveryTextNamesARecordOfItsKindsAndReachesIt)
                                "CageNode",
                                "DecalNode",
                                "ConversionToolsNode",
-                               "StitchNode"})
+                               "StitchNode",
+                               "SubDivNode"})
         EXPECT_EQ(setWithTexts.count(szKind), 1u) << szKind << " is registered with its texts";
 }
 
@@ -82,7 +85,8 @@ TEST(KindHelpTexts, EveryTextNamesARecordOfItsKindsAndReachesIt)
 // its label and range in its tool tip.
 TEST(KindHelpTexts, EveryRecordOfTheFullyDescribedKindsTellsItsMeaning)
 {
-    const std::set<std::string> setKinds = {"CStitchNode", "CConversionToolsNode"};
+    const std::set<std::string> setKinds = {
+        "CStitchNode", "CConversionToolsNode", "CBranchMeshNode", "CDecalNode", "CCageNode", "CSubDivNode"};
     std::set<std::string> setSeen;
     for (const SNodeKindInfo& rKind : CNodeFactory::GetNodeKinds())
     {
@@ -99,4 +103,43 @@ TEST(KindHelpTexts, EveryRecordOfTheFullyDescribedKindsTellsItsMeaning)
             EXPECT_FALSE(rRecord.m_strHelp.empty()) << "\"" << rRecord.m_strName << "\" has no meaning";
     }
     EXPECT_EQ(setSeen, setKinds);
+}
+
+// The seed rows every generator has (the placement's, the forces', each of its kind's own and the button
+// that draws them all anew) tell what they vary, in every kind: a kind's seed row is told apart by the
+// part of the kind its name gives.
+TEST(KindHelpTexts, EverySeedRowOfEveryKindTellsWhatItVaries)
+{
+    KindRowsTest::CKindRowsApp cApp;
+    for (const SNodeKindInfo& rKind : CNodeFactory::GetNodeKinds())
+    {
+        SCOPED_TRACE(rKind.m_strClassName);
+        STestTree tree;
+        CNode* pTemplate = rKind.m_pfnCreate();
+        ASSERT_NE(pTemplate, nullptr);
+        tree.model.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = new CGenerator(&tree.model, pTemplate);
+        tree.model.AddGenerator(pGenerator);
+        std::set<std::string> setSeeds;
+        for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
+        {
+            const EyeProperty* pProperty = pGenerator->GetProperty(i);
+            if (pProperty->GetName().rfind("Random Seeds:", 0) != 0)
+                continue;
+            setSeeds.insert(pProperty->GetName());
+            EXPECT_FALSE(pProperty->GetHelp().empty()) << pProperty->GetName() << " has no meaning";
+        }
+        for (const char* szRow :
+             {"Random Seeds:Generation", "Random Seeds:Forces", "Random Seeds:Randomize all"})
+            EXPECT_EQ(setSeeds.count(szRow), 1u) << szRow;
+        const std::vector<std::string> vKindSeeds = pTemplate->GetRandomSeedNames();
+        for (const std::string& strSeed : vKindSeeds)
+        {
+            const EyeProperty* pSeed = pGenerator->FindProperty(strSeed);
+            ASSERT_NE(pSeed, nullptr) << strSeed;
+            const std::string strPart = pSeed->GetLabel().substr(pSeed->GetLabel().rfind(':') + 1);
+            EXPECT_NE(pSeed->GetHelp().find(" " + strPart + " "), std::string::npos)
+                << strSeed << ": " << pSeed->GetHelp();
+        }
+    }
 }
