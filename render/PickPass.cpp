@@ -34,6 +34,21 @@ bool KeyHeld(bool (EyeSysApp::*pfnQuery)())
 {
     return g_pSysApp != nullptr && (g_pSysApp->*pfnQuery)();
 }
+
+// A picked object drawn in front of everything (a helper dot inside the mesh it marks) answers the
+// nearest depth, which wins it the click; the pivot and a drag of it keep to the depth of the object
+// itself. Other depths come back as they are.
+float DepthToKeep(EyeDisplayObject* pObject, const SViewState& s, float fDepth)
+{
+    if (pObject == nullptr || fDepth > 0.0f)
+        return fDepth;
+    const EyeVec3 p = pObject->GetWorldMatrix().GetTranslation();
+    double x = 0.0, y = 0.0, z = 0.0;
+    if (gluProject(p.x, p.y, p.z, s.m_adModelview, s.m_adProjection, s.m_anViewport, &x, &y, &z) != GL_TRUE ||
+        !(z > 0.0 && z < 1.0))
+        return fDepth;
+    return float(z);
+}
 } // namespace
 
 void C3dDisplaySystem::ReleasePickTarget()
@@ -58,8 +73,9 @@ void C3dDisplaySystem::DepthPickObject(EyeDisplayObject* pObject)
         const bool bFan = dynamic_cast<CFan*>(pObject) != nullptr;
         const bool bAxis = dynamic_cast<CAxis*>(pObject) != nullptr;
         const int nFanVisibility = g_pSysApp != nullptr ? g_pSysApp->GetFanVisibility() : 0;
-        const bool bFanShown = !bFan || nFanVisibility == 0 ||
-                               (nFanVisibility == 1 && m_pTreeModel != nullptr && m_pTreeModel->IsFanWindActive());
+        const bool bFanShown =
+            !bFan || nFanVisibility == 0 ||
+            (nFanVisibility == 1 && m_pTreeModel != nullptr && m_pTreeModel->IsFanWindActive());
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(pObject->GetLocalMatrix().Data());
@@ -210,7 +226,8 @@ void C3dDisplaySystem::PickPass()
             GetMouseRay(&afRay[0], &afRay[3]);
             const SViewState* pActive = m_apViewStates[m_nActiveView];
             m_pTransformManipulator->PlaceAtPoint(
-                m_vPivot, EyeVec3(pActive->m_afDirection[0], pActive->m_afDirection[1], pActive->m_afDirection[2]),
+                m_vPivot,
+                EyeVec3(pActive->m_afDirection[0], pActive->m_afDirection[1], pActive->m_afDirection[2]),
                 pObject != nullptr ? pObject : static_cast<EyeDisplayObject*>(m_pPickedNode), afRay);
             break;
         }
@@ -236,6 +253,8 @@ void C3dDisplaySystem::PickPass()
                 pPicked = pCandidate;
             m_fPickedDepth = m_fTreeDepth;
         }
+        else
+            m_fPickedDepth = DepthToKeep(pObject, *pState, m_fPickedDepth);
         m_pRayCastTargetNode = pCandidate;
         m_bRayCastTarget = pCandidate != nullptr;
         if (pPicked != nullptr)
@@ -279,6 +298,7 @@ void C3dDisplaySystem::PickPass()
     case ePickSceneObjectPress:
         EyeDisplaySystem::WindowToViewport(m_cMouse.GetX(), m_cMouse.GetY(), m_nPickX, m_nPickY);
         ScenePick({});
+        m_fPickedDepth = DepthToKeep(m_pPickedObject, *pState, m_fPickedDepth);
         pState->m_bPickRender = true;
         BeginSceneObjectDrag(m_pPickedObject);
         break;

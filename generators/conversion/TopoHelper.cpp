@@ -219,10 +219,12 @@ void CTopoHelper::Draw(SViewState* pView, bool bPicking)
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_POINT_SMOOTH);
-    // In front of the mesh the point sits in; the depth is written so that a pick finds the dot.
+    // In front of everything, the mesh the point sits in too: the dot is written at the nearest depth,
+    // so that a click on it picks the dot, not the geometry around it.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
+    glDepthRange(0.0, 0.0);
     EyeDisplayObject::DisableClipPlanes();
     const auto Dot = [](float fSize, float r, float g, float b)
     {
@@ -236,6 +238,7 @@ void CTopoHelper::Draw(SViewState* pView, bool bPicking)
         Dot(c_fRingSize * w, 1.0f, 1.0f, 0.0f);
     Dot(c_fRimSize * w, 1.0f, 1.0f, 1.0f);
     Dot(c_fDotSize * w, m_afColour[0], m_afColour[1], m_afColour[2]);
+    glDepthRange(0.0, 1.0);
     glPopAttrib();
     glUseProgram(static_cast<GLuint>(nProgram));
 }

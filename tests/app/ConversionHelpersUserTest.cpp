@@ -146,7 +146,7 @@ TEST_F(ConversionHelpersUserTest, HoldingTAndClickingTheMeshPutsThePointOnTheTub
     m_pTree->m_fnCurrentMessage(nMessage, nReporters, nExamined);
     EXPECT_EQ(nMessage, 3);
 
-    // The bottom dot chosen (a click on a dot inside the mesh picks the mesh in front of it).
+    // The bottom dot chosen.
     rModel.SetAllSelected(false, true);
     pBottom->SetSelected(true);
     m_pWindow->SelectionChanged(false);
@@ -174,6 +174,81 @@ TEST_F(ConversionHelpersUserTest, HoldingTAndClickingTheMeshPutsThePointOnTheTub
     EXPECT_GT(vPlaced.z, 1.5f);
     EXPECT_LT(vPlaced.z, 2.5f);
     EXPECT_NEAR((pBottom->GetTranslation() - vPlaced).Length(), 0.0f, 1e-4f);
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+
+    // One Ctrl+Z: the point as it was.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
+    auto* pRestored = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    EXPECT_EQ(pRestored->m_vRegionBottom, vLocalBefore);
+}
+
+// In the shipped scanned trunk, a click on a dot that sits inside the mesh chooses the dot, not the mesh
+// in front of it; the chosen dot then drags the capture with it, and one Ctrl+Z gives the point back.
+TEST_F(ConversionHelpersUserTest, ClickingADotInsideTheScannedMeshChoosesItForTheDrag)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("ScannedTrunk.gxm"));
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CGenerator* pMesh = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->GetName() == "Converter")
+            m_pConverters = pGenerator;
+        else if (pGenerator->GetName() == "Scanned trunk")
+            pMesh = pGenerator;
+    }
+    ASSERT_NE(m_pConverters, nullptr);
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
+    auto* pConverter = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    ASSERT_TRUE(pConverter->m_bValidPosition);
+    ASSERT_FALSE(pConverter->m_aTilingSlices.empty());
+
+    // The converter chosen shows its dots.
+    rModel.SetAllSelected(false, true);
+    m_pConverters->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    m_pView->grabFramebuffer();
+    CTopoHelper* pBottom = pConverter->m_apHelpers[CConversionToolsNode::ePointBottom];
+    ASSERT_NE(pBottom, nullptr);
+    ASSERT_TRUE(pBottom->WasLastDrawnVisible());
+    const EyeVec3 vStart = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    const EyeVec3 vLocalBefore = pConverter->m_vRegionBottom;
+    const EyeVec3 vCaptureStart = pConverter->m_aTilingSlices.front().m_vPosition;
+    const QPoint cDot = ToWidget(vStart);
+    ASSERT_TRUE(m_pView->rect().contains(cDot)) << cDot.x() << "," << cDot.y();
+
+    // A click on the dot: it is the chosen object, the mesh around it is not.
+    ASSERT_TRUE(ClickInView(cDot, [pBottom] { return pBottom->IsSelected(); })) << "the dot was not chosen";
+    EXPECT_FALSE(pMesh->IsSelected());
+    for (CNode* pNode : pMesh->GetNodes())
+        EXPECT_FALSE(pNode->IsSelected());
+
+    // Dragged sideways by a third of the trunk's radius, it takes the point and the capture along.
+    const float fBy = std::max(0.05f, pConverter->m_fMidRadius / 3.0f);
+    const QPoint cBy = ToWidget(vStart + EyeVec3(fBy, 0.0f, 0.0f)) - cDot;
+    ASSERT_GE(cBy.manhattanLength(), 8);
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    QTest::mouseMove(m_pHandle, InWindow(cDot));
+    m_pView->grabFramebuffer();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cDot));
+    m_pView->grabFramebuffer();
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cDot + cBy * i / 8));
+        QTest::qWait(15);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cDot + cBy));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    const EyeVec3 vMoved = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    EXPECT_GT((vMoved - vStart).Length(), 0.5f * fBy);
+    EXPECT_FALSE(pConverter->m_vRegionBottom == vLocalBefore);
+    ASSERT_FALSE(pConverter->m_aTilingSlices.empty());
+    EXPECT_GT((pConverter->m_aTilingSlices.front().m_vPosition - vCaptureStart).Length(), 0.25f * fBy);
     m_pTree->FlushPendingUndo();
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
 
