@@ -95,8 +95,10 @@ void CNode::CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale, co
         fRadius <= 0.0f)
         fRadius = 1.0f;
     rData.m_vecStartPos = S;
-    rData.m_matStart = F;
-    rData.m_matStartInverse = F.GetInverse();
+    // The stroke is kept in the frame the node reads it back in: the attachment frame turned by the
+    // kind's own hand-drawn frame, as SetHandDrawn stores it.
+    rData.m_matStart = F.Multiply(GetHandDrawnFrame());
+    rData.m_matStartInverse = rData.m_matStart.GetInverse();
     rData.m_fStartSizeScalar = pParent->GetSizeScalar();
     const float fSpacing = GetControlPointSpacing();
     rData.m_fControlPointScalar = fSpacing != 0.0f ? fScale / fSpacing : fScale;

@@ -1,7 +1,9 @@
 // Subdivision branches in the real main window, as a user works: the sample's limbs dragged onto the
 // cage in the generation editor grow there on their own, smooth, and one Ctrl+Z puts them back; a
 // trunk made hand drawn shows its control points, one of them dragged with the mouse bends the trunk,
-// and one Ctrl+Z puts it back; "Extend parent" chosen for the limbs grows one from the trunk's tip.
+// and one Ctrl+Z puts it back; "Extend parent" chosen for the limbs grows one from the trunk's tip; with
+// the limbs made the drawing target, a stroke held with Space from the trunk draws one more limb along
+// the stroke, and one Ctrl+Z takes it away.
 
 #include "SaplingViewFixture.h"
 
@@ -13,10 +15,17 @@
 #include "generators/subdiv/SubDivNode.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/NodeHandData.h"
+#include "render/3dDisplaySystem.h"
+#include "render/EditTools.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QOpenGLWidget>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
 
 namespace
 {
@@ -334,5 +343,123 @@ TEST_F(SubDivUserTest, ExtendParentChosenInTheBarGrowsALimbFromTheTrunksTipAndOn
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_EQ(pExtend->GetInt(), 0);
     EXPECT_EQ(pLimbs->GetNodes().size(), nLimbs);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+}
+
+// The limbs converted to hand drawn in the generation editor become the drawing target; Space, the freehand
+// pane's "Hand Draw" button, and a stroke from the trunk with the mouse draw one more limb there: its
+// spine runs along the stroke on screen, its skin comes from the cage, and one Ctrl+Z removes it.
+TEST_F(SubDivUserTest, AStrokeFromTheTrunkDrawsALimbAlongItAndOneUndoRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("SubDivTree.gxm"));
+    CGenerator* pTrunks = Named("Trunk");
+    CGenerator* pLimbs = Named("Limbs");
+    ASSERT_TRUE(pTrunks != nullptr && pLimbs != nullptr);
+    ASSERT_FALSE(pLimbs->GetNodes().empty());
+    auto* pTrunk = static_cast<CSubDivNode*>(pTrunks->GetNodes().at(0));
+
+    // The limbs' generator chosen in the generation editor, and "Convert to hand drawn" from its
+    // menu: the limbs become drawn ones and their generator the target of strokes.
+    SelectOnly(pLimbs);
+    QMenu cMenu;
+    m_pWindow->GetGenerationEditor()->BuildGeneratorMenu(&cMenu, false);
+    std::function<QAction*(QMenu*)> fnFind = [&](QMenu* pMenu) -> QAction*
+    {
+        for (QAction* pAction : pMenu->actions())
+        {
+            if (pAction->text() == "Convert to hand drawn")
+                return pAction;
+            if (pAction->menu() != nullptr)
+                if (QAction* pFound = fnFind(pAction->menu()))
+                    return pFound;
+        }
+        return nullptr;
+    };
+    QAction* pConvert = fnFind(&cMenu);
+    ASSERT_TRUE(pConvert != nullptr && pConvert->isEnabled());
+    pConvert->trigger();
+    ASSERT_TRUE(WaitForTree(Model()));
+    ASSERT_TRUE(pLimbs->m_bHandDrawn);
+    ASSERT_TRUE(pLimbs->m_bHandDrawnTarget);
+    m_pWindow->OnIdle();
+    m_pTree->FlushPendingUndo();
+    const size_t nGenerators = Model().m_vGenerators.size();
+    const size_t nLimbs = pLimbs->GetNodes().size();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+
+    // Space alone for freehand editing, then the pane's "Hand Draw" button.
+    QTest::keyClick(m_pView, Qt::Key_Space);
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
+    QToolButton* pButton = m_pWindow->findChild<QToolButton*>("m_pHandDraw");
+    ASSERT_NE(pButton, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pButton->isVisible(); }, 3000));
+    QTest::mouseClick(pButton, Qt::LeftButton);
+    ASSERT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eHandDraw));
+
+    // Space held, a press on the trunk's axis a third of the way up, and a drag right and up.
+    const EyeBounds b = pTrunk->GetBoundingBox();
+    const QPoint cStart =
+        ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.35f * b.GetSize().z));
+    ASSERT_TRUE(m_pView->rect().contains(cStart));
+    const QPoint cStep(10, -6);
+    const int nMoves = 12;
+    QTest::mouseMove(m_pHandle, InWindow(cStart));
+    m_pView->grabFramebuffer();
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart));
+    (void)QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return Model().m_pDrawnNode != nullptr;
+        },
+        5000);
+    ASSERT_NE(Model().m_pDrawnNode, nullptr) << "the press on the trunk began a drawn node";
+    CNode* pDrawn = Model().m_pDrawnNode;
+    for (int i = 1; i <= nMoves; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cStart + cStep * i));
+        QTest::qWait(15);
+    }
+    m_pView->grabFramebuffer();
+    const QPoint cEnd = cStart + cStep * nMoves;
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(WaitForTree(Model()));
+    m_pView->grabFramebuffer();
+
+    // The limb went into the target, a subdivision branch on the trunk; no generator was added.
+    EXPECT_EQ(Model().m_vGenerators.size(), nGenerators);
+    ASSERT_EQ(pLimbs->GetNodes().size(), nLimbs + 1);
+    ASSERT_EQ(pDrawn->GetGenerator(), pLimbs);
+    EXPECT_EQ(pDrawn->GetParentNode(), pTrunk);
+    auto* pLimb = static_cast<CSubDivNode*>(pDrawn);
+    ASSERT_TRUE(pLimb->m_bValidPosition);
+    EXPECT_TRUE(pLimb->IsHandDrawn());
+
+    // Its spine, seen in the view, lies along the stroke and reaches toward its end.
+    const std::vector<SSpinePoint>& vSpine = pLimb->m_sSpine.m_vPoints;
+    ASSERT_GE(vSpine.size(), 3u);
+    const QPointF cLine = QPointF(cEnd - cStart);
+    const double fLength = std::hypot(cLine.x(), cLine.y());
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        const QPointF c = QPointF(ToWidget(vSpine[i].m_vPosition) - cStart);
+        const double fAcross = std::fabs(c.x() * cLine.y() - c.y() * cLine.x()) / fLength;
+        EXPECT_LT(fAcross, 15.0) << "spine point " << i << " off the stroke's line";
+    }
+    const QPoint cTip = ToWidget(vSpine.back().m_vPosition);
+    EXPECT_LT(QPointF(cTip - cEnd).manhattanLength(), 0.35 * fLength)
+        << "the limb ends near the stroke's end";
+    // Its skin is refined from a cage built around the drawn spine.
+    EXPECT_FALSE(pLimb->m_sCage.m_vFaces.empty());
+    EXPECT_GT(pLimb->m_cBranchSkin.GetTriangleCount(), 0u);
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1) << "the stroke is one undo step";
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    EXPECT_EQ(pLimbs->GetNodes().size(), nLimbs);
+    EXPECT_EQ(Model().m_vGenerators.size(), nGenerators);
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
 }
