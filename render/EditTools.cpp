@@ -193,7 +193,7 @@ int32_t CEditTools::GetHandleKind(CNode* pNode)
     if (strClass == "BatchedLeaf")
         return 1;
     if (pNode->IsStartNode() || pNode->IsStitchKind() || pNode->IsConversionOrTargetKind() ||
-        pNode->IsConversionToolsKind() || strClass == "Cage" || strClass == "Subdivision" ||
+        pNode->IsConversionToolsKind() || strClass == "Cage" || strClass == "SubDiv" ||
         strClass == "Target")
         return 3;
     if (strClass == "Spine" || strClass == "Leaf" || strClass == "Leaf Mesh")

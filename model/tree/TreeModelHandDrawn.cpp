@@ -35,7 +35,7 @@ bool IsSubdivisionBased(CNode* pNode)
     if (pNode == nullptr)
         return false;
     const std::string strClass = pNode->GetClassName();
-    if (strClass == "Subdivision")
+    if (strClass == "SubDiv")
         return true;
     return (strClass == "Branch" || strClass == "Cap") && pNode->GetPrepassSpine() != nullptr;
 }

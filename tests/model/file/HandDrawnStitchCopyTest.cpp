@@ -72,3 +72,41 @@ TEST_F(HandDrawnStitchCopyTest, AStrokeWhoseTemplateFailsToLoadLeavesNoUndoStep)
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
     EXPECT_EQ(rModel.m_pDrawnNode, nullptr);
 }
+
+// A stroke started on a trunk with no drawn receiver below it makes the receiver from the template of the
+// trunk's kind: a subdivision trunk (under its cage) gets the subdivision branches' template, a plain
+// trunk the branches' one.
+TEST_F(HandDrawnStitchCopyTest, AStrokeOnASubdivisionTrunkTakesTheSubdivisionTemplate)
+{
+    const struct
+    {
+        const char* szKind;
+        const char* szExpected;
+    } aCases[] = {{"SubDiv", "Subdivision branches"}, {"Branch", "Branches"}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szKind);
+        CTreeModel& rModel = Model();
+        CGenerator* pCage = AddGenerator("Cage", rModel.FindTreeGenerator(), "Cage");
+        ASSERT_NE(pCage, nullptr);
+        CGenerator* pTrunk = AddGenerator(c.szKind, pCage, "Trunk");
+        ASSERT_NE(pTrunk, nullptr);
+        rModel.MarkAllDirty();
+        ASSERT_TRUE(rModel.ComputeModel());
+        ASSERT_FALSE(pTrunk->GetNodes().empty());
+        m_pDocument->FlushPendingUndo();
+        const size_t nGenerators = rModel.m_vGenerators.size();
+        EyeVec3 vOut;
+        ASSERT_TRUE(rModel.CreateHandDrawnGenerator(pTrunk->GetNodes().front(), 0.5f, 0.0f, EyeVec3(0, 0, 1),
+                                                    EyeVec3(1, 0, 0), vOut));
+        ASSERT_GT(rModel.m_vGenerators.size(), nGenerators);
+        bool bFound = false;
+        for (size_t i = nGenerators; i < rModel.m_vGenerators.size(); ++i)
+            bFound = bFound || rModel.m_vGenerators[i]->GetName() == c.szExpected;
+        EXPECT_TRUE(bFound);
+        m_pDocument->FlushPendingUndo();
+        m_pDocument->Undo();
+        m_pDocument->FlushPendingUndo();
+        EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
+    }
+}
