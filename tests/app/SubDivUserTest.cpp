@@ -45,6 +45,32 @@ class SubDivUserTest : public CSaplingViewFixture
         QTest::keyClick(m_pView, eKey, eModifiers);
         QApplication::processEvents();
     }
+    // Types strText into the property bar's number field of szRow, as a user does, and presses Return.
+    void TypeIntoBarRow(const char* szRow, const QString& strText)
+    {
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                return pBar->GetRows().count(szRow) != 0;
+            },
+            5000));
+        auto it = pBar->GetRows().find(szRow);
+        pBar->GetToolbox()->ScrollToItem(it->second, true);
+        QAbstractSpinBox* pField = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
+                return pField != nullptr && pField->isVisible();
+            },
+            3000));
+        pField->setFocus();
+        pField->selectAll();
+        QTest::keyClicks(pField, strText);
+        QTest::keyClick(pField, Qt::Key_Return);
+    }
     void SelectOnly(CGenerator* pGenerator)
     {
         Model().SetAllSelected(false, true);
@@ -197,28 +223,7 @@ TEST_F(SubDivUserTest, ARadiusTypedIntoTheBarThickensTheTrunkAndOneUndoRestoresI
     ASSERT_GT(fBefore, 0.0f);
     const size_t nSteps = m_pTree->m_vUndo.size();
     SelectOnly(pTrunks);
-    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            m_pWindow->OnIdle();
-            return pBar->GetRows().count("Branch:Absolute radius") != 0;
-        },
-        5000));
-    auto it = pBar->GetRows().find("Branch:Absolute radius");
-    pBar->GetToolbox()->ScrollToItem(it->second, true);
-    QAbstractSpinBox* pField = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
-            return pField != nullptr && pField->isVisible();
-        },
-        3000));
-    pField->setFocus();
-    pField->selectAll();
-    QTest::keyClicks(pField, "2.2");
-    QTest::keyClick(pField, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBarRow("Branch:Absolute radius", "2.2"));
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pTrunks->FindProperty("Branch:Absolute radius"))->m_fValue,
                     2.2f);
@@ -254,28 +259,7 @@ TEST_F(SubDivUserTest, ACageLevelTypedIntoTheBarRefinesTheSkinsAndOneUndoRestore
     ASSERT_LT(nLevel, 3);
     const size_t nSteps = m_pTree->m_vUndo.size();
     SelectOnly(pCage);
-    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            m_pWindow->OnIdle();
-            return pBar->GetRows().count("Subdivision:Level") != 0;
-        },
-        5000));
-    auto it = pBar->GetRows().find("Subdivision:Level");
-    pBar->GetToolbox()->ScrollToItem(it->second, true);
-    QAbstractSpinBox* pField = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
-            return pField != nullptr && pField->isVisible();
-        },
-        3000));
-    pField->setFocus();
-    pField->selectAll();
-    QTest::keyClicks(pField, QString::number(nLevel + 1));
-    QTest::keyClick(pField, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBarRow("Subdivision:Level", QString::number(nLevel + 1)));
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_EQ(pCage->FindProperty("Subdivision:Level")->GetInt(), nLevel + 1);
     EXPECT_GT(Triangles(), uiBefore * 3) << "one level more: four times the triangles";
