@@ -25,6 +25,7 @@
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "support/RoundTubeMesh.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,39 +56,6 @@ class CStitchBenchApp : public CBenchApp
     }
 };
 
-// A round tube along z from 0 to 10 of radius 1: 21 rings of 16 sides (the seam column repeated).
-SMeshData MakeRoundTube()
-{
-    SMeshData d;
-    constexpr int c_nSides = 16;
-    constexpr int c_nRings = 21;
-    for (int k = 0; k < c_nRings; ++k)
-        for (int c = 0; c <= c_nSides; ++c)
-        {
-            const float a = 6.2831853f * static_cast<float>(c % c_nSides) / c_nSides;
-            const float t = static_cast<float>(k) / static_cast<float>(c_nRings - 1);
-            SMeshVertex v;
-            v.m_vPosition = EyeVec3(std::cos(a), std::sin(a), 10.0f * t);
-            v.m_vNormal = EyeVec3(std::cos(a), std::sin(a), 0.0f);
-            v.m_vBinormal = EyeVec3(0.0f, 0.0f, 1.0f);
-            v.m_vTangent = v.m_vBinormal.Cross(v.m_vNormal);
-            v.m_vTexCoords = EyeVec2(static_cast<float>(c) / c_nSides, t);
-            d.m_vVertices.push_back(v);
-        }
-    const uint32_t w = c_nSides + 1;
-    for (uint32_t k = 0; k + 1 < c_nRings; ++k)
-        for (uint32_t c = 0; c < c_nSides; ++c)
-        {
-            const uint32_t a = w * k + c, b = a + 1;
-            for (uint32_t n : {a, b, b + w, a, b + w, a + w})
-                d.m_vIndices.push_back(n);
-        }
-    d.m_cExtents = EyeBounds(EyeVec3(-1.0f, -1.0f, 0.0f), EyeVec3(1.0f, 1.0f, 10.0f));
-    d.m_cOrigExtents = d.m_cExtents;
-    d.m_fOrigScale = 1.0f;
-    return d;
-}
-
 struct SStitchedMeshes
 {
     SStitchedMeshes()
@@ -98,7 +66,7 @@ struct SStitchedMeshes
         pAssets->AddMaterial("Bark", c_nMaterial);
         const unsigned nIndex = pAssets->AddMesh("Tube", c_nMesh);
         SMeshInfo& rMesh = pAssets->GetMeshes()[nIndex];
-        rMesh.m_vLods.assign(1, MakeRoundTube());
+        rMesh.m_vLods.assign(1, TestSupport::MakeRoundTube());
         rMesh.m_fScale = 1.0f;
         SetMaterialCutoutMesh(pAssets, c_nMaterial, c_nMesh, false);
         model.RefreshMaterialChoices(true, true);

@@ -14,23 +14,18 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "support/CgfReader.h"
+#include "support/ModelFileOpening.h"
 #include "support/ProgramRun.h"
 #include "support/SampleReadApp.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 TEST(BranchMeshSample, TheLimbMeshesAreWeldedToTheTrunkAndCarryTwigs)
 {
     TestSupport::CSampleReadApp cApp;
     CTreeDocument cDocument;
-    cApp.m_pDocument = &cDocument;
-    ASSERT_TRUE(cDocument.Open(
-        (QCoreApplication::applicationDirPath() + "/../samples/LimbMeshes.gxm").toStdString(), false));
-    cApp.m_pDocument = nullptr;
+    cApp.OpenAndComputeSample(cDocument, "LimbMeshes.gxm");
     CTreeModel& rModel = cDocument.m_cTreeModel;
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
     const SMeshInfo* pLimb = nullptr;
     int32_t nLimb = -1;
     for (const CAssets::SMesh& rMesh : rModel.GetAssets()->GetMeshes())
@@ -174,18 +169,6 @@ SMeshesSeen SeeBranchMeshes(CTreeModel& rModel)
     return s;
 }
 
-bool OpenAndComputeMeshes(TestSupport::CSampleReadApp& rApp, CTreeDocument& rDocument,
-                          const std::string& strPath)
-{
-    g_nNodeRandomIndex = 0;
-    rApp.m_pDocument = &rDocument;
-    const bool bOpened = rDocument.Open(strPath, false);
-    rApp.m_pDocument = nullptr;
-    if (!bOpened)
-        return false;
-    rDocument.m_cTreeModel.MarkAllDirty();
-    return rDocument.m_cTreeModel.ComputeModel();
-}
 } // namespace
 
 // The limb meshes welded to the trunk, with two material rows of their own weights and meshes, saved
@@ -196,7 +179,8 @@ TEST(BranchMeshPersistence, WeldedMeshesWithTheirMaterialRowsOpenAsTheyWereSaved
     QTemporaryDir cFolder;
     ASSERT_TRUE(cFolder.isValid());
     CTreeDocument cDocument;
-    ASSERT_TRUE(OpenAndComputeMeshes(cApp, cDocument, SampleModelPath("LimbMeshes.gxm").toStdString()));
+    ASSERT_TRUE(TestSupport::OpenAndComputeModelFile(cApp, cDocument,
+                                                     SampleModelPath("LimbMeshes.gxm").toStdString()));
     CTreeModel& rModel = cDocument.m_cTreeModel;
     CGenerator* pLimbs = nullptr;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
@@ -230,7 +214,7 @@ TEST(BranchMeshPersistence, WeldedMeshesWithTheirMaterialRowsOpenAsTheyWereSaved
     const std::string strFile = cFolder.filePath("limbs.gxm").toStdString();
     ASSERT_TRUE(cDocument.Save(strFile, false, false));
     CTreeDocument cOpened;
-    ASSERT_TRUE(OpenAndComputeMeshes(cApp, cOpened, strFile));
+    ASSERT_TRUE(TestSupport::OpenAndComputeModelFile(cApp, cOpened, strFile));
     const SMeshesSeen sOpened = SeeBranchMeshes(cOpened.m_cTreeModel);
     EXPECT_EQ(sOpened.m_nMeshes, sSaved.m_nMeshes);
     EXPECT_EQ(sOpened.m_nWelded, sSaved.m_nWelded);

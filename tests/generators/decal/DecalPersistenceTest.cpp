@@ -1,6 +1,7 @@
 // A decal's own edits in the model file: the place a drag gave it and an edit of its rotation are saved,
 // and the opened file builds the same decal geometry.
 
+#include "support/ModelFileOpening.h"
 #include "support/SampleReadApp.h"
 
 #include "generators/branch/BranchNode.h"
@@ -49,18 +50,6 @@ std::vector<EyeVec3> Positions(const CDecalNode& rDecal)
     return v;
 }
 
-// Opens a model file into rDocument and computes it from the start of the program-wide random stream.
-bool OpenAndCompute(TestSupport::CSampleReadApp& rApp, CTreeDocument& rDocument, const std::string& strPath)
-{
-    g_nNodeRandomIndex = 0;
-    rApp.m_pDocument = &rDocument;
-    const bool bOpened = rDocument.Open(strPath, false);
-    rApp.m_pDocument = nullptr;
-    if (!bOpened)
-        return false;
-    rDocument.m_cTreeModel.MarkAllDirty();
-    return rDocument.m_cTreeModel.ComputeModel();
-}
 } // namespace
 
 TEST(DecalPersistence, ADraggedAndTurnedDecalOpensWithTheSameGeometry)
@@ -77,7 +66,7 @@ TEST(DecalPersistence, ADraggedAndTurnedDecalOpensWithTheSameGeometry)
         ASSERT_TRUE(cSample.Save(strPlain, false, false));
     }
     CTreeDocument cDocument;
-    ASSERT_TRUE(OpenAndCompute(cApp, cDocument, strPlain));
+    ASSERT_TRUE(TestSupport::OpenAndComputeModelFile(cApp, cDocument, strPlain));
     CTreeModel& rModel = cDocument.m_cTreeModel;
     SFoundDecal sFound = FindDecal(rModel);
     ASSERT_NE(sFound.pDecal, nullptr);
@@ -111,7 +100,7 @@ TEST(DecalPersistence, ADraggedAndTurnedDecalOpensWithTheSameGeometry)
     const std::string strEdited = cFolder.filePath("decals-edited.gxm").toStdString();
     ASSERT_TRUE(cDocument.Save(strEdited, false, false));
     CTreeDocument cOpened;
-    ASSERT_TRUE(OpenAndCompute(cApp, cOpened, strEdited));
+    ASSERT_TRUE(TestSupport::OpenAndComputeModelFile(cApp, cOpened, strEdited));
     const SFoundDecal sOpened = FindDecal(cOpened.m_cTreeModel, sFound.strGenerator, sFound.nIndex);
     ASSERT_NE(sOpened.pDecal, nullptr);
     EXPECT_NEAR(sOpened.pDecal->GetCommonEditFloat(CNode::eEditPosition), fPosition, 1e-6f);

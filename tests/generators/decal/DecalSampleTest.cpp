@@ -11,19 +11,12 @@
 #include "model/geometry/MeshInfo.h"
 #include "support/SampleReadApp.h"
 
-#include <QCoreApplication>
-
 TEST(DecalSample, IvyDecalsLieOnTheTrunkAndOnTheLimbMeshes)
 {
     TestSupport::CSampleReadApp cApp;
     CTreeDocument cDocument;
-    cApp.m_pDocument = &cDocument;
-    ASSERT_TRUE(cDocument.Open(
-        (QCoreApplication::applicationDirPath() + "/../samples/Decals.gxm").toStdString(), false));
-    cApp.m_pDocument = nullptr;
+    cApp.OpenAndComputeSample(cDocument, "Decals.gxm");
     CTreeModel& rModel = cDocument.m_cTreeModel;
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
     const SMeshInfo* pPatch = nullptr;
     for (const CAssets::SMesh& rMesh : rModel.GetAssets()->GetMeshes())
         if (rMesh.m_strName == "Ivy patch")

@@ -3,21 +3,13 @@
 // the bake mask in the child's material. The OBJ and FBX files read back by Assimp hold the triangles the
 // batches carry.
 
-#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/stitch/StitchStylesSample.h"
 
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
-#include "generators/stitch/StitchNode.h"
-#include "model/file/TreeDocument.h"
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
-#include "support/SampleReadApp.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace
@@ -27,17 +19,7 @@ class StitchBakeExport : public testing::Test
   protected:
     void SetUp() override
     {
-        m_cApp.m_pDocument = &m_cDocument;
-        ASSERT_TRUE(m_cDocument.Open(
-            (QCoreApplication::applicationDirPath() + "/../samples/StitchStyles.gxm").toStdString(), false));
-        m_cApp.m_pDocument = nullptr;
-        Model().MarkAllDirty();
-        ASSERT_TRUE(Model().ComputeModel());
-        for (CGenerator* pGenerator : Model().m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                if (auto* pStitch = dynamic_cast<CStitchNode*>(pNode);
-                    pStitch != nullptr && pStitch->GetStyle() == CStitchNode::eStyleBake)
-                    m_pBake = pStitch;
+        m_pBake = StitchTest::OpenStylesSampleBake(m_cApp, m_cDocument);
         ASSERT_NE(m_pBake, nullptr);
         ASSERT_TRUE(m_pBake->m_bValidPosition);
     }
@@ -62,13 +44,7 @@ class StitchBakeExport : public testing::Test
         TAtlasAdjustments mapAdjustments;
         const QString strFile = m_cFolder.filePath(szFile);
         EXPECT_TRUE(CExportManager::Instance()->ExportTree(&Model(), sOptions, strFile, mapAdjustments));
-        Assimp::Importer cImporter;
-        const aiScene* pScene = cImporter.ReadFile(strFile.toStdString(), aiProcess_Triangulate);
-        EXPECT_NE(pScene, nullptr) << cImporter.GetErrorString();
-        size_t nFaces = 0;
-        for (unsigned i = 0; pScene != nullptr && i < pScene->mNumMeshes; ++i)
-            nFaces += pScene->mMeshes[i]->mNumFaces;
-        return nFaces;
+        return StitchTest::AssimpFaces(strFile);
     }
 
     TestSupport::CSampleReadApp m_cApp;
@@ -129,13 +105,8 @@ TEST_F(StitchBakeExport, ObjAndFbxFilesHoldTheTangentSkinsTriangles)
     ASSERT_GT(nTangent, 0u);
     // Triangles with a repeated corner (the projection's placeholders) are no faces in a file.
     const CSkin& rTangent = m_pBake->m_aBakeSkins[1];
-    size_t nPlaceholders = 0;
-    for (uint32_t i = 0; i + 2 < rTangent.m_uiNumIndices; i += 3)
-    {
-        const uint32_t a = rTangent.m_pIndices[i], b = rTangent.m_pIndices[i + 1],
-                       c = rTangent.m_pIndices[i + 2];
-        nPlaceholders += (a == b || b == c || a == c) ? 1 : 0;
-    }
+    const size_t nPlaceholders =
+        rTangent.m_uiNumIndices / 3u - StitchTest::TrianglesWithThreeCorners(rTangent);
     const size_t nObjPlain = ExportedFaces(false, "plain.obj");
     const size_t nObjBaking = ExportedFaces(true, "baking.obj");
     EXPECT_EQ(nObjBaking, nObjPlain + nTangent - nPlaceholders);
@@ -154,17 +125,7 @@ class StitchBakePreview : public TGLFramebufferTest<c_nBakePreviewSize>
     void SetUp() override
     {
         TGLFramebufferTest<c_nBakePreviewSize>::SetUp();
-        m_cApp.m_pDocument = &m_cDocument;
-        ASSERT_TRUE(m_cDocument.Open(
-            (QCoreApplication::applicationDirPath() + "/../samples/StitchStyles.gxm").toStdString(), false));
-        m_cApp.m_pDocument = nullptr;
-        m_cDocument.m_cTreeModel.MarkAllDirty();
-        ASSERT_TRUE(m_cDocument.m_cTreeModel.ComputeModel());
-        for (CGenerator* pGenerator : m_cDocument.m_cTreeModel.m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                if (auto* pStitch = dynamic_cast<CStitchNode*>(pNode);
-                    pStitch != nullptr && pStitch->GetStyle() == CStitchNode::eStyleBake)
-                    m_pBake = pStitch;
+        m_pBake = StitchTest::OpenStylesSampleBake(m_cApp, m_cDocument);
         ASSERT_NE(m_pBake, nullptr);
     }
     int LitPixels()

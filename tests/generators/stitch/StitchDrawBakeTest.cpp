@@ -2,17 +2,12 @@
 // stitch's axis: the lines that show where its loop starts and which way it runs, the tubes of the region
 // it captured from its parent and the edges of the child's surface projected onto the patch.
 
-#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/stitch/StitchStylesSample.h"
 
-#include "generators/stitch/StitchNode.h"
-#include "model/file/TreeDocument.h"
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
-#include "support/SampleReadApp.h"
 
 #include <GL/glu.h>
-
-#include <QCoreApplication>
 
 #include <functional>
 
@@ -26,17 +21,7 @@ class StitchDrawBake : public TGLFramebufferTest<c_nDrawSize>
     void SetUp() override
     {
         TGLFramebufferTest<c_nDrawSize>::SetUp();
-        m_cApp.m_pDocument = &m_cDocument;
-        ASSERT_TRUE(m_cDocument.Open(
-            (QCoreApplication::applicationDirPath() + "/../samples/StitchStyles.gxm").toStdString(), false));
-        m_cApp.m_pDocument = nullptr;
-        Model().MarkAllDirty();
-        ASSERT_TRUE(Model().ComputeModel());
-        for (CGenerator* pGenerator : Model().m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                if (auto* pStitch = dynamic_cast<CStitchNode*>(pNode);
-                    pStitch != nullptr && pStitch->GetStyle() == CStitchNode::eStyleBake)
-                    m_pBake = pStitch;
+        m_pBake = StitchTest::OpenStylesSampleBake(m_cApp, m_cDocument);
         ASSERT_NE(m_pBake, nullptr);
         ASSERT_TRUE(m_pBake->m_bValidPosition);
         LookAt(m_pBake->m_mFrame.GetRow(2), m_pBake->m_mFrame.GetRow(1));

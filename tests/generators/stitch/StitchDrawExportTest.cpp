@@ -2,14 +2,11 @@
 // a wrap or cut stitch the patch of its parent; a disabled one nothing), and an FBX file of the stitched
 // trunk read back by Assimp holds the same triangles as the OBJ file.
 
+#include "tests/generators/stitch/StitchStylesSample.h"
 #include "tests/generators/stitch/StitchTestModel.h"
 
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 
 #include <QTemporaryDir>
 
@@ -25,17 +22,6 @@ std::vector<const CSkin*> StitchBatchSkins(SStitchedChildModel& rTree)
         if (rBatch.m_pNode == rTree.Stitch())
             v.push_back(rBatch.m_pSkin);
     return v;
-}
-
-size_t AssimpFaces(const QString& strFile)
-{
-    Assimp::Importer cImporter;
-    const aiScene* pScene = cImporter.ReadFile(strFile.toStdString(), aiProcess_Triangulate);
-    EXPECT_NE(pScene, nullptr) << cImporter.GetErrorString();
-    size_t nFaces = 0;
-    for (unsigned i = 0; pScene != nullptr && i < pScene->mNumMeshes; ++i)
-        nFaces += pScene->mMeshes[i]->mNumFaces;
-    return nFaces;
 }
 } // namespace
 
@@ -85,7 +71,7 @@ TEST(StitchDrawExport, TheFbxFileHoldsTheSameTrianglesAsTheObjFile)
     const QString strFbx = cFolder.filePath("stitched.fbx");
     ASSERT_TRUE(CExportManager::Instance()->ExportTree(&tree.model, sOptions, strObj, mapAdjustments));
     ASSERT_TRUE(CExportManager::Instance()->ExportTree(&tree.model, sOptions, strFbx, mapAdjustments));
-    const size_t nObj = AssimpFaces(strObj);
+    const size_t nObj = StitchTest::AssimpFaces(strObj);
     const SStitchLodData& rData = *tree.Stitch()->GetLodData(0);
     // The stitch's own geometry is in it: more than the trunk and the child keep.
     EXPECT_GT(nObj, static_cast<size_t>(tree.Trunk()->GetSkin(0, 0)->GetTriangleCount() +
@@ -93,5 +79,5 @@ TEST(StitchDrawExport, TheFbxFileHoldsTheSameTrianglesAsTheObjFile)
                                         tree.Stitch()->TakenTriangles(0, 0).m_vTriangles.size() -
                                         tree.Stitch()->TakenTriangles(0, 1).m_vTriangles.size()));
     EXPECT_GT(rData.m_cBandSkin.GetTriangleCount(), 0u);
-    EXPECT_EQ(AssimpFaces(strFbx), nObj);
+    EXPECT_EQ(StitchTest::AssimpFaces(strFbx), nObj);
 }

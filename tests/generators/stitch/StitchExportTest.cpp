@@ -2,6 +2,7 @@
 // of their own, and an OBJ file read back by Assimp holds exactly the triangles the trunk, the child and
 // the stitch's three pieces have (the trunk and the child without the triangles the stitch took).
 
+#include "tests/generators/stitch/StitchStylesSample.h"
 #include "tests/generators/stitch/StitchTestModel.h"
 
 #include "export/ExportManager.h"
@@ -68,13 +69,7 @@ TEST(StitchExport, BandParentPieceAndChildPieceReachTheObjFile)
     const QString strObj = cFolder.filePath("stitched.obj");
     TAtlasAdjustments mapAdjustments;
     ASSERT_TRUE(CExportManager::Instance()->ExportTree(&tree.model, sOptions, strObj, mapAdjustments));
-    Assimp::Importer cImporter;
-    const aiScene* pScene = cImporter.ReadFile(strObj.toStdString(), aiProcess_Triangulate);
-    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
-    size_t nFaces = 0;
-    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
-        nFaces += pScene->mMeshes[i]->mNumFaces;
-    EXPECT_EQ(nFaces, static_cast<size_t>(nStitch + nTree));
+    EXPECT_EQ(StitchTest::AssimpFaces(strObj), static_cast<size_t>(nStitch + nTree));
 }
 } // namespace
 

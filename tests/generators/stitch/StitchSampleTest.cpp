@@ -9,21 +9,14 @@
 #include "model/graph/SplineProperty.h"
 #include "support/SampleReadApp.h"
 
-#include <QCoreApplication>
-
 #include <map>
 
 TEST(StitchSample, EveryStyleJoinsItsPieces)
 {
     TestSupport::CSampleReadApp cApp;
     CTreeDocument cDocument;
-    cApp.m_pDocument = &cDocument;
-    ASSERT_TRUE(cDocument.Open(
-        (QCoreApplication::applicationDirPath() + "/../samples/StitchStyles.gxm").toStdString(), false));
-    cApp.m_pDocument = nullptr;
+    cApp.OpenAndComputeSample(cDocument, "StitchStyles.gxm");
     CTreeModel& rModel = cDocument.m_cTreeModel;
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
     std::map<int32_t, int> mapStyles;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         for (CNode* pNode : pGenerator->GetNodes())
@@ -85,13 +78,8 @@ TEST(StitchSample, TheBandHoldsWhileTheStitchLeansOffItsTrunk)
 {
     TestSupport::CSampleReadApp cApp;
     CTreeDocument cDocument;
-    cApp.m_pDocument = &cDocument;
-    ASSERT_TRUE(cDocument.Open(
-        (QCoreApplication::applicationDirPath() + "/../samples/Stitched.gxm").toStdString(), false));
-    cApp.m_pDocument = nullptr;
+    cApp.OpenAndComputeSample(cDocument, "Stitched.gxm");
     CTreeModel& rModel = cDocument.m_cTreeModel;
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(rModel.ComputeModel());
     CStitchNode* pStitch = nullptr;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         for (CNode* pNode : pGenerator->GetNodes())
