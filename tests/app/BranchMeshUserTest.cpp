@@ -129,6 +129,22 @@ class BranchMeshUserTest : public MainWindowFixture
         QApplication::setActiveWindow(m_pWindow.get());
         (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
     }
+    // Ctrl+Z pressed in the window, as a user undoes, and the tree settled again.
+    void UndoByKey(CTreeModel& rModel)
+    {
+        Activate();
+        QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitForTree(rModel));
+    }
+    // The mesh at nMesh of the "Limb meshes" generator once the tree has settled; none when it is gone.
+    CBranchMeshNode* LimbMeshOnceSettled(CTreeModel& rModel, size_t nMesh)
+    {
+        EXPECT_TRUE(WaitForTree(rModel));
+        CGenerator* pMeshes = Named(rModel, "Limb meshes");
+        return pMeshes == nullptr || pMeshes->GetNodes().size() <= nMesh
+                   ? nullptr
+                   : dynamic_cast<CBranchMeshNode*>(pMeshes->GetNodes()[nMesh]);
+    }
     // A left click on the generator's icon in the generation editor; true once the bar shows it alone.
     bool ClickIcon(CGenerator* pGenerator)
     {
@@ -381,17 +397,14 @@ TEST_F(BranchMeshUserTest, TheGeneratorsBakeButtonsAskForOneMeshThenBakeItIntoAN
     ExpectChosenInMaterialPane(*pModel);
     ASSERT_FALSE(RenderMaterials().empty());
     EXPECT_EQ(RenderMaterials().front(), nBaked);
-    ASSERT_TRUE(WaitForTree(*pModel));
-    auto* pMesh = dynamic_cast<CBranchMeshNode*>(pMeshes->GetNodes().front());
+    CBranchMeshNode* pMesh = LimbMeshOnceSettled(*pModel, 0);
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->m_nRenderMaterialId, nBaked) << "the mesh renders with the baked material";
     m_pTreeWindow->FlushPendingUndo();
     EXPECT_EQ(m_pTreeWindow->GetUndoName(), "bake new material");
 
     // Ctrl+Z gives the generator its render rows back.
-    Activate();
-    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(WaitForTree(*pModel));
+    ASSERT_NO_FATAL_FAILURE(UndoByKey(*pModel));
     pMeshes = Named(*pModel, "Limb meshes");
     ASSERT_NE(pMeshes, nullptr);
     pRenderRows = dynamic_cast<EyeMultiProperty*>(pMeshes->FindProperty("Mesh:Render Material"));
@@ -434,23 +447,14 @@ TEST_F(BranchMeshUserTest, TheMeshNodesBakeButtonGivesItANewMaterialAsOneUndoSte
     ASSERT_NO_FATAL_FAILURE(PressBakeButton(*pModel, pNewMaterial, "node.png", nBaked));
     ASSERT_NE(nBaked, nBefore);
     ExpectChosenInMaterialPane(*pModel);
-    ASSERT_TRUE(WaitForTree(*pModel));
-    pMeshes = Named(*pModel, "Limb meshes");
-    ASSERT_NE(pMeshes, nullptr);
-    ASSERT_GT(pMeshes->GetNodes().size(), nMesh);
-    pMesh = dynamic_cast<CBranchMeshNode*>(pMeshes->GetNodes()[nMesh]);
+    pMesh = LimbMeshOnceSettled(*pModel, nMesh);
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->m_nRenderMaterialId, nBaked) << "the node wears the baked material";
     m_pTreeWindow->FlushPendingUndo();
     EXPECT_EQ(m_pTreeWindow->GetUndoName(), "bake new material");
 
-    Activate();
-    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(WaitForTree(*pModel));
-    pMeshes = Named(*pModel, "Limb meshes");
-    ASSERT_NE(pMeshes, nullptr);
-    ASSERT_GT(pMeshes->GetNodes().size(), nMesh);
-    pMesh = dynamic_cast<CBranchMeshNode*>(pMeshes->GetNodes()[nMesh]);
+    ASSERT_NO_FATAL_FAILURE(UndoByKey(*pModel));
+    pMesh = LimbMeshOnceSettled(*pModel, nMesh);
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->m_nRenderMaterialId, nBefore) << "one Ctrl+Z gives the node its old material back";
 }

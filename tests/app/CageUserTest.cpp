@@ -4,13 +4,12 @@
 
 #include "SaplingViewFixture.h"
 
+#include "support/BarRowSteps.h"
+
 #include "editors/PropertyBar.h"
-#include "editors/PropertyRow.h"
-#include "editors/ScrollableToolbox.h"
 #include "generators/branch/BranchNode.h"
 #include "model/graph/SplineProperty.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 
 namespace
@@ -55,21 +54,8 @@ TEST_F(CageUserTest, RaisingTheCageLevelInThePropertyBarRefinesAndOneUndoRestore
     m_pWindow->SelectionChanged(false);
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1; }, 5000));
-    auto it = pBar->GetRows().find("Subdivision:Level");
-    ASSERT_NE(it, pBar->GetRows().end());
-    pBar->GetToolbox()->ScrollToItem(it->second, true);
-    QAbstractSpinBox* pField = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
-            return pField != nullptr && pField->isVisible();
-        },
-        3000));
-    pField->setFocus();
-    pField->selectAll();
-    QTest::keyClicks(pField, "2");
-    QTest::keyClick(pField, Qt::Key_Return);
+    ASSERT_NE(pBar->GetRows().count("Subdivision:Level"), 0u);
+    ASSERT_TRUE(TestSupport::TypeIntoBarRow(*m_pWindow, "Subdivision:Level", "2"));
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_EQ(pTree->FindProperty("Subdivision:Level")->GetInt(), 2);
     // Two levels of Catmull-Clark: sixteen faces for every control quad.

@@ -44,6 +44,25 @@ class ConversionHelpersUserTest : public CSaplingViewFixture
         return pConverter;
     }
 
+    // A press at the widget point cFrom after a hover there, a drag by cBy in eight steps and the release;
+    // then the tree settles and the view draws the result.
+    void DragInView(const QPoint& cFrom, const QPoint& cBy)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cFrom));
+        m_pView->grabFramebuffer();
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+        // The press is picked in the next frame.
+        m_pView->grabFramebuffer();
+        for (int i = 1; i <= 8; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cFrom + cBy * i / 8));
+            QTest::qWait(15);
+        }
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom + cBy));
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView->grabFramebuffer();
+    }
+
     CGenerator* m_pConverters = nullptr;
 };
 } // namespace
@@ -80,19 +99,7 @@ TEST_F(ConversionHelpersUserTest, DraggingTheBottomDotMovesTheCaptureAndOneUndoG
     ASSERT_TRUE(m_pView->rect().contains(cFrom)) << cFrom.x() << "," << cFrom.y();
     const QPoint cBy = ToWidget(vStart + EyeVec3(0.5f, 0.0f, 0.0f)) - cFrom;
     ASSERT_GE(cBy.manhattanLength(), 8);
-    QTest::mouseMove(m_pHandle, InWindow(cFrom));
-    m_pView->grabFramebuffer();
-    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
-    // The press is picked in the next frame.
-    m_pView->grabFramebuffer();
-    for (int i = 1; i <= 8; ++i)
-    {
-        QTest::mouseMove(m_pHandle, InWindow(cFrom + cBy * i / 8));
-        QTest::qWait(15);
-    }
-    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom + cBy));
-    ASSERT_TRUE(WaitForTree(rModel));
-    m_pView->grabFramebuffer();
+    ASSERT_NO_FATAL_FAILURE(DragInView(cFrom, cBy));
 
     // The point is where the dot was let go, the node holds it and the capture starts there.
     const EyeVec3 vMoved = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
@@ -232,18 +239,7 @@ TEST_F(ConversionHelpersUserTest, ClickingADotInsideTheScannedMeshChoosesItForTh
     ASSERT_GE(cBy.manhattanLength(), 8);
     m_pTree->FlushPendingUndo();
     const size_t nSteps = m_pTree->m_vUndo.size();
-    QTest::mouseMove(m_pHandle, InWindow(cDot));
-    m_pView->grabFramebuffer();
-    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cDot));
-    m_pView->grabFramebuffer();
-    for (int i = 1; i <= 8; ++i)
-    {
-        QTest::mouseMove(m_pHandle, InWindow(cDot + cBy * i / 8));
-        QTest::qWait(15);
-    }
-    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cDot + cBy));
-    ASSERT_TRUE(WaitForTree(rModel));
-    m_pView->grabFramebuffer();
+    ASSERT_NO_FATAL_FAILURE(DragInView(cDot, cBy));
     const EyeVec3 vMoved = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
     EXPECT_GT((vMoved - vStart).Length(), 0.5f * fBy);
     EXPECT_FALSE(pConverter->m_vRegionBottom == vLocalBefore);

@@ -15,6 +15,7 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "support/BarRowSteps.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 
 #include <QComboBox>
@@ -448,21 +449,8 @@ class ConversionInPlaceUserTest : public CSaplingViewFixture
     // Clicks the bar's button of a row once it shows.
     void ClickRow(const char* szRow)
     {
-        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-        QPushButton* pButton = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&]
-            {
-                m_pWindow->OnIdle();
-                const auto it = pBar->GetRows().find(szRow);
-                if (it == pBar->GetRows().end())
-                    return false;
-                pBar->GetToolbox()->ScrollToItem(it->second, true);
-                pButton = qobject_cast<QPushButton*>(it->second->GetFocusWidget());
-                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
-            },
-            10000))
-            << szRow << ": no enabled button shows for the row";
+        QPushButton* pButton = TestSupport::ShownBarRowWidget<QPushButton>(*m_pWindow, szRow, true);
+        ASSERT_NE(pButton, nullptr) << szRow << ": no enabled button shows for the row";
         QTest::mouseClick(pButton, Qt::LeftButton);
     }
     QTemporaryDir m_cMaps;

@@ -4,6 +4,8 @@
 
 #include "SaplingViewFixture.h"
 
+#include "support/BarRowSteps.h"
+
 #include "assets/Assets.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
@@ -64,22 +66,9 @@ class StitchToolsUserTest : public CSaplingViewFixture
     {
         m_pTree->FlushPendingUndo();
         const size_t nSteps = m_pTree->m_vUndo.size();
-        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-        QPushButton* pButton = nullptr;
-        const bool bShown = QTest::qWaitFor(
-            [&]
-            {
-                m_pWindow->OnIdle();
-                const auto it = pBar->GetRows().find(szRow);
-                if (it == pBar->GetRows().end())
-                    return false;
-                pBar->GetToolbox()->ScrollToItem(it->second, true);
-                pButton = qobject_cast<QPushButton*>(it->second->GetFocusWidget());
-                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
-            },
-            10000);
-        EXPECT_TRUE(bShown) << szRow;
-        if (!bShown)
+        QPushButton* pButton = TestSupport::ShownBarRowWidget<QPushButton>(*m_pWindow, szRow, true);
+        EXPECT_NE(pButton, nullptr) << szRow;
+        if (pButton == nullptr)
             return 0;
         QTest::mouseClick(pButton, Qt::LeftButton);
         EXPECT_TRUE(WaitForTree(Model()));
@@ -358,22 +347,10 @@ TEST_F(StitchToolsUserTest, TheSnappingStyleShowsInTheBarAndComesBackAfterAnUndo
     EyeProperty* pStyle = pSnap->FindProperty("Settings:Style");
     ASSERT_NE(pStyle, nullptr);
     ASSERT_EQ(pStyle->GetInt(), CStitchNode::eStyleSnapToLoop);
-    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
     auto StyleCombo = [&]
     {
-        QComboBox* pCombo = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&]
-            {
-                m_pWindow->OnIdle();
-                const auto it = pBar->GetRows().find("Settings:Style");
-                if (it == pBar->GetRows().end())
-                    return false;
-                pBar->GetToolbox()->ScrollToItem(it->second, true);
-                pCombo = qobject_cast<QComboBox*>(it->second->GetFocusWidget());
-                return pCombo != nullptr && pCombo->isVisible();
-            },
-            10000));
+        QComboBox* pCombo = TestSupport::ShownBarRowWidget<QComboBox>(*m_pWindow, "Settings:Style");
+        EXPECT_NE(pCombo, nullptr);
         return pCombo;
     };
     Model().SetAllSelected(false, true);

@@ -4,6 +4,8 @@
 
 #include "SaplingViewFixture.h"
 
+#include "support/BarRowSteps.h"
+
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
@@ -78,24 +80,8 @@ class StitchUserTest : public CSaplingViewFixture
     // list; one undo step.
     void ChooseInRow(const char* szRow, const char* szChoice)
     {
-        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&]
-            {
-                m_pWindow->OnIdle();
-                return pBar->GetRows().count(szRow) != 0;
-            },
-            5000));
-        auto it = pBar->GetRows().find(szRow);
-        pBar->GetToolbox()->ScrollToItem(it->second, true);
-        QComboBox* pCombo = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&]
-            {
-                pCombo = qobject_cast<QComboBox*>(it->second->GetFocusWidget());
-                return pCombo != nullptr && pCombo->isVisible();
-            },
-            3000));
+        QComboBox* pCombo = TestSupport::ShownBarRowWidget<QComboBox>(*m_pWindow, szRow);
+        ASSERT_NE(pCombo, nullptr) << szRow;
         pCombo->setFocus();
         const Qt::Key eKey = pCombo->findText(szChoice) < pCombo->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
         for (int n = 0; n < pCombo->count() && pCombo->currentText() != szChoice; ++n)

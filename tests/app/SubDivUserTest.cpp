@@ -7,18 +7,16 @@
 
 #include "SaplingViewFixture.h"
 
+#include "support/BarRowSteps.h"
+
 #include "GenerationEditorTestAccess.h"
 #include "editors/GenerationEditor.h"
-#include "editors/PropertyBar.h"
-#include "editors/PropertyRow.h"
-#include "editors/ScrollableToolbox.h"
 #include "generators/subdiv/SubDivNode.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/NodeHandData.h"
 #include "render/3dDisplaySystem.h"
 #include "render/EditTools.h"
 
-#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QOpenGLWidget>
@@ -44,32 +42,6 @@ class SubDivUserTest : public CSaplingViewFixture
     {
         QTest::keyClick(m_pView, eKey, eModifiers);
         QApplication::processEvents();
-    }
-    // Types strText into the property bar's number field of szRow, as a user does, and presses Return.
-    void TypeIntoBarRow(const char* szRow, const QString& strText)
-    {
-        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&]
-            {
-                m_pWindow->OnIdle();
-                return pBar->GetRows().count(szRow) != 0;
-            },
-            5000));
-        auto it = pBar->GetRows().find(szRow);
-        pBar->GetToolbox()->ScrollToItem(it->second, true);
-        QAbstractSpinBox* pField = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&]
-            {
-                pField = qobject_cast<QAbstractSpinBox*>(it->second->GetFocusWidget());
-                return pField != nullptr && pField->isVisible();
-            },
-            3000));
-        pField->setFocus();
-        pField->selectAll();
-        QTest::keyClicks(pField, strText);
-        QTest::keyClick(pField, Qt::Key_Return);
     }
     void SelectOnly(CGenerator* pGenerator)
     {
@@ -223,7 +195,7 @@ TEST_F(SubDivUserTest, ARadiusTypedIntoTheBarThickensTheTrunkAndOneUndoRestoresI
     ASSERT_GT(fBefore, 0.0f);
     const size_t nSteps = m_pTree->m_vUndo.size();
     SelectOnly(pTrunks);
-    ASSERT_NO_FATAL_FAILURE(TypeIntoBarRow("Branch:Absolute radius", "2.2"));
+    ASSERT_TRUE(TestSupport::TypeIntoBarRow(*m_pWindow, "Branch:Absolute radius", "2.2"));
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pTrunks->FindProperty("Branch:Absolute radius"))->m_fValue,
                     2.2f);
@@ -259,7 +231,7 @@ TEST_F(SubDivUserTest, ACageLevelTypedIntoTheBarRefinesTheSkinsAndOneUndoRestore
     ASSERT_LT(nLevel, 3);
     const size_t nSteps = m_pTree->m_vUndo.size();
     SelectOnly(pCage);
-    ASSERT_NO_FATAL_FAILURE(TypeIntoBarRow("Subdivision:Level", QString::number(nLevel + 1)));
+    ASSERT_TRUE(TestSupport::TypeIntoBarRow(*m_pWindow, "Subdivision:Level", QString::number(nLevel + 1)));
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_EQ(pCage->FindProperty("Subdivision:Level")->GetInt(), nLevel + 1);
     EXPECT_GT(Triangles(), uiBefore * 3) << "one level more: four times the triangles";
@@ -281,25 +253,12 @@ TEST_F(SubDivUserTest, ExtendParentChosenInTheBarGrowsALimbFromTheTrunksTipAndOn
     const size_t nLimbs = pLimbs->GetNodes().size();
     ASSERT_GT(nLimbs, 0u);
     SelectOnly(pLimbs);
-    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
     // The row of "Generation:Shared:Extend parent", under the label the bar shows it with.
-    const char* szRow = "Generation:Shared:Extend parent:Type";
     EyeProperty* pExtend = pLimbs->FindProperty("Generation:Shared:Extend parent");
     ASSERT_NE(pExtend, nullptr);
-    QComboBox* pChoice = nullptr;
-    const bool bShown = QTest::qWaitFor(
-        [&]
-        {
-            m_pWindow->OnIdle();
-            const auto it = pBar->GetRows().find(szRow);
-            if (it == pBar->GetRows().end())
-                return false;
-            pBar->GetToolbox()->ScrollToItem(it->second, true);
-            pChoice = qobject_cast<QComboBox*>(it->second->GetFocusWidget());
-            return pChoice != nullptr && pChoice->isVisible();
-        },
-        10000);
-    ASSERT_TRUE(bShown);
+    QComboBox* pChoice =
+        TestSupport::ShownBarRowWidget<QComboBox>(*m_pWindow, "Generation:Shared:Extend parent:Type");
+    ASSERT_NE(pChoice, nullptr);
     m_pTree->FlushPendingUndo();
     const size_t nSteps = m_pTree->m_vUndo.size();
     ASSERT_EQ(pChoice->currentText(), QString("None"));
