@@ -8,6 +8,7 @@
 #include "model/graph/SplineProperty.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -129,17 +130,32 @@ EyeMatrix3 MeshAnchorFrameFromCorners(const EyeVec3& A, const EyeVec3& B, const 
     return matFrame;
 }
 
+namespace
+{
+// The vertex indices of the corners of the skin's triangle whose first index is nTriangle (a negative one
+// meaning the first), the second and third swapped when asked; false when the skin holds no such triangle.
+bool TriangleCornerIndices(const CSkin& rSkin, int32_t nTriangle, bool bSwap,
+                           std::array<uint32_t, 3>& rCorners)
+{
+    const uint32_t t = static_cast<uint32_t>(std::max(nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+        return false;
+    rCorners = {rSkin.m_pIndices[t], rSkin.m_pIndices[t + 1], rSkin.m_pIndices[t + 2]};
+    if (bSwap)
+        std::swap(rCorners[1], rCorners[2]);
+    return true;
+}
+} // namespace
+
 bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, bool bFlipped,
                             float fAngle, EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
 {
-    const uint32_t t = static_cast<uint32_t>(std::max(rAnchor.m_nTriangle, 0));
-    if (t + 2 >= rSkin.m_uiNumIndices)
+    std::array<uint32_t, 3> auiCorners;
+    if (!TriangleCornerIndices(rSkin, rAnchor.m_nTriangle, bSwapCorners, auiCorners))
         return false;
-    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
-    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
-    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
-    if (bSwapCorners)
-        std::swap(B, C);
+    const EyeVec3 A = rSkin.m_pVertices[auiCorners[0]].m_vPosition;
+    const EyeVec3 B = rSkin.m_pVertices[auiCorners[1]].m_vPosition;
+    const EyeVec3 C = rSkin.m_pVertices[auiCorners[2]].m_vPosition;
     const float* w = rAnchor.m_afPoint;
     rvPoint = A * w[0] + B * w[1] + C * w[2];
     rmatFrame = MeshAnchorFrameFromCorners(A, B, C, rAnchor, bFlipped, fAngle);
@@ -159,14 +175,12 @@ EyeMatrix3 FrameRecordLocalFrame(const SMeshLeafReference& rRecord)
 bool ComputeMeshFrameRecordFrame(const CSkin& rSkin, const SMeshLeafReference& rRecord, bool bFlipped,
                                  const EyeMatrix3& matNodeFrame, EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
 {
-    const uint32_t t = static_cast<uint32_t>(std::max(rRecord.m_nTriangle, 0));
-    if (t + 2 >= rSkin.m_uiNumIndices)
+    std::array<uint32_t, 3> auiCorners;
+    if (!TriangleCornerIndices(rSkin, rRecord.m_nTriangle, bFlipped, auiCorners))
         return false;
-    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
-    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
-    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
-    if (bFlipped)
-        std::swap(B, C);
+    const EyeVec3 A = rSkin.m_pVertices[auiCorners[0]].m_vPosition;
+    const EyeVec3 B = rSkin.m_pVertices[auiCorners[1]].m_vPosition;
+    const EyeVec3 C = rSkin.m_pVertices[auiCorners[2]].m_vPosition;
     EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized())
                          : (B - A).Normalized().Cross((C - A).Normalized());
     n.Normalize();
@@ -203,14 +217,9 @@ EyeMatrix3 MeshFrameRecordChildFrame(const SMeshLeafReference& rRecord, const Ey
 bool ComputeMeshAnchorColor(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners,
                             EyeVec3& rvColor)
 {
-    const uint32_t t = static_cast<uint32_t>(std::max(rAnchor.m_nTriangle, 0));
-    if (t + 2 >= rSkin.m_uiNumIndices)
+    std::array<uint32_t, 3> auiCorners;
+    if (!TriangleCornerIndices(rSkin, rAnchor.m_nTriangle, bSwapCorners, auiCorners))
         return false;
-    uint32_t b = rSkin.m_pIndices[t + 1];
-    uint32_t c = rSkin.m_pIndices[t + 2];
-    if (bSwapCorners)
-        std::swap(b, c);
-    const uint32_t auiCorners[3] = {rSkin.m_pIndices[t], b, c};
     float afColor[3] = {0.0f, 0.0f, 0.0f};
     for (int nChannel = 0; nChannel < 3; ++nChannel)
     {

@@ -54,34 +54,21 @@ void FillLimbLevel(SMeshData& rLevel, int nSides, int nRings)
             rLevel.m_cExtents.Include(v.m_vPosition);
         }
     }
-    const uint32_t n = static_cast<uint32_t>(nSides + 1);
-    for (uint32_t k = 0; k < static_cast<uint32_t>(nRings); ++k)
-        for (uint32_t i = 0; i < static_cast<uint32_t>(nSides); ++i)
-        {
-            const uint32_t a = k * n + i, b = a + 1, c = a + n, d = b + n;
-            // Counter-clockwise seen from outside.
-            rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {a, c, b, b, c, d});
-        }
+    // Counter-clockwise seen from outside.
+    AddSampleGridTriangles(rLevel, nSides, nRings);
 }
 
 } // namespace
 
 bool AddLimbMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
 {
-    CAssets* pAssets = rModel.GetAssets();
-    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
-    if (pMaterial == nullptr)
-        return false;
-    pMaterial->m_nCutoutMeshID = nMeshId;
-    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Limb", nMeshId)];
-    rMesh.m_bEmbedded = true;
-    rMesh.m_vLods.resize(3);
-    const int anSides[3] = {8, 6, 4};
-    const int anRings[3] = {12, 6, 3};
-    for (size_t L = 0; L < 3; ++L)
-        FillLimbLevel(rMesh.m_vLods[L], anSides[L], anRings[L]);
-    pAssets->LoadMeshFile(rMesh, -1);
-    return !rMesh.m_vLods[0].m_vVertices.empty();
+    return AddSampleCutoutMesh(rModel, nMeshId, nMaterialId, "Limb",
+                               [](SMeshData& rLevel, size_t L)
+                               {
+                                   const int anSides[3] = {8, 6, 4};
+                                   const int anRings[3] = {12, 6, 3};
+                                   FillLimbLevel(rLevel, anSides[L], anRings[L]);
+                               });
 }
 
 bool BuildBranchMeshSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nLimbMaterial,

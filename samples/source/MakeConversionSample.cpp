@@ -62,32 +62,19 @@ void FillPieceLevel(SMeshData& rLevel, int nSides, int nRings)
             rLevel.m_cExtents.Include(v.m_vPosition);
         }
     }
-    const uint32_t n = static_cast<uint32_t>(nSides + 1);
-    for (uint32_t k = 0; k < static_cast<uint32_t>(nRings); ++k)
-        for (uint32_t i = 0; i < static_cast<uint32_t>(nSides); ++i)
-        {
-            const uint32_t a = k * n + i, b = a + 1, c = a + n, d = b + n;
-            // Counter-clockwise seen from outside.
-            rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {a, c, b, b, c, d});
-        }
+    // Counter-clockwise seen from outside.
+    AddSampleGridTriangles(rLevel, nSides, nRings);
 }
 
 bool AddTrunkPieceMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
 {
-    CAssets* pAssets = rModel.GetAssets();
-    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
-    if (pMaterial == nullptr)
-        return false;
-    pMaterial->m_nCutoutMeshID = nMeshId;
-    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Trunk piece", nMeshId)];
-    rMesh.m_bEmbedded = true;
-    rMesh.m_vLods.resize(3);
-    const int anSides[3] = {48, 24, 12};
-    const int anRings[3] = {32, 16, 8};
-    for (size_t L = 0; L < 3; ++L)
-        FillPieceLevel(rMesh.m_vLods[L], anSides[L], anRings[L]);
-    pAssets->LoadMeshFile(rMesh, -1);
-    return !rMesh.m_vLods[0].m_vVertices.empty();
+    return AddSampleCutoutMesh(rModel, nMeshId, nMaterialId, "Trunk piece",
+                               [](SMeshData& rLevel, size_t L)
+                               {
+                                   const int anSides[3] = {48, 24, 12};
+                                   const int anRings[3] = {32, 16, 8};
+                                   FillPieceLevel(rLevel, anSides[L], anRings[L]);
+                               });
 }
 
 } // namespace

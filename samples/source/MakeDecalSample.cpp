@@ -40,34 +40,21 @@ void FillPatchLevel(SMeshData& rLevel, int nColumns, int nRows)
             rLevel.m_vVertices.push_back(s);
             rLevel.m_cExtents.Include(s.m_vPosition);
         }
-    const uint32_t w = static_cast<uint32_t>(nColumns + 1);
-    for (uint32_t k = 0; k < static_cast<uint32_t>(nRows); ++k)
-        for (uint32_t i = 0; i < static_cast<uint32_t>(nColumns); ++i)
-        {
-            const uint32_t a = k * w + i, b = a + 1, c = a + w, d = c + 1;
-            // Counter-clockwise seen from +y.
-            rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {a, c, b, b, c, d});
-        }
+    // Counter-clockwise seen from +y.
+    AddSampleGridTriangles(rLevel, nColumns, nRows);
 }
 
 } // namespace
 
 bool AddDecalPatchMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
 {
-    CAssets* pAssets = rModel.GetAssets();
-    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
-    if (pMaterial == nullptr)
-        return false;
-    pMaterial->m_nCutoutMeshID = nMeshId;
-    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Ivy patch", nMeshId)];
-    rMesh.m_bEmbedded = true;
-    rMesh.m_vLods.resize(3);
-    const int anColumns[3] = {6, 3, 1};
-    const int anRows[3] = {12, 6, 2};
-    for (size_t L = 0; L < 3; ++L)
-        FillPatchLevel(rMesh.m_vLods[L], anColumns[L], anRows[L]);
-    pAssets->LoadMeshFile(rMesh, -1);
-    return !rMesh.m_vLods[0].m_vVertices.empty();
+    return AddSampleCutoutMesh(rModel, nMeshId, nMaterialId, "Ivy patch",
+                               [](SMeshData& rLevel, size_t L)
+                               {
+                                   const int anColumns[3] = {6, 3, 1};
+                                   const int anRows[3] = {12, 6, 2};
+                                   FillPatchLevel(rLevel, anColumns[L], anRows[L]);
+                               });
 }
 
 bool BuildDecalSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nLimbMaterial, int32_t nLeafMaterial,

@@ -4,6 +4,7 @@
 // closes to a point at its tip; the texture covers it with u across and v up.
 
 #include "samples/source/MakeLeafMesh.h"
+#include "samples/source/SampleGenerators.h"
 
 #include "assets/Assets.h"
 #include "model/geometry/MeshInfo.h"
@@ -59,17 +60,10 @@ void FillLeafLevel(SMeshData& rLevel, int nRows)
 
 bool AddFoldedLeafMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
 {
-    CAssets* pAssets = rModel.GetAssets();
-    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
-    if (pMaterial == nullptr)
-        return false;
-    pMaterial->m_nCutoutMeshID = nMeshId;
-    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Folded leaf", nMeshId)];
-    rMesh.m_bEmbedded = true;
-    rMesh.m_vLods.resize(3);
-    const int anRows[3] = {5, 3, 2};
-    for (size_t L = 0; L < 3; ++L)
-        FillLeafLevel(rMesh.m_vLods[L], anRows[L]);
-    pAssets->LoadMeshFile(rMesh, -1);
-    return !rMesh.m_vLods[0].m_vVertices.empty();
+    return AddSampleCutoutMesh(rModel, nMeshId, nMaterialId, "Folded leaf",
+                               [](SMeshData& rLevel, size_t L)
+                               {
+                                   const int anRows[3] = {5, 3, 2};
+                                   FillLeafLevel(rLevel, anRows[L]);
+                               });
 }

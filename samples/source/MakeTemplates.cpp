@@ -79,6 +79,19 @@ void ShapeSideBranches(CGenerator* pBranches, float fFrequency, float fStartAngl
     SetCurve(pBranches, "Skin:Radius:Absolute", fLeastRadius);
 }
 
+// A branch generator of the name below pParent that stands upright with its own length and radius, as a
+// mesh converter makes it (the converter sets both); none when the kind is not there.
+CGenerator* AddConvertedBranch(CTreeModel& rModel, CGenerator* pParent, const char* szName)
+{
+    CGenerator* pGenerator = Add(rModel, "Branch", pParent, szName);
+    if (pGenerator == nullptr)
+        return nullptr;
+    SetCurve(pGenerator, "Spine:Orientation:Start angle", 0.5f);
+    SetCurve(pGenerator, "Spine:Length:+ % of parent", 0.0f);
+    SetCurve(pGenerator, "Skin:Radius:+ % of parent", 0.0f);
+    return pGenerator;
+}
+
 // Builds the selection in a new document and saves it as a template with its description.
 bool WriteTemplate(const QString& strFolder, const QString& strFile, const QString& strDescription,
                    const std::function<void(CTreeDocument*)>& fnUse,
@@ -271,16 +284,7 @@ bool WriteConversionTemplates(const QString& strFolder, const std::function<void
         bAll &= WriteTemplate(strFolder, szFile,
                               QString("The ") + szName + " a mesh converter makes from its region.", fnUse,
                               [szName = szName](CTreeModel& rModel, CGenerator* pTree)
-                              {
-                                  CGenerator* pGenerator = Add(rModel, "Branch", pTree, szName);
-                                  if (pGenerator == nullptr)
-                                      return false;
-                                  // Upright, its own length and radius (the converter sets both).
-                                  SetCurve(pGenerator, "Spine:Orientation:Start angle", 0.5f);
-                                  SetCurve(pGenerator, "Spine:Length:+ % of parent", 0.0f);
-                                  SetCurve(pGenerator, "Skin:Radius:+ % of parent", 0.0f);
-                                  return true;
-                              });
+                              { return AddConvertedBranch(rModel, pTree, szName) != nullptr; });
     // Conversion in place: a band stitch that places itself at the region's end on the converted mesh,
     // and the branch that grows on from it (the converter sizes the branch and gives both the material).
     bAll &= WriteTemplate(strFolder, "convert_in_place.gxt",
@@ -293,13 +297,7 @@ bool WriteConversionTemplates(const QString& strFolder, const std::function<void
                               SetInt(pStitch, "Settings:Style", 1);
                               SetInt(pStitch, "Band Region:Geometry:UV style", 1);
                               SetInt(pStitch, "Settings:In place", 1);
-                              CGenerator* pBranch = Add(rModel, "Branch", pStitch, "Branch");
-                              if (pBranch == nullptr)
-                                  return false;
-                              SetCurve(pBranch, "Spine:Orientation:Start angle", 0.5f);
-                              SetCurve(pBranch, "Spine:Length:+ % of parent", 0.0f);
-                              SetCurve(pBranch, "Skin:Radius:+ % of parent", 0.0f);
-                              return true;
+                              return AddConvertedBranch(rModel, pStitch, "Branch") != nullptr;
                           });
     return bAll;
 }

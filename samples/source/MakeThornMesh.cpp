@@ -3,6 +3,7 @@
 // own corners so that the faces are lit flat, and the texture runs around (u) and up (v).
 
 #include "samples/source/MakeThornMesh.h"
+#include "samples/source/SampleGenerators.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeMultiProperty.h"
@@ -72,19 +73,12 @@ void FillThornLevel(SMeshData& rLevel, int nSides)
 
 bool AddThornMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
 {
-    CAssets* pAssets = rModel.GetAssets();
-    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
-    if (pMaterial == nullptr)
-        return false;
-    pMaterial->m_nCutoutMeshID = nMeshId;
-    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Thorn", nMeshId)];
-    rMesh.m_bEmbedded = true;
-    rMesh.m_vLods.resize(3);
-    const int anSides[3] = {8, 5, 3};
-    for (size_t L = 0; L < 3; ++L)
-        FillThornLevel(rMesh.m_vLods[L], anSides[L]);
-    pAssets->LoadMeshFile(rMesh, -1);
-    return !rMesh.m_vLods[0].m_vVertices.empty();
+    return AddSampleCutoutMesh(rModel, nMeshId, nMaterialId, "Thorn",
+                               [](SMeshData& rLevel, size_t L)
+                               {
+                                   const int anSides[3] = {8, 5, 3};
+                                   FillThornLevel(rLevel, anSides[L]);
+                               });
 }
 
 bool ChooseListMesh(CGenerator* pGenerator, const std::string& strList, int32_t nMeshId)

@@ -1,6 +1,8 @@
 #include "samples/source/SampleGenerators.h"
 
+#include "assets/Assets.h"
 #include "eye/EyeBezierSpline.h"
+#include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -93,4 +95,32 @@ void SetSampleProfileLine(CGenerator* pGenerator, const char* szName, float fSta
     rProfile.AddControlPoint(EyeVec2(1.0f, fEnd), vAlong, 0.3f);
     pCurve->NotifyChanged();
     pGenerator->EyePropertyContainer::Update();
+}
+
+bool AddSampleCutoutMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId, const char* szName,
+                         const std::function<void(SMeshData&, size_t)>& fnFillLevel)
+{
+    CAssets* pAssets = rModel.GetAssets();
+    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
+    if (pMaterial == nullptr)
+        return false;
+    pMaterial->m_nCutoutMeshID = nMeshId;
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh(szName, nMeshId)];
+    rMesh.m_bEmbedded = true;
+    rMesh.m_vLods.resize(3);
+    for (size_t L = 0; L < 3; ++L)
+        fnFillLevel(rMesh.m_vLods[L], L);
+    pAssets->LoadMeshFile(rMesh, -1);
+    return !rMesh.m_vLods[0].m_vVertices.empty();
+}
+
+void AddSampleGridTriangles(SMeshData& rLevel, int nColumns, int nRows)
+{
+    const uint32_t w = static_cast<uint32_t>(nColumns + 1);
+    for (uint32_t k = 0; k < static_cast<uint32_t>(nRows); ++k)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(nColumns); ++i)
+        {
+            const uint32_t a = k * w + i, b = a + 1, c = a + w, d = c + 1;
+            rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {a, c, b, b, c, d});
+        }
 }
