@@ -63,6 +63,17 @@ class ConversionHelpersUserTest : public CSaplingViewFixture
         m_pView->grabFramebuffer();
     }
 
+    // One Ctrl+Z in the view, the tree settled again and drawn; the converter then, none when it is gone.
+    CConversionToolsNode* ConverterAfterUndo()
+    {
+        QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView->grabFramebuffer();
+        return m_pConverters->GetNodes().size() == 1
+                   ? static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front())
+                   : nullptr;
+    }
+
     CGenerator* m_pConverters = nullptr;
 };
 } // namespace
@@ -70,7 +81,6 @@ class ConversionHelpersUserTest : public CSaplingViewFixture
 TEST_F(ConversionHelpersUserTest, DraggingTheBottomDotMovesTheCaptureAndOneUndoGivesItBack)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
-    CTreeModel& rModel = m_pTree->m_cTreeModel;
     CConversionToolsNode* pConverter =
         AddConverterOnACylinder(EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, 0.0f, 3.0f));
     ASSERT_NE(pConverter, nullptr);
@@ -116,11 +126,8 @@ TEST_F(ConversionHelpersUserTest, DraggingTheBottomDotMovesTheCaptureAndOneUndoG
     EXPECT_EQ(pUndo->text(), "Undo move region point");
 
     // One Ctrl+Z: the point as it was, and its dot with it.
-    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(WaitForTree(rModel));
-    m_pView->grabFramebuffer();
-    ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
-    auto* pRestored = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    CConversionToolsNode* pRestored = ConverterAfterUndo();
+    ASSERT_NE(pRestored, nullptr);
     EXPECT_EQ(pRestored->m_vRegionBottom, vLocalBefore);
     ASSERT_NE(pRestored->m_apHelpers[CConversionToolsNode::ePointBottom], nullptr);
     EXPECT_NEAR(
@@ -185,10 +192,8 @@ TEST_F(ConversionHelpersUserTest, HoldingTAndClickingTheMeshPutsThePointOnTheTub
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
 
     // One Ctrl+Z: the point as it was.
-    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(WaitForTree(rModel));
-    ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
-    auto* pRestored = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    CConversionToolsNode* pRestored = ConverterAfterUndo();
+    ASSERT_NE(pRestored, nullptr);
     EXPECT_EQ(pRestored->m_vRegionBottom, vLocalBefore);
 }
 
@@ -249,9 +254,7 @@ TEST_F(ConversionHelpersUserTest, ClickingADotInsideTheScannedMeshChoosesItForTh
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
 
     // One Ctrl+Z: the point as it was.
-    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(WaitForTree(rModel));
-    ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
-    auto* pRestored = static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    CConversionToolsNode* pRestored = ConverterAfterUndo();
+    ASSERT_NE(pRestored, nullptr);
     EXPECT_EQ(pRestored->m_vRegionBottom, vLocalBefore);
 }
