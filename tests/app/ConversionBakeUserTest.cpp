@@ -143,6 +143,7 @@ TEST_F(ConversionBakeUserTest, ThePreviewShowsTheLayersChosenInTheBar)
         EXPECT_EQ(pConverter->GetValueChoice(CConversionToolsNode::ePreviewOptions), s.nMode);
         avTiles[static_cast<size_t>(s.nMode)] = Tile();
     }
+    Shot("ConverterPreview");
     const size_t nPixels = static_cast<size_t>((C - 4) * (A - 4));
     const std::vector<QColor>& vBackground = avTiles[2];
     const std::vector<QColor>& vBlends = avTiles[1];
