@@ -2,7 +2,7 @@
 // pass's combined texture; the map is its colour part or its second part (alpha). Inputs:
 // 150.x normal pass, 150.y second part, 150.z variations off, 150.w displacement pass;
 // 151.xyz colour factor, 151.w one over the normal strength; 152.xyz variation colour (linear),
-// 152.w variation amount; 153.x stitch switch, 153.y blend switch, 153.w displacement; 154-157 the
+// 152.w variation amount; 153.x stitch switch, 153.y blend switch, 153.z conversion switch, 153.w displacement; 154-157 the
 // map's adjustment block, 158-161 the
 // "Normal" map's, 162-165 the "Custom" map's. An adjustment block is four rows: (scale, -, -, tint r),
 // (offset, contrast, -, tint g), (second part, brightness, saturation, tint b), (invert and

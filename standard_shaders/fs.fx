@@ -320,7 +320,10 @@ float fWeight = ShadowStrength() > 0.0 ? clamp(ShadowGroundWeight(), 0.0, 1.0) :
 gl_FragColor = vec4(0.0, 0.0, 0.0, fFade * (0.2 + 0.6 * fShade * fWeight));
 #else
 SSurface s = BuildSurface();
-vec4 vColor = RenderMode(s);
+// The mesh converter's flat pictures show the surface's colour as its bake writes the colour map:
+// unlit, without shadow or fog.
+bool bFlatPicture = ConversionBake() > 0.5;
+vec4 vColor = bFlatPicture ? s.vBaseColor : RenderMode(s);
 #ifdef GX_BLEND_LAYER
 // A blend layer lies over what is drawn below it as the bake lays it: its alpha is the vertex's blend
 // weight, broken up by the lower mask where the weight is low and by the upper where it is high.
@@ -333,11 +336,11 @@ vColor.a = Saturate(fWeight * fMask);
 else
 #endif
 // Transparency: alpha to coverage keeps the alpha, the other styles use the fixed alpha test.
-if (UsesAlphaToCoverage() > 0.5)
+if (UsesAlphaToCoverage() > 0.5 && !bFlatPicture)
 vColor.a = Saturate((vColor.a - 0.1) / max(fwidth(vColor.a), 1e-4) + 0.5);
 // Fog towards the background over the far part of the view.
 vec4 vFog = FogTerms();
-if (vFog.y > 0.0)
+if (vFog.y > 0.0 && !bFlatPicture)
 {
 float fFog = pow(Saturate((v_fEyeDistance - vFog.x) * vFog.y), max(vFog.z, 1e-3));
 vColor.rgb = mix(vColor.rgb, BackgroundColor().rgb, fFog);

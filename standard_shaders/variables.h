@@ -85,6 +85,10 @@ vec4 RenderModeValues() { return vec4(CB[96].zw, CB[97].xy); }
 // 153.y 1 while blend layers are drawn: the blend programs then take their alpha from the vertex's
 // blend weight through the blend masks (the texture-preview program reads the same switch).
 float BlendLayer() { return CB[153].y; }
+// 153.z 1 while the mesh converter draws its preview tiles or bakes: the vertices are a flat picture
+// of an unwrapped region (z the normalised height), placed as given and shaded unlit, and a blend
+// layer's weight is the second word of the vertex's first wind block (the converter's blend weight).
+float ConversionBake() { return CB[153].z; }
 // The blend programs: the geometry kinds that lay one skin over another.
 #if defined(TREE_GEOM_BRANCH_BLEND) || defined(TREE_GEOM_STITCH_BLEND)
 #define GX_BLEND_LAYER 1

@@ -128,6 +128,8 @@ void main()
 {
 vec3 vPosition = in_vPosition.xyz;
 vec3 vNormal = in_vNormal.xyz;
+// The mesh converter's flat pictures lie where they are given.
+bool bFlatPicture = ConversionBake() > 0.5;
 #if defined(TREE_GEOM_FACINGLEAF1) || defined(TREE_GEOM_FACINGLEAF2)
 // The corner's offset from its anchor turns with the camera.
 vec3 vOffset = vPosition - in_vAnchor.xyz;
@@ -135,9 +137,10 @@ vPosition = in_vAnchor.xyz + FacingRotate(vOffset);
 vNormal = FacingRotate(vNormal);
 #endif
 // Levels of detail: between two levels the vertex slides towards its position at the next level.
-if (in_vLodData.w > 0.0)
+if (in_vLodData.w > 0.0 && !bFlatPicture)
 vPosition = mix(in_vLodData.xyz, vPosition, clamp(LodTransition(), 0.0, 1.0));
 #ifdef GX_WIND_CODE_GPU
+if (!bFlatPicture)
 vPosition += WindOffset(vPosition);
 #endif
 #ifdef SHADER_VTF_CHECK
@@ -152,10 +155,13 @@ vec3 vTangent = in_vTangent;
 vec3 vCorner = FacingRotate(vOffset);
 vPosition = Turntable(vPosition - vCorner) + vCorner;
 #else
+if (!bFlatPicture)
+{
 vPosition = Turntable(vPosition);
 vNormal = Turntable(vNormal);
 vBinormal = Turntable(vBinormal);
 vTangent = Turntable(vTangent);
+}
 #endif
 #endif
 vec4 vWorld = vec4(vPosition, 1.0);
@@ -166,7 +172,7 @@ vec4 vDrawn = vWorld;
 // model's scale), and the view is sheared so that the plane at the focus distance stays put. What
 // lies nearer or farther then shifts with its distance from that plane. Not in the shadow map.
 vec4 vLens = PhotoLens();
-if (vLens.x > 0.0 && IsShadowPass() < 0.5)
+if (vLens.x > 0.0 && IsShadowPass() < 0.5 && !bFlatPicture)
 {
 vec2 vShift = vLens.zw * vLens.y * (abs(TransformToEye(vWorld).z) - vLens.x);
 vDrawn.xyz += SafeNormalize(CB[8].xyz) * vShift.x + SafeNormalize(CB[9].xyz) * vShift.y;
@@ -184,9 +190,9 @@ v_vShadowCoord = TransformToShadow(vWorld);
 v_fAmbientOcclusion = in_vPosition.w;
 // Fog depth along the view, as fixed-function fog measures it: right for plane views too, whose
 // camera position lies far behind the scene.
-v_fEyeDistance = abs(TransformToEye(vWorld).z);
+v_fEyeDistance = bFlatPicture ? 0.0 : abs(TransformToEye(vWorld).z);
 #ifdef GX_BLEND_LAYER
-v_fBlendAlpha = in_vLodData.w;
+v_fBlendAlpha = bFlatPicture ? in_vBranchWindAlpha.y : in_vLodData.w;
 #endif
 }
 #endif

@@ -419,15 +419,16 @@ void DrawGroupBlends(CExportContext& rContext, const SDrawGroup& rDraw, int nPas
             bStitch = bBlendSwitch = rBatch.m_bStitchBlend != 0;
         else if (rBatch.m_bStitchBlend)
             bStitch = false, bBlendSwitch = true;
-        SetupUnwrapMaterialPass(rContext, rBatch.m_nBlendMaterial, nPass, c_anPassTexture[nPass],
-                                c_abPassSecond[nPass], bDisplacement, nPass == c_nDisplacementPass);
-        SetSwitches2(bStitch, bBlendSwitch);
-        // A mask that is not chosen reads white: it leaves the alpha as it is.
+        // A mask that is not chosen reads white: it leaves the alpha as it is. The masks go on before the
+        // material: a mask's first load leaves its own texture on unit 0.
         const uint32_t uiWhite = pAssets != nullptr ? pAssets->GetDefaultTexture(CAssets::eDefaultWhite) : 0u;
         g_cConstantBuffer.SetTexture(uiWhite, 9, true, true);
         g_cConstantBuffer.SetTexture(uiWhite, 10, true, true);
         BindBlendMaskTexture(rBatch.m_nStitchBlendB, 0);
         BindBlendMaskTexture(rBatch.m_nStitchBlendA, 1);
+        SetupUnwrapMaterialPass(rContext, rBatch.m_nBlendMaterial, nPass, c_anPassTexture[nPass],
+                                c_abPassSecond[nPass], bDisplacement, nPass == c_nDisplacementPass);
+        SetSwitches2(bStitch, bBlendSwitch);
         for (unsigned uiUnit : {0u, 9u, 10u})
         {
             glActiveTexture(GL_TEXTURE0 + uiUnit);

@@ -235,8 +235,10 @@ void CConversionToolsNode::CollectExportBatches(CExportContext* pContext)
     {
         sBatch.m_nBlendMaterial = sBatch.m_nMaterial;
         sBatch.m_pBlendSkin = &m_BlendSkin;
-        sBatch.m_nStitchBlendA = GetValueChoice(eBottomMask);
-        sBatch.m_nStitchBlendB = GetValueChoice(eTopMask);
+        // The bottom mask breaks up the layer where its weight is low (the lower mask unit), the top
+        // mask where it is high, as the preview binds them.
+        sBatch.m_nStitchBlendB = GetValueChoice(eBottomMask);
+        sBatch.m_nStitchBlendA = GetValueChoice(eTopMask);
         sBatch.m_bStitchBlend = 1;
     }
     pContext->AddBatch(sBatch);

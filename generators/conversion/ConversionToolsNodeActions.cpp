@@ -7,6 +7,7 @@
 #include "generators/stitch/StitchNode.h"
 
 #include "assets/Assets.h"
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -14,6 +15,7 @@
 #include "model/graph/Link.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/ModelServices.h"
+#include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 
 #include <QFile>
@@ -229,9 +231,18 @@ std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::str
         EyePrintf(g_pSysApp, "<error>Texture baking is not available; nothing was baked.\n");
         return std::string();
     }
+    // The bake draws the region's layers as the preview does: blend layers on, the converter's flat
+    // pictures. The conversion switch goes off again afterwards; the blend-layer value goes back to what
+    // the view had, which draws the model's own blend batches with it.
+    float* c = g_cConstantBuffer.m_afValues;
+    const float fBlendLayer = c[c_nBlendLayerFloat];
+    c[c_nBlendLayerFloat] = 1.0f;
+    c[c_nConversionBakeFloat] = 1.0f;
     m_bBakingMaps = true;
     const std::string strChosen = g_pfnBakeConversionTextures(this, nWidth, nHeight, strPath);
     m_bBakingMaps = false;
+    c[c_nConversionBakeFloat] = 0.0f;
+    c[c_nBlendLayerFloat] = fBlendLayer;
     return strChosen;
 }
 

@@ -5,15 +5,20 @@
 #include "generators/conversion/ConversionToolsNode.h"
 
 #include "assets/Assets.h"
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ShaderProgram.h"
 #include "eye/ViewState.h"
+#include "generators/common/UnwrappedPicture.h"
 #include "model/geometry/RegionCapture.h"
 #include "model/graph/Generator.h"
+#include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -61,48 +66,31 @@ void CConversionToolsNode::GetPreviewLayout(int32_t nViewWidth, int32_t nViewHei
 
 void CConversionToolsNode::DrawTilePreview(float x, float y, float fWidth, float fHeight)
 {
-    if (m_TilingSkin.m_pVertexExtras == nullptr || m_TilingSkin.m_uiNumIndices == 0)
-        return;
-    // The mesh's own material: its colour map on the mesh's texture coordinates, as the bake renders it.
+    // The layers in the mesh's own material, as the bake renders them: the tiling region, then the blend
+    // regions over it through the two masks ("Preview:Options" picks which).
     CNode* pParent = GetParentNode();
     CNode* pMesh = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
     CTreeModel* pModel = GetTreeModel();
-    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-    uint32_t uiTexture = 0;
-    if (pMesh != nullptr && pAssets != nullptr)
-        if (CAssets::SMaterial* pMaterial =
-                pAssets->GetMaterial(pMesh->QueryIntValue(pMesh->GetReferenceRecord())))
-        {
-            pAssets->UpdateMaterialTextures(*pMaterial);
-            uiTexture = pMaterial->m_auiTextures[CAssets::eTexColorOpacity];
-        }
-    if (uiTexture == 0 && pAssets != nullptr)
-        uiTexture = pAssets->GetDefaultTexture(CAssets::eDefaultWhite);
+    if (pMesh == nullptr || pModel == nullptr)
+        return;
+    const int32_t nMaterial = pMesh->QueryIntValue(pMesh->GetReferenceRecord());
+    const int32_t nMode = GetValueChoice(ePreviewOptions);
+    float* c = g_cConstantBuffer.m_afValues;
+    c[c_nBlendLayerFloat] = 0.0f;
+    c[c_nConversionBakeFloat] = 1.0f;
     GLint anViewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, anViewport);
-    glEnable(GL_SCISSOR_TEST);
     glScissor(anViewport[0] + static_cast<GLint>(x), anViewport[1] + static_cast<GLint>(y),
               static_cast<GLsizei>(fWidth), static_cast<GLsizei>(fHeight));
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, uiTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_TRIANGLES);
-    for (uint32_t k = 0; k < m_TilingSkin.m_uiNumIndices; ++k)
-    {
-        const uint32_t i = m_TilingSkin.m_pIndices[k];
-        if (i >= m_TilingSkin.m_uiNumVertices)
-            continue;
-        const EyeVec2 vUnwrap = m_TilingSkin.m_pVertexExtras[i].m_vTexCoords2;
-        const EyeVec2 vTexture = m_TilingSkin.m_pVertices[i].m_vTexCoords;
-        glTexCoord2f(vTexture.x, vTexture.y);
-        glVertex2f(x + fWidth * vUnwrap.x, y + fHeight * vUnwrap.y);
-    }
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_SCISSOR_TEST);
+    const SUnwrappedRect sRect{x, y, fWidth, fHeight};
+    if (nMode == 0 || nMode == 2)
+        DrawUnwrappedLayer(pModel, nMaterial, m_TilingSkin, sRect, EUnwrappedVertices::eWholeVertex, false);
+    if ((nMode == 0 || nMode == 1) && m_BlendSkin.m_uiNumIndices > 0)
+        DrawUnwrappedLayer(pModel, nMaterial, m_BlendSkin, sRect, EUnwrappedVertices::eWholeVertex, true,
+                           GetValueChoice(eBottomMask), GetValueChoice(eTopMask));
     glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void CConversionToolsNode::DrawTexturePreview()
@@ -118,8 +106,8 @@ void CConversionToolsNode::DrawTexturePreview()
         return;
     const float c = static_cast<float>(C), a = static_cast<float>(A);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT |
-                 GL_TEXTURE_BIT | GL_POLYGON_BIT);
-    glUseProgram(0);
+                 GL_TEXTURE_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT);
+    UnbindShaderProgram();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
@@ -130,20 +118,26 @@ void CConversionToolsNode::DrawTexturePreview()
     glPushMatrix();
     glLoadIdentity();
     glOrtho(0.0, static_cast<double>(W), 0.0, static_cast<double>(H), -10.0, 10.0);
+    float afProjection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    // The tiles are drawn in the panel's projection; the block's matrices, shadow strength and switches
+    // are the scene's again once the panel is done.
+    float* pc = g_cConstantBuffer.m_afValues;
+    const float fConversionBake = pc[c_nConversionBakeFloat];
+    std::optional<CUnwrappedPictureBlock> cBlock(std::in_place, afProjection);
 
     // The backdrop, then each tile with its bar and the markers of its ends.
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     FillRect(45.0f, 45.0f, c + 55.0f, static_cast<float>(F) * a + 55.0f);
     glLineWidth(1.0f);
-    const int32_t nMode = GetValueChoice(ePreviewOptions);
     for (int32_t t = 0; t < F; ++t)
     {
         const float J = 50.0f + static_cast<float>(t) * a;
-        if (nMode != 1)
-            DrawTilePreview(50.0f, J, c, a);
+        DrawTilePreview(50.0f, J, c, a);
+        glDisable(GL_TEXTURE_2D);
         glColor4f(1.0f, 0.6f, 0.8f, 1.0f);
         FillRect(c + 50.0f, J, c + 55.0f, J + a);
         glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
@@ -185,11 +179,17 @@ void CConversionToolsNode::DrawTexturePreview()
         glEnd();
     }
 
+    cBlock.reset();
+    // The switch would leave the whole scene flat and unlit in the next frame: it goes back to what it
+    // was (a bake sets it itself). The blend-layer value ends at 0.
+    pc[c_nConversionBakeFloat] = fConversionBake;
+    pc[c_nBlendLayerFloat] = 0.0f;
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
+    UnbindShaderProgram();
 }
 
 void CConversionToolsNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)

@@ -220,11 +220,20 @@ void CTopoHelper::Draw(SViewState* pView, bool bPicking)
     glDisable(GL_BLEND);
     glDisable(GL_POINT_SMOOTH);
     // In front of everything, the mesh the point sits in too: the dot is written at the nearest depth,
-    // so that a click on it picks the dot, not the geometry around it.
+    // so that a click on it picks the dot, not the geometry around it. Not in the pick pass while the
+    // user navigates: the point the view turns about is then the surface under the cursor, and a dot
+    // inside the mesh sits at its own depth behind it.
+    const bool bPickPass = pView->m_bPickRender || bPicking;
+    const bool bInFront = !(bPickPass && g_pSysApp != nullptr && g_pSysApp->IsNavigating(0));
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
-    glDepthRange(0.0, 0.0);
+    if (bInFront)
+    {
+        glDepthFunc(GL_ALWAYS);
+        glDepthRange(0.0, 0.0);
+    }
+    else
+        glDepthFunc(GL_LEQUAL);
     EyeDisplayObject::DisableClipPlanes();
     const auto Dot = [](float fSize, float r, float g, float b)
     {

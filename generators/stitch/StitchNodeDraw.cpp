@@ -11,6 +11,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/ViewState.h"
+#include "generators/common/UnwrappedPicture.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/NodeKindSupport.h"
@@ -524,43 +525,6 @@ void CStitchNode::DrawBakePreview()
     glPopAttrib();
 }
 
-namespace
-{
-// The triangles of a skin at their unwrapped places: its side coordinates (u, v), the first two values
-// of its side records, land at (x0 + u w, y0 + v h). The LOD data carries the place too (so
-// that a level-of-detail slide leaves it) with the vertex's blend weight; unpainted, no wind.
-void DrawUnwrappedSkin(const CSkin& rSkin, float x0, float y0, float w, float h)
-{
-    if (rSkin.m_pVertices == nullptr || rSkin.m_pVertexExtras == nullptr || rSkin.m_pIndices == nullptr)
-        return;
-    glBegin(GL_TRIANGLES);
-    const uint32_t uiEnd = rSkin.m_uiNumIndices / 3 * 3;
-    for (uint32_t k = 0; k < uiEnd; ++k)
-    {
-        const uint32_t i = rSkin.m_pIndices[k];
-        if (i >= rSkin.m_uiNumVertices)
-            continue;
-        const SSkinVertex& v = rSkin.m_pVertices[i];
-        const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
-        const EyeVec2 uv = rExtra.m_vTexCoords2;
-        const float x = x0 + uv.x * w, y = y0 + uv.y * h;
-        glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
-        glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
-        glVertexAttrib3f(3, v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z);
-        glVertexAttrib4f(4, v.m_vTexCoords.x, v.m_vTexCoords.y, 0.0f, 0.0f);
-        glVertexAttrib4f(5, x, y, 0.0f, v.m_fLodDataW);
-        for (GLuint a = 6; a <= 9; ++a)
-            glVertexAttrib4f(a, 0.0f, 0.0f, 0.0f, 0.0f);
-        glVertexAttrib4f(10, 0.0f, 0.0f, 0.0f, 0.0f);
-        glVertexAttrib4f(11, 0.0f, 0.0f, 0.0f, 0.0f);
-        glVertexAttrib4f(0, x, y, 0.0f, 1.0f);
-    }
-    glEnd();
-    glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 1.0f);
-    glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 1.0f);
-}
-} // namespace
-
 void CStitchNode::DrawBandTexturePreview()
 {
     const float fURange = m_afChildTexRange[1] - m_afChildTexRange[0];
@@ -614,60 +578,22 @@ void CStitchNode::DrawBandTexturePreview()
     glEnable(GL_SCISSOR_TEST);
     glScissor(anViewport[0] + 50, anViewport[1] + 50, static_cast<GLsizei>(g), static_cast<GLsizei>(g * e));
 
-    // The block's first matrix becomes the picture's projection; the layers below are drawn in it. The
-    // view's eye matrix becomes the identity and depth shadows go off, so that neither the scene's fog
-    // nor its shadow map falls on a flat picture.
-    float* c = g_cConstantBuffer.m_afValues;
-    constexpr int c_nEyeMatrix = 32;
-    constexpr int c_nShadowStrength = 4 * 94 + 1;
-    float afSavedMatrices[48];
-    std::copy(c, c + 48, afSavedMatrices);
-    const float fSavedBlendLayer = c[c_nBlendLayerFloat];
-    const float fSavedShadow = c[c_nShadowStrength];
-    g_cConstantBuffer.SetMatrix(0, afProjection);
-    EyeMatrix4 cIdentity;
-    cIdentity.SetIdentity();
-    g_cConstantBuffer.SetMatrix(c_nEyeMatrix, cIdentity.Data());
-    c[c_nShadowStrength] = 0.0f;
-    c[c_nBlendLayerFloat] = 0.0f;
-    const int32_t nShow = GetValueChoice(eBandBlendShow);
-    auto SetMaterial = [pModel](int32_t nId)
+    // The layers are drawn in the picture's projection, the background in the child's material, the
+    // parent's surface over it through the band mask (on both mask units) in the parent's.
     {
-        if (g_sBatchDrawServices.m_pfnSetDrawMaterial != nullptr && pModel != nullptr)
-            g_sBatchDrawServices.m_pfnSetDrawMaterial(pModel, MaterialOf(nId), 0);
-        // The material's sidedness does not apply to a flat picture whose triangles may face either way.
-        glDisable(GL_CULL_FACE);
-    };
-    if (nShow == 0 || nShow == 2)
-    {
-        SetMaterial(m_anMaterialIds[eChildMaterialId]);
-        if (BindModelShader(pModel, 0, false, false, false))
+        const CUnwrappedPictureBlock cBlock(afProjection);
+        const SUnwrappedRect sRect{50.0f, 50.0f, g, g * e};
+        const int32_t nShow = GetValueChoice(eBandBlendShow);
+        if (nShow == 0 || nShow == 2)
+            DrawUnwrappedLayer(pModel, m_anMaterialIds[eChildMaterialId], m_aBandSkins[0], sRect,
+                               EUnwrappedVertices::ePlaceOnly, false);
+        if (nShow == 0 || nShow == 1)
         {
-            DrawUnwrappedSkin(m_aBandSkins[0], 50.0f, 50.0f, g, g * e);
-            UnbindModelShader();
+            const int32_t nMask = GetValueChoice(eBandBlendMask);
+            DrawUnwrappedLayer(pModel, m_anMaterialIds[eParentMaterialId], m_aBandSkins[3], sRect,
+                               EUnwrappedVertices::ePlaceOnly, true, nMask, nMask);
         }
     }
-    if (nShow == 0 || nShow == 1)
-    {
-        c[c_nBlendLayerFloat] = 1.0f;
-        // The band mask breaks the layer's edge up as the band's bake does, on both mask units. Bound
-        // before the material: a mask's first load leaves its own texture on unit 0.
-        const int32_t nMask = GetValueChoice(eBandBlendMask);
-        BindBlendMaskTexture(nMask, 0);
-        BindBlendMaskTexture(nMask, 1);
-        SetMaterial(m_anMaterialIds[eParentMaterialId]);
-        glDisable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
-        if (BindModelShader(pModel, 1, false, false, false))
-        {
-            DrawUnwrappedSkin(m_aBandSkins[3], 50.0f, 50.0f, g, g * e);
-            UnbindModelShader();
-        }
-    }
-    std::copy(afSavedMatrices, afSavedMatrices + 48, c);
-    c[c_nBlendLayerFloat] = fSavedBlendLayer;
-    c[c_nShadowStrength] = fSavedShadow;
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -72,6 +72,14 @@ std::string FormatWindModeDefines(int nMode);
 // blend programs (kinds 1 and 21) and the texture-preview program then take their alpha from the
 // vertex's blend weight through the blend masks; 0 otherwise.
 constexpr int c_nBlendLayerFloat = 4 * 153 + 1;
+// The conversion switch beside it (float index): 1 while the mesh converter draws its preview tiles
+// or bakes its maps. Its vertices are flat pictures of an unwrapped region (x and y the place, z the
+// normalised height): the render-mode programs then place them as given (no wind, no level-of-detail
+// slide, no turntable or lens), shade them unlit with no shadow or fog, as the bake writes the colour
+// map, and take a blend layer's weight from the converter's blend weight (the second word of the first
+// wind block) instead of the LOD data; the texture-preview program takes the same weight for the blend
+// alpha of the bake. 0 otherwise.
+constexpr int c_nConversionBakeFloat = 4 * 153 + 2;
 
 // Binds a slot of a batch kind: 1 with bDepth, else 2 with either flat-colour flag, else 0.
 bool BindModelShader(CTreeModel* pModel, int nKind, bool bDepth, bool bFlatColor, bool bFlatColor2);

@@ -28,6 +28,8 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
     }
     bool AcceptsChildGenerators() override { return true; }
     float GetLength() override { return s_cCylinder.m_fLength; }
+    // The mesh's material (the converter draws and bakes the region in it).
+    int32_t QueryIntValue(int32_t) override { return s_nMaterial; }
     void ComputeNode() override
     {
         m_bValidPosition = ComputeStartFrame(nullptr);
@@ -46,6 +48,7 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
         return c;
     }();
     static inline bool m_bConvertible = true;
+    static inline int32_t s_nMaterial = 0;
     CSkin m_cSkin;
 
   protected:
