@@ -7,6 +7,7 @@
 #include "bench/BenchApp.h"
 #include "generators/cage/CageNode.h"
 #include "generators/cap/CapNode.h"
+#include "tests/support/SkinChecksum.h"
 
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
@@ -16,7 +17,6 @@
 #include <omp.h>
 
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,28 +60,6 @@ class CTubeSource : public CCapNode
     bool NeedsPrepass() override { return true; }
 };
 
-// A 32-bit FNV-1a sum over what the pass wrote into a skin (vertices, side records but their reserved
-// word, indices, box): the same figure before and after a change to the pass says its output stayed.
-double SkinChecksum(const CSkin& r)
-{
-    uint32_t h = 2166136261u;
-    auto Add = [&h](const void* p, size_t n)
-    {
-        for (size_t k = 0; k < n; ++k)
-            h = (h ^ static_cast<const unsigned char*>(p)[k]) * 16777619u;
-    };
-    if (r.m_uiNumVertices > 0)
-        Add(r.m_pVertices, r.m_uiNumVertices * sizeof(SSkinVertex));
-    for (uint32_t i = 0; i < r.m_uiNumVertices; ++i)
-        Add(&r.m_pVertexExtras[i], offsetof(SSkinVertexExtra, m_uiReserved));
-    if (r.m_uiNumIndices > 0)
-        Add(r.m_pIndices, r.m_uiNumIndices * sizeof(uint32_t));
-    if (r.m_uiNumQuadIndices > 0)
-        Add(r.m_pQuadIndices, r.m_uiNumQuadIndices * sizeof(uint32_t));
-    Add(&r.m_cBounds, sizeof(r.m_cBounds));
-    return static_cast<double>(h);
-}
-
 // range(1) 1: the cage forgets its refined layout before each pass, as after a change of the quads.
 void BM_CagePass(benchmark::State& state)
 {
@@ -105,7 +83,10 @@ void BM_CagePass(benchmark::State& state)
     omp_set_num_threads(nBefore);
     state.counters["control_quads"] = static_cast<double>(cSource.m_vCageQuads.size());
     state.counters["triangles"] = static_cast<double>(cSource.m_sLod0.m_cLip.GetTriangleCount());
-    state.counters["checksum"] = SkinChecksum(cSource.m_sLod0.m_cLip);
+    // The sum over what the pass wrote into the skin, folded to 32 bits (a counter is a double): the same
+    // figure before and after a change to the pass says its output stayed.
+    const uint64_t uiSum = SkinChecksum(cSource.m_sLod0.m_cLip);
+    state.counters["checksum"] = static_cast<double>(static_cast<uint32_t>(uiSum ^ (uiSum >> 32)));
 }
 BENCHMARK(BM_CagePass)
     ->ArgNames({"threads", "new_layout"})
