@@ -174,6 +174,8 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     EyeVec3 m_vErrorPoint;
     SEditableValue m_aDerivedValues[eRecordCount];
     std::vector<uint32_t> m_aSeedValues;
+    // The sources of the last build, whose quad and index buffers the same sources take again.
+    std::vector<SCageSource> m_vSpareSources;
     // The output's working buffers of the last build, for the next.
     std::unique_ptr<SCageOutputBuffers> m_pOutputBuffers;
 

@@ -308,6 +308,8 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
                 SCageCorner& r = rOut.m_aCorners[c];
                 r.m_vPosition = rCorner.m_vPosition;
                 r.m_vAfterOffset = rCorner.m_vSums;
+                // Every field is written: the list may hold another build's quads.
+                r.m_vBeforeOffset = EyeVec3();
                 r.m_fRelax = rCorner.m_fRelax;
                 r.m_vTexCoords = rCorner.m_vTexCoords;
                 std::copy(std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind), r.m_afWind);
@@ -336,6 +338,22 @@ void CCageNode::BuildSurface()
     m_vQuadSources.clear();
     m_vQuadRecords.clear();
 
+    // A source of the last build takes its buffers again (allocated and paged in already).
+    std::sort(m_vSpareSources.begin(), m_vSpareSources.end(),
+              [](const SCageSource& a, const SCageSource& b) { return a.m_pNode < b.m_pNode; });
+    for (SCageSource& rSource : m_vSources)
+    {
+        const auto it = std::lower_bound(m_vSpareSources.begin(), m_vSpareSources.end(), rSource.m_pNode,
+                                         [](const SCageSource& a, const CNode* p) { return a.m_pNode < p; });
+        if (it != m_vSpareSources.end() && it->m_pNode == rSource.m_pNode)
+        {
+            rSource.m_vQuads.swap(it->m_vQuads);
+            for (int s = 0; s < 2; ++s)
+                rSource.m_avIndices[s].swap(it->m_avIndices[s]);
+            it->m_pNode = nullptr;
+        }
+    }
+    m_vSpareSources.clear();
     for (SCageSource& rSource : m_vSources)
         ReadCageQuads(rSource.m_pNode, rSource.m_vQuads);
     std::stable_sort(m_vSources.begin(), m_vSources.end(), SourceBefore);
