@@ -31,6 +31,9 @@ constexpr int32_t c_nMessageInternal = 92;
 
 constexpr int c_nRelaxIterations = 10;
 
+// A source with this many quads has them read over the threads.
+constexpr int64_t c_nMinParallelQuads = 4096;
+
 bool IsFinite(const EyeVec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -255,17 +258,26 @@ bool SourceBefore(const SCageSource& a, const SCageSource& b)
 
 void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
 {
-    vQuads.clear();
+    // The list keeps its buffer: the quads read write every field of the ones it holds.
     if (pSource == nullptr)
+    {
+        vQuads.clear();
         return;
+    }
     if (CCapNode* pCap = dynamic_cast<CCapNode*>(pSource))
     {
         const auto* pList = static_cast<const std::vector<SCageSourceQuad>*>(pCap->GetPrepassSpine());
         if (pList == nullptr)
-            return;
-        vQuads.resize(pList->size());
-        for (size_t q = 0; q < pList->size(); ++q)
         {
+            vQuads.clear();
+            return;
+        }
+        vQuads.resize(pList->size());
+        const int64_t nQuads = static_cast<int64_t>(pList->size());
+#pragma omp parallel for schedule(static) if (nQuads >= c_nMinParallelQuads)
+        for (int64_t n = 0; n < nQuads; ++n)
+        {
+            const size_t q = static_cast<size_t>(n);
             const SCageSourceQuad& rIn = (*pList)[q];
             SCageQuad& rOut = vQuads[q];
             rOut.m_pSource = pSource;
@@ -291,10 +303,16 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
         const auto* pSubD = static_cast<const SBranchSubDData*>(pBranch->GetPrepassRecord());
         const auto* pList = static_cast<const std::vector<SBranchCageFace>*>(pBranch->GetPrepassSpine());
         if (pSubD == nullptr || pList == nullptr)
-            return;
-        vQuads.resize(pList->size());
-        for (size_t q = 0; q < pList->size(); ++q)
         {
+            vQuads.clear();
+            return;
+        }
+        vQuads.resize(pList->size());
+        const int64_t nQuads = static_cast<int64_t>(pList->size());
+#pragma omp parallel for schedule(static) if (nQuads >= c_nMinParallelQuads)
+        for (int64_t n = 0; n < nQuads; ++n)
+        {
+            const size_t q = static_cast<size_t>(n);
             const SBranchCageFace& rIn = (*pList)[q];
             SCageQuad& rOut = vQuads[q];
             rOut.m_pSource = pSource;
@@ -308,7 +326,6 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
                 SCageCorner& r = rOut.m_aCorners[c];
                 r.m_vPosition = rCorner.m_vPosition;
                 r.m_vAfterOffset = rCorner.m_vSums;
-                // Every field is written: the list may hold another build's quads.
                 r.m_vBeforeOffset = EyeVec3();
                 r.m_fRelax = rCorner.m_fRelax;
                 r.m_vTexCoords = rCorner.m_vTexCoords;

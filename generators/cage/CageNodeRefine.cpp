@@ -157,7 +157,10 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         SortCornersByPoint(vFaces.data(), nCorners, static_cast<size_t>(nPoints), vStarts, vByPoint);
         // Each corner's first corner at its point with the same values, then numbers in corner order.
         std::vector<uint32_t> vFirst(nCorners);
-        for (size_t p = 0; p < static_cast<size_t>(nPoints); ++p)
+#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
+        for (int64_t n = 0; n < static_cast<int64_t>(nPoints); ++n)
+        {
+            const size_t p = static_cast<size_t>(n);
             for (uint32_t a = vStarts[p]; a < vStarts[p + 1]; ++a)
             {
                 const uint32_t k = vByPoint[a];
@@ -173,6 +176,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                     }
                 }
             }
+        }
         for (size_t k = 0; k < nCorners; ++k)
             if (vFirst[k] == k)
             {
