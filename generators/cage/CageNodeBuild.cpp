@@ -78,9 +78,9 @@ class CWeldGrid
 
     int32_t Find(const EyeVec3& v, const std::vector<EyeVec3>& vPoints) const
     {
-        int64_t anCell[3];
+        int32_t anCell[3];
         for (int k = 0; k < 3; ++k)
-            anCell[k] = static_cast<int64_t>(std::floor(double((&v.x)[k]) / m_dCell));
+            anCell[k] = CellNumber(std::floor(double((&v.x)[k]) / m_dCell));
         int32_t nFound = -1;
         for (int32_t e = m_vSlots[Slot(anCell)].m_nHead; e >= 0;
              e = m_vEntries[static_cast<size_t>(e)].m_nNext)
@@ -95,9 +95,9 @@ class CWeldGrid
     // Points are added in index order.
     void Add(const EyeVec3& v, int32_t nPoint)
     {
-        int64_t anLow[3], anHigh[3];
+        int32_t anLow[3], anHigh[3];
         Cells(v, anLow, anHigh);
-        int64_t anCell[3];
+        int32_t anCell[3];
         for (anCell[0] = anLow[0]; anCell[0] <= anHigh[0]; ++anCell[0])
             for (anCell[1] = anLow[1]; anCell[1] <= anHigh[1]; ++anCell[1])
                 for (anCell[2] = anLow[2]; anCell[2] <= anHigh[2]; ++anCell[2])
@@ -115,11 +115,14 @@ class CWeldGrid
     }
 
   private:
+    // A cell's number per coordinate fits in 32 bits (16 bytes a slot): no coordinate is more than 2^24
+    // roundings of the largest, and a cell is more than 16 of them wide.
     struct SSlot
     {
-        int64_t m_anCell[3] = {0, 0, 0};
+        int32_t m_anCell[3] = {0, 0, 0};
         int32_t m_nHead = -1;
     };
+    static int32_t CellNumber(double dFloor) { return static_cast<int32_t>(dFloor); }
     struct SEntry
     {
         int32_t m_nPoint;
@@ -127,20 +130,19 @@ class CWeldGrid
     };
 
     // The cells a point's partners may lie in, per coordinate.
-    void Cells(const EyeVec3& v, int64_t* pLow, int64_t* pHigh) const
+    void Cells(const EyeVec3& v, int32_t* pLow, int32_t* pHigh) const
     {
         for (int k = 0; k < 3; ++k)
         {
             const double d = double((&v.x)[k]) / m_dCell;
             const double dFloor = std::floor(d);
-            const int64_t n = static_cast<int64_t>(dFloor);
-            pLow[k] = d - dFloor < m_dNear ? n - 1 : n;
-            pHigh[k] = dFloor + 1.0 - d < m_dNear ? n + 1 : n;
+            pLow[k] = CellNumber(d - dFloor < m_dNear ? dFloor - 1.0 : dFloor);
+            pHigh[k] = CellNumber(dFloor + 1.0 - d < m_dNear ? dFloor + 1.0 : dFloor);
         }
     }
 
     // The slot of a cell: its own or the empty one where it would go.
-    size_t Slot(const int64_t* pCell) const
+    size_t Slot(const int32_t* pCell) const
     {
         uint64_t h = static_cast<uint64_t>(pCell[0]) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<uint64_t>(pCell[1]) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
