@@ -572,12 +572,25 @@ void CCageNode::BuildSurface()
     try
     {
         const size_t nQuads = m_vQuadCorners.size() / 4;
-        CEdgeSet setEdges(nQuads * 4);
         std::vector<int32_t> vFaces;
-        vFaces.reserve(m_vQuadCorners.size());
         std::vector<int32_t> vFaceQuads;
-        vFaceQuads.reserve(nQuads);
-        for (size_t q = 0; q < nQuads; ++q)
+        // The checks read the corners' point numbers only: quads the kept layout took whole, with as
+        // many points, pass them again.
+        const bool bPassedBefore = m_pTopology != nullptr && m_pTopology->m_nPoints == nPoints &&
+                                   m_pTopology->m_vFaceQuads.size() == nQuads &&
+                                   m_pTopology->m_vFaces == m_vQuadCorners;
+        if (bPassedBefore)
+        {
+            vFaces = m_vQuadCorners;
+            vFaceQuads = m_pTopology->m_vFaceQuads;
+        }
+        CEdgeSet setEdges(bPassedBefore ? 0 : nQuads * 4);
+        if (!bPassedBefore)
+        {
+            vFaces.reserve(m_vQuadCorners.size());
+            vFaceQuads.reserve(nQuads);
+        }
+        for (size_t q = 0; q < nQuads && !bPassedBefore; ++q)
         {
             const int32_t* n = &m_vQuadCorners[4 * q];
             bool bBad = false;

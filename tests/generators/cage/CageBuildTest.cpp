@@ -865,3 +865,32 @@ TEST(CageBuild, EverySkinIsTheSameOnOneAndEightThreadsFreshOrRebuilt)
     }
     omp_set_num_threads(nThreads);
 }
+
+// A rebuild checks its quads again: two quads that passed, then one turned over (the shared edge runs
+// the same way twice), give the same messages as a fresh cage of the turned quads.
+TEST(CageBuild, ARebuildChecksQuadsThatChangedAgain)
+{
+    auto Quads = [](CQuadSource& r, bool bTurned)
+    {
+        r.m_vCageQuads.clear();
+        r.Add({EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)});
+        if (bTurned)
+            r.Add({EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(2, 1, 0), EyeVec3(2, 0, 0)});
+        else
+            r.Add({EyeVec3(1, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0)});
+    };
+    CQuadSource sRebuilt, sFresh;
+    SCageBuildFixture fRebuilt, fFresh;
+    fRebuilt.SetLevel(1);
+    fFresh.SetLevel(1);
+    Quads(sRebuilt, false);
+    fRebuilt.Build({&sRebuilt});
+    EXPECT_TRUE(fRebuilt.Messages().empty());
+    Quads(sRebuilt, true);
+    fRebuilt.Build({&sRebuilt});
+    Quads(sFresh, true);
+    fFresh.Build({&sFresh});
+    EXPECT_FALSE(fFresh.Messages().empty());
+    EXPECT_EQ(fRebuilt.Messages(), fFresh.Messages());
+    EXPECT_EQ(SkinChecksum(sRebuilt.m_sLod0.m_cLip), SkinChecksum(sFresh.m_sLod0.m_cLip));
+}
