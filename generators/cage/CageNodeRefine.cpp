@@ -651,8 +651,10 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     const size_t nKeys = 2 * nSources;
     const bool bParallelNumbers = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
     const size_t nMostRuns = bParallelNumbers ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
-    // Per run and key: new vertices, then corners; made into starts.
-    std::vector<uint32_t> vRunFirsts(nMostRuns * nKeys), vRunCorners(nMostRuns * nKeys);
+    // Per run and key: new vertices, then corners; made into starts. Each run's counters start a cache
+    // line of their own: the runs count on them side by side.
+    const size_t nRunStride = (nKeys + 15) / 16 * 16;
+    std::vector<uint32_t> vRunFirsts(nMostRuns * nRunStride), vRunCorners(nMostRuns * nRunStride);
     std::vector<uint32_t> vKeyFirsts(nKeys), vKeyCorners(nKeys);
     size_t nRuns = 1;
     // fn(f, i, s) for each face f of run r, in source order, with its source and skin index.
@@ -668,8 +670,8 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     };
     auto CountRun = [&](size_t r)
     {
-        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
-        uint32_t* pCorners = &vRunCorners[r * nKeys];
+        uint32_t* pFirsts = &vRunFirsts[r * nRunStride];
+        uint32_t* pCorners = &vRunCorners[r * nRunStride];
         std::fill(pFirsts, pFirsts + nKeys, 0u);
         std::fill(pCorners, pCorners + nKeys, 0u);
         ForRunFaces(r,
@@ -689,10 +691,10 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             uint32_t uiFirsts = 0, uiCorners = 0;
             for (size_t r = 0; r < nRuns; ++r)
             {
-                std::swap(uiFirsts, vRunFirsts[r * nKeys + nKey]);
-                uiFirsts += vRunFirsts[r * nKeys + nKey];
-                std::swap(uiCorners, vRunCorners[r * nKeys + nKey]);
-                uiCorners += vRunCorners[r * nKeys + nKey];
+                std::swap(uiFirsts, vRunFirsts[r * nRunStride + nKey]);
+                uiFirsts += vRunFirsts[r * nRunStride + nKey];
+                std::swap(uiCorners, vRunCorners[r * nRunStride + nKey]);
+                uiCorners += vRunCorners[r * nRunStride + nKey];
             }
             // Now each entry holds its run's start; the totals are kept apart.
             vKeyFirsts[nKey] = uiFirsts;
@@ -722,13 +724,13 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     };
     auto NumberRun = [&](size_t r)
     {
-        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
+        uint32_t* pFirsts = &vRunFirsts[r * nRunStride];
         ForRunFaces(r, [&](uint32_t f, size_t i, int s)
                     { NumberFace(f, i, s, pFirsts[2 * i + static_cast<size_t>(s)], false); });
     };
     auto IndexRun = [&](size_t r)
     {
-        uint32_t* pCorners = &vRunCorners[r * nKeys];
+        uint32_t* pCorners = &vRunCorners[r * nRunStride];
         ForRunFaces(r, [&](uint32_t f, size_t i, int s)
                     { IndexFace(f, i, s, pCorners[2 * i + static_cast<size_t>(s)]); });
     };
