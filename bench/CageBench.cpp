@@ -7,6 +7,7 @@
 #include "bench/BenchApp.h"
 #include "generators/cage/CageNode.h"
 #include "generators/cap/CapNode.h"
+#include "tests/support/SkinChecksum.h"
 
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
@@ -16,6 +17,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,10 @@ void BM_CagePass(benchmark::State& state)
     omp_set_num_threads(nBefore);
     state.counters["control_quads"] = static_cast<double>(cSource.m_vCageQuads.size());
     state.counters["triangles"] = static_cast<double>(cSource.m_sLod0.m_cLip.GetTriangleCount());
+    // The sum over what the pass wrote into the skin, folded to 32 bits (a counter is a double): the same
+    // figure before and after a change to the pass says its output stayed.
+    const uint64_t uiSum = SkinChecksum(cSource.m_sLod0.m_cLip);
+    state.counters["checksum"] = static_cast<double>(static_cast<uint32_t>(uiSum ^ (uiSum >> 32)));
 }
 BENCHMARK(BM_CagePass)
     ->ArgNames({"threads", "new_layout"})

@@ -145,6 +145,8 @@ void CCageNode::AddCageSource(CNode* pSource)
 
 void CCageNode::ResetCage()
 {
+    // The sources' buffers wait for the same sources' next build.
+    m_vSpareSources.swap(m_vSources);
     m_vSources.clear();
     m_vControlPoints.clear();
     m_vQuadCorners.clear();

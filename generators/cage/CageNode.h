@@ -56,6 +56,7 @@ struct SCageSource
 // the refined layout the next build may use again.
 struct SCageRefinement;
 struct SCageTopology;
+struct SCageOutputBuffers;
 
 // A source's control quads in the cage's format: a branch's subdivision faces (skin 0; a face a child's
 // attachment holds is not used), a cap's quads (skin 0 the lip, 1 the surface), or the list of
@@ -120,10 +121,14 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // Cuts a surface back into the skins of the sources: positions (three floats each), four position
     // indices per face, each face's control quad, and per face corner the number of its values in
     // pValues (seven each: u, v, four wind values, side value). With bSharedValues corners with one
-    // number carry the same values; else the numbers only say where to read them.
+    // number carry the same values; else the numbers only say where to read them. pPositionStarts and
+    // pCornersByPosition, when given, list the corners of each position in corner order (else they
+    // are found here).
     void WriteSourceSkins(const float* pPositions, size_t nPositions,
                           const std::vector<uint32_t>& vQuadIndices, const int32_t* pFaceQuads,
-                          const float* pValues, const int* pCornerValues, bool bSharedValues);
+                          const float* pValues, const int* pCornerValues, bool bSharedValues,
+                          const uint32_t* pPositionStarts = nullptr,
+                          const uint32_t* pCornersByPosition = nullptr);
     // The level the build will use once the generator budget is asked: the largest level at most
     // nLevel whose refined surface fits in what the generator may still take.
     int32_t BoundLevelByBudget(int32_t nLevel);
@@ -169,6 +174,10 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     EyeVec3 m_vErrorPoint;
     SEditableValue m_aDerivedValues[eRecordCount];
     std::vector<uint32_t> m_aSeedValues;
+    // The sources of the last build, whose quad and index buffers the same sources take again.
+    std::vector<SCageSource> m_vSpareSources;
+    // The output's working buffers of the last build, for the next.
+    std::unique_ptr<SCageOutputBuffers> m_pOutputBuffers;
 
   protected:
     const SNodeKindIdentity& GetIdentity() const override;

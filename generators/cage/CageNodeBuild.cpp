@@ -31,6 +31,9 @@ constexpr int32_t c_nMessageInternal = 92;
 
 constexpr int c_nRelaxIterations = 10;
 
+// A source with this many quads has them read over the threads.
+constexpr int64_t c_nMinParallelQuads = 4096;
+
 bool IsFinite(const EyeVec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -75,9 +78,9 @@ class CWeldGrid
 
     int32_t Find(const EyeVec3& v, const std::vector<EyeVec3>& vPoints) const
     {
-        int64_t anCell[3];
+        int32_t anCell[3];
         for (int k = 0; k < 3; ++k)
-            anCell[k] = static_cast<int64_t>(std::floor(double((&v.x)[k]) / m_dCell));
+            anCell[k] = CellNumber(std::floor(double((&v.x)[k]) / m_dCell));
         int32_t nFound = -1;
         for (int32_t e = m_vSlots[Slot(anCell)].m_nHead; e >= 0;
              e = m_vEntries[static_cast<size_t>(e)].m_nNext)
@@ -92,9 +95,9 @@ class CWeldGrid
     // Points are added in index order.
     void Add(const EyeVec3& v, int32_t nPoint)
     {
-        int64_t anLow[3], anHigh[3];
+        int32_t anLow[3], anHigh[3];
         Cells(v, anLow, anHigh);
-        int64_t anCell[3];
+        int32_t anCell[3];
         for (anCell[0] = anLow[0]; anCell[0] <= anHigh[0]; ++anCell[0])
             for (anCell[1] = anLow[1]; anCell[1] <= anHigh[1]; ++anCell[1])
                 for (anCell[2] = anLow[2]; anCell[2] <= anHigh[2]; ++anCell[2])
@@ -112,11 +115,14 @@ class CWeldGrid
     }
 
   private:
+    // A cell's number per coordinate fits in 32 bits (16 bytes a slot): no coordinate is more than 2^24
+    // roundings of the largest, and a cell is more than 16 of them wide.
     struct SSlot
     {
-        int64_t m_anCell[3] = {0, 0, 0};
+        int32_t m_anCell[3] = {0, 0, 0};
         int32_t m_nHead = -1;
     };
+    static int32_t CellNumber(double dFloor) { return static_cast<int32_t>(dFloor); }
     struct SEntry
     {
         int32_t m_nPoint;
@@ -124,20 +130,19 @@ class CWeldGrid
     };
 
     // The cells a point's partners may lie in, per coordinate.
-    void Cells(const EyeVec3& v, int64_t* pLow, int64_t* pHigh) const
+    void Cells(const EyeVec3& v, int32_t* pLow, int32_t* pHigh) const
     {
         for (int k = 0; k < 3; ++k)
         {
             const double d = double((&v.x)[k]) / m_dCell;
             const double dFloor = std::floor(d);
-            const int64_t n = static_cast<int64_t>(dFloor);
-            pLow[k] = d - dFloor < m_dNear ? n - 1 : n;
-            pHigh[k] = dFloor + 1.0 - d < m_dNear ? n + 1 : n;
+            pLow[k] = CellNumber(d - dFloor < m_dNear ? dFloor - 1.0 : dFloor);
+            pHigh[k] = CellNumber(dFloor + 1.0 - d < m_dNear ? dFloor + 1.0 : dFloor);
         }
     }
 
     // The slot of a cell: its own or the empty one where it would go.
-    size_t Slot(const int64_t* pCell) const
+    size_t Slot(const int32_t* pCell) const
     {
         uint64_t h = static_cast<uint64_t>(pCell[0]) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<uint64_t>(pCell[1]) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
@@ -255,17 +260,26 @@ bool SourceBefore(const SCageSource& a, const SCageSource& b)
 
 void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
 {
-    vQuads.clear();
+    // The list keeps its buffer: the quads read write every field of the ones it holds.
     if (pSource == nullptr)
+    {
+        vQuads.clear();
         return;
+    }
     if (CCapNode* pCap = dynamic_cast<CCapNode*>(pSource))
     {
         const auto* pList = static_cast<const std::vector<SCageSourceQuad>*>(pCap->GetPrepassSpine());
         if (pList == nullptr)
-            return;
-        vQuads.resize(pList->size());
-        for (size_t q = 0; q < pList->size(); ++q)
         {
+            vQuads.clear();
+            return;
+        }
+        vQuads.resize(pList->size());
+        const int64_t nQuads = static_cast<int64_t>(pList->size());
+#pragma omp parallel for schedule(static) if (nQuads >= c_nMinParallelQuads)
+        for (int64_t n = 0; n < nQuads; ++n)
+        {
+            const size_t q = static_cast<size_t>(n);
             const SCageSourceQuad& rIn = (*pList)[q];
             SCageQuad& rOut = vQuads[q];
             rOut.m_pSource = pSource;
@@ -291,10 +305,16 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
         const auto* pSubD = static_cast<const SBranchSubDData*>(pBranch->GetPrepassRecord());
         const auto* pList = static_cast<const std::vector<SBranchCageFace>*>(pBranch->GetPrepassSpine());
         if (pSubD == nullptr || pList == nullptr)
-            return;
-        vQuads.resize(pList->size());
-        for (size_t q = 0; q < pList->size(); ++q)
         {
+            vQuads.clear();
+            return;
+        }
+        vQuads.resize(pList->size());
+        const int64_t nQuads = static_cast<int64_t>(pList->size());
+#pragma omp parallel for schedule(static) if (nQuads >= c_nMinParallelQuads)
+        for (int64_t n = 0; n < nQuads; ++n)
+        {
+            const size_t q = static_cast<size_t>(n);
             const SBranchCageFace& rIn = (*pList)[q];
             SCageQuad& rOut = vQuads[q];
             rOut.m_pSource = pSource;
@@ -308,6 +328,7 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
                 SCageCorner& r = rOut.m_aCorners[c];
                 r.m_vPosition = rCorner.m_vPosition;
                 r.m_vAfterOffset = rCorner.m_vSums;
+                r.m_vBeforeOffset = EyeVec3();
                 r.m_fRelax = rCorner.m_fRelax;
                 r.m_vTexCoords = rCorner.m_vTexCoords;
                 std::copy(std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind), r.m_afWind);
@@ -336,6 +357,22 @@ void CCageNode::BuildSurface()
     m_vQuadSources.clear();
     m_vQuadRecords.clear();
 
+    // A source of the last build takes its buffers again (allocated and paged in already).
+    std::sort(m_vSpareSources.begin(), m_vSpareSources.end(),
+              [](const SCageSource& a, const SCageSource& b) { return a.m_pNode < b.m_pNode; });
+    for (SCageSource& rSource : m_vSources)
+    {
+        const auto it = std::lower_bound(m_vSpareSources.begin(), m_vSpareSources.end(), rSource.m_pNode,
+                                         [](const SCageSource& a, const CNode* p) { return a.m_pNode < p; });
+        if (it != m_vSpareSources.end() && it->m_pNode == rSource.m_pNode)
+        {
+            rSource.m_vQuads.swap(it->m_vQuads);
+            for (int s = 0; s < 2; ++s)
+                rSource.m_avIndices[s].swap(it->m_avIndices[s]);
+            it->m_pNode = nullptr;
+        }
+    }
+    m_vSpareSources.clear();
     for (SCageSource& rSource : m_vSources)
         ReadCageQuads(rSource.m_pNode, rSource.m_vQuads);
     std::stable_sort(m_vSources.begin(), m_vSources.end(), SourceBefore);
@@ -535,12 +572,25 @@ void CCageNode::BuildSurface()
     try
     {
         const size_t nQuads = m_vQuadCorners.size() / 4;
-        CEdgeSet setEdges(nQuads * 4);
         std::vector<int32_t> vFaces;
-        vFaces.reserve(m_vQuadCorners.size());
         std::vector<int32_t> vFaceQuads;
-        vFaceQuads.reserve(nQuads);
-        for (size_t q = 0; q < nQuads; ++q)
+        // The checks read the corners' point numbers only: quads the kept layout took whole, with as
+        // many points, pass them again.
+        const bool bPassedBefore = m_pTopology != nullptr && m_pTopology->m_nPoints == nPoints &&
+                                   m_pTopology->m_vFaceQuads.size() == nQuads &&
+                                   m_pTopology->m_vFaces == m_vQuadCorners;
+        if (bPassedBefore)
+        {
+            vFaces = m_vQuadCorners;
+            vFaceQuads = m_pTopology->m_vFaceQuads;
+        }
+        CEdgeSet setEdges(bPassedBefore ? 0 : nQuads * 4);
+        if (!bPassedBefore)
+        {
+            vFaces.reserve(m_vQuadCorners.size());
+            vFaceQuads.reserve(nQuads);
+        }
+        for (size_t q = 0; q < nQuads && !bPassedBefore; ++q)
         {
             const int32_t* n = &m_vQuadCorners[4 * q];
             bool bBad = false;

@@ -69,6 +69,25 @@ struct SCornerVertexKey
     }
 };
 
+// The corners of each point in corner order (a counting sort by point): those of point p are
+// vByPoint[vStarts[p]] up to vByPoint[vStarts[p + 1]].
+template <class TIndex>
+void SortCornersByPoint(const TIndex* pCorners, size_t nCorners, size_t nPoints,
+                        std::vector<uint32_t>& vStarts, std::vector<uint32_t>& vByPoint)
+{
+    vStarts.assign(nPoints + 1, 0);
+    for (size_t k = 0; k < nCorners; ++k)
+        ++vStarts[static_cast<size_t>(pCorners[k]) + 1];
+    for (size_t p = 0; p < nPoints; ++p)
+        vStarts[p + 1] += vStarts[p];
+    vByPoint.resize(nCorners);
+    // Each start moves on to the next point's while its corners are placed, then all go back one.
+    for (size_t k = 0; k < nCorners; ++k)
+        vByPoint[vStarts[static_cast<size_t>(pCorners[k])]++] = static_cast<uint32_t>(k);
+    for (size_t p = nPoints; p > 0; --p)
+        vStarts[p] = vStarts[p - 1];
+    vStarts[0] = 0;
+}
 } // namespace
 
 int32_t CCageNode::BoundLevelByBudget(int32_t nLevel)
@@ -134,18 +153,14 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     std::vector<SFaceVaryingValues> vValues;
     vValues.reserve(nCorners);
     {
-        std::vector<uint32_t> vStarts(static_cast<size_t>(nPoints) + 1, 0);
-        for (int32_t n : vFaces)
-            ++vStarts[static_cast<size_t>(n) + 1];
-        for (size_t p = 0; p < static_cast<size_t>(nPoints); ++p)
-            vStarts[p + 1] += vStarts[p];
-        std::vector<uint32_t> vByPoint(nCorners);
-        std::vector<uint32_t> vFill(vStarts.begin(), vStarts.end() - 1);
-        for (size_t k = 0; k < nCorners; ++k)
-            vByPoint[vFill[static_cast<size_t>(vFaces[k])]++] = static_cast<uint32_t>(k);
+        std::vector<uint32_t> vStarts, vByPoint;
+        SortCornersByPoint(vFaces.data(), nCorners, static_cast<size_t>(nPoints), vStarts, vByPoint);
         // Each corner's first corner at its point with the same values, then numbers in corner order.
         std::vector<uint32_t> vFirst(nCorners);
-        for (size_t p = 0; p < static_cast<size_t>(nPoints); ++p)
+#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
+        for (int64_t n = 0; n < static_cast<int64_t>(nPoints); ++n)
+        {
+            const size_t p = static_cast<size_t>(n);
             for (uint32_t a = vStarts[p]; a < vStarts[p + 1]; ++a)
             {
                 const uint32_t k = vByPoint[a];
@@ -161,6 +176,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                     }
                 }
             }
+        }
         for (size_t k = 0; k < nCorners; ++k)
             if (vFirst[k] == k)
             {
@@ -226,12 +242,13 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         }
         pTopology->m_vFinestQuads = std::move(vQuadOfFace);
 
-        // The finest level's faces address the whole buffer: its vertices follow those of the levels
-        // before.
+        // The finest level's vertices follow those of the levels before.
         uint32_t uiFirst = 0;
         for (int L = 0; L < nLevel; ++L)
             uiFirst += static_cast<uint32_t>(rNew.GetLevel(L).GetNumVertices());
         const Far::TopologyLevel& rLast = rNew.GetLevel(nLevel);
+        pTopology->m_uiFinestFirst = uiFirst;
+        pTopology->m_uiFinestVertices = static_cast<uint32_t>(rLast.GetNumVertices());
         const int nLastFaces = rLast.GetNumFaces();
         std::vector<uint32_t>& vCorners = pTopology->m_vFinestCorners;
         vCorners.assign(4 * static_cast<size_t>(nLastFaces), 0);
@@ -241,8 +258,10 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             const Far::ConstIndexArray aVertices = rLast.GetFaceVertices(f);
             for (int c = 0; c < 4 && c < aVertices.size(); ++c)
                 vCorners[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
-                    uiFirst + static_cast<uint32_t>(aVertices[c]);
+                    static_cast<uint32_t>(aVertices[c]);
         }
+        SortCornersByPoint(vCorners.data(), vCorners.size(), pTopology->m_uiFinestVertices,
+                           pTopology->m_vVertexStarts, pTopology->m_vCornersByVertex);
         // The refiner lists the face-varying values of a level of quads four a face, one face after
         // the other; should it not, they are copied so.
         bool bPacked = nLastFaces > 0;
@@ -285,6 +304,8 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         pPoints[i].m_af[1] = P.y;
         pPoints[i].m_af[2] = P.z;
     }
+    const int nFinestFaces = rRefiner.GetLevel(nLevel).GetNumFaces();
+    const int nMostThreads = omp_get_max_threads();
     // The positions and the face-varying values refine side by side: both only read the refiner, and
     // every buffer is made before.
     const Far::PrimvarRefiner cPrimvar(rRefiner);
@@ -293,8 +314,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     for (int L = 1; L <= nLevel; ++L)
         vLevelValues[static_cast<size_t>(L)].resize(
             static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
-    const bool bSideBySide =
-        rRefiner.GetLevel(nLevel).GetNumFaces() >= c_nMinParallelSkinItems && omp_get_max_threads() > 1;
+    const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
 #pragma omp parallel sections num_threads(2) if (bSideBySide)
     {
 #pragma omp section
@@ -325,10 +345,12 @@ void CCageNode::WriteRefinedSkins()
     if (m_pRefinement == nullptr || m_pRefinement->m_pTopology == nullptr)
         return;
     const SCageTopology& rTopology = *m_pRefinement->m_pTopology;
-    WriteSourceSkins(m_pRefinement->m_vPositions.data(), m_pRefinement->m_vPositions.size() / 3,
-                     rTopology.m_vFinestCorners, rTopology.m_vFinestQuads.data(),
+    WriteSourceSkins(m_pRefinement->m_vPositions.data() + 3 * static_cast<size_t>(rTopology.m_uiFinestFirst),
+                     rTopology.m_uiFinestVertices, rTopology.m_vFinestCorners,
+                     rTopology.m_vFinestQuads.data(),
                      m_pRefinement->m_vValues.empty() ? nullptr : m_pRefinement->m_vValues[0].m_af,
-                     rTopology.m_pFinestValues, true);
+                     rTopology.m_pFinestValues, true, rTopology.m_vVertexStarts.data(),
+                     rTopology.m_vCornersByVertex.data());
 }
 
 void CCageNode::WriteCageSkins()
@@ -369,7 +391,8 @@ void CCageNode::WriteCageSkins()
 
 void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
                                  const std::vector<uint32_t>& vQuadIndices, const int32_t* pFaceQuads,
-                                 const float* pValues, const int* pCornerValues, bool bSharedValues)
+                                 const float* pValues, const int* pCornerValues, bool bSharedValues,
+                                 const uint32_t* pPositionStarts, const uint32_t* pCornersByPosition)
 {
     const size_t nFaces = vQuadIndices.size() / 4;
     const size_t nQuads = m_vQuadRecords.size();
@@ -380,18 +403,19 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     // u, v, the four wind values and the side value of a corner.
     auto Values = [pValues, pCornerValues](size_t nCorner)
     { return pValues + c_nFaceVaryingValues * static_cast<size_t>(pCornerValues[nCorner]); };
+    if (m_pOutputBuffers == nullptr)
+        m_pOutputBuffers = std::make_unique<SCageOutputBuffers>();
+    SCageOutputBuffers& rBuffers = *m_pOutputBuffers;
 
     // Each face's skin index and its own normal and binormal; a face whose values name no control quad
     // or source stops the output.
-    std::vector<uint8_t> vFaceSkins(nFaces);
-    std::vector<uint32_t> vFaceSources(nFaces);
-    // Side by side, as the sums below read them together.
-    struct SFrame
-    {
-        EyeVec3 m_vNormal;
-        EyeVec3 m_vBinormal;
-    };
-    std::vector<SFrame> vFaceFrames(nFaces);
+    std::vector<uint8_t>& vFaceSkins = rBuffers.m_vFaceSkins;
+    std::vector<uint32_t>& vFaceSources = rBuffers.m_vFaceSources;
+    using SFrame = SCageFrame;
+    std::vector<SFrame>& vFaceFrames = rBuffers.m_vFaceFrames;
+    vFaceSkins.resize(nFaces);
+    vFaceSources.resize(nFaces);
+    vFaceFrames.resize(nFaces);
     std::atomic<bool> bInvalid{false};
     const int64_t nFaceCount = static_cast<int64_t>(nFaces);
 #pragma omp parallel for schedule(static) if (nFaceCount >= c_nMinParallelSkinItems)
@@ -432,61 +456,29 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         return;
     }
 
-    // The corners at each position, in corner order (a counting sort by position).
+    // The corners at each position, in corner order, unless the caller knows them.
     const size_t nCorners = vQuadIndices.size();
-    std::vector<uint32_t> vPositionStarts(nPositions + 1, 0);
-    for (size_t k = 0; k < nCorners; ++k)
-        ++vPositionStarts[vQuadIndices[k] + 1];
-    for (size_t p = 0; p < nPositions; ++p)
-        vPositionStarts[p + 1] += vPositionStarts[p];
-    std::vector<uint32_t> vCornersByPosition(nCorners);
+    if (pPositionStarts == nullptr || pCornersByPosition == nullptr)
     {
-        std::vector<uint32_t> vFill(vPositionStarts.begin(), vPositionStarts.end() - 1);
-        for (size_t k = 0; k < nCorners; ++k)
-            vCornersByPosition[vFill[vQuadIndices[k]]++] = static_cast<uint32_t>(k);
+        SortCornersByPoint(vQuadIndices.data(), nCorners, nPositions, rBuffers.m_vPositionStarts,
+                           rBuffers.m_vCornersByPosition);
+        pPositionStarts = rBuffers.m_vPositionStarts.data();
+        pCornersByPosition = rBuffers.m_vCornersByPosition.data();
     }
 
-    // Frames over the whole surface, per skin index: at every position the sums of the normals and
-    // binormals of its faces, in face order, then made unit length.
-    // A skin index no face has needs no frames.
-    bool abSkinUsed[2] = {false, false};
-    for (size_t f = 0; f < nFaces && !(abSkinUsed[0] && abSkinUsed[1]); ++f)
-        abSkinUsed[vFaceSkins[f]] = true;
-    std::vector<SFrame> avFrames[2];
-    for (int s = 0; s < 2; ++s)
-        if (abSkinUsed[s])
-            avFrames[s].resize(nPositions);
-    const int64_t nCount = static_cast<int64_t>(nPositions);
-#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelSkinItems)
-    for (int64_t i = 0; i < nCount; ++i)
-    {
-        const size_t p = static_cast<size_t>(i);
-        // A position no face meets keeps zero frames.
-        if (vPositionStarts[p] == vPositionStarts[p + 1])
-            continue;
-        EyeVec3 avN[2], avB[2];
-        for (uint32_t a = vPositionStarts[p]; a < vPositionStarts[p + 1]; ++a)
-        {
-            const size_t f = vCornersByPosition[a] / 4;
-            const int s = vFaceSkins[f];
-            avN[s] = avN[s] + vFaceFrames[f].m_vNormal;
-            avB[s] = avB[s] + vFaceFrames[f].m_vBinormal;
-        }
-        for (int s = 0; s < 2; ++s)
-            if (abSkinUsed[s])
-            {
-                avFrames[s][p].m_vNormal = Unit(avN[s]);
-                avFrames[s][p].m_vBinormal = Unit(avB[s]);
-            }
-    }
-
-    // The faces source by source, each source's in face order (a counting sort by source).
+    // The faces source by source, each source's in face order (a counting sort by source), and the
+    // number of faces per source and skin index.
     const size_t nSources = m_vSources.size();
-    std::vector<uint32_t> vSourceFaces(nFaces);
+    std::vector<uint32_t>& vSourceFaces = rBuffers.m_vSourceFaces;
+    vSourceFaces.resize(nFaces);
+    std::vector<size_t> vKeyFaces(2 * nSources, 0);
     {
         std::vector<size_t> vFill(nSources + 1, 0);
         for (size_t f = 0; f < nFaces; ++f)
+        {
             ++vFill[vFaceSources[f] + 1];
+            ++vKeyFaces[2 * size_t(vFaceSources[f]) + vFaceSkins[f]];
+        }
         for (size_t i = 0; i < nSources; ++i)
             vFill[i + 1] += vFill[i];
         for (size_t f = 0; f < nFaces; ++f)
@@ -534,15 +526,42 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         }
         return r;
     };
-    // Each corner's first twin: the earliest corner at its position with the same key (itself when it
-    // has none). A source meets its faces in corner order, so the first twin always comes first.
-    std::vector<uint32_t> vFirstTwin(nCorners);
+
+    // One pass over the positions. Frames over the whole surface, per skin index: at every position
+    // the sums of the normals and binormals of its faces, in face order, then made unit length (a skin
+    // index no face has needs none; a position no face meets gets zero frames). And each corner's first
+    // twin: the earliest corner at its position with the same key (itself when it has none). A source
+    // meets its faces in corner order, so the first twin always comes first.
+    bool abSkinUsed[2] = {false, false};
+    for (size_t f = 0; f < nFaces && !(abSkinUsed[0] && abSkinUsed[1]); ++f)
+        abSkinUsed[vFaceSkins[f]] = true;
+    std::vector<SFrame>* avFrames = rBuffers.m_avFrames;
+    for (int s = 0; s < 2; ++s)
+        if (abSkinUsed[s])
+            avFrames[s].resize(nPositions);
+    std::vector<uint32_t>& vFirstTwin = rBuffers.m_vFirstTwin;
+    vFirstTwin.resize(nCorners);
     const int64_t nPositionCount = static_cast<int64_t>(nPositions);
 #pragma omp parallel for schedule(static) if (nPositionCount >= c_nMinParallelSkinItems)
     for (int64_t p = 0; p < nPositionCount; ++p)
     {
-        const uint32_t uiBegin = vPositionStarts[static_cast<size_t>(p)];
-        const uint32_t uiEnd = vPositionStarts[static_cast<size_t>(p) + 1];
+        const uint32_t uiBegin = pPositionStarts[static_cast<size_t>(p)];
+        const uint32_t uiEnd = pPositionStarts[static_cast<size_t>(p) + 1];
+        EyeVec3 avN[2], avB[2];
+        for (uint32_t a = uiBegin; a < uiEnd; ++a)
+        {
+            const size_t f = pCornersByPosition[a] / 4;
+            const int s = vFaceSkins[f];
+            avN[s] = avN[s] + vFaceFrames[f].m_vNormal;
+            avB[s] = avB[s] + vFaceFrames[f].m_vBinormal;
+        }
+        for (int s = 0; s < 2; ++s)
+            if (abSkinUsed[s])
+            {
+                avFrames[s][static_cast<size_t>(p)].m_vNormal = Unit(avN[s]);
+                avFrames[s][static_cast<size_t>(p)].m_vBinormal = Unit(avB[s]);
+            }
+
         // The usual few corners of a position are compared with the position's first twins so far, kept
         // here in corner order. Another source or skin index is another key; one value number is one
         // set of values; only else are the keys made (each at most once).
@@ -562,7 +581,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             uint32_t nFirst = 0;
             for (uint32_t a = uiBegin; a < uiEnd; ++a)
             {
-                const uint32_t uiCorner = vCornersByPosition[a];
+                const uint32_t uiCorner = pCornersByPosition[a];
                 const uint32_t uiSource = vFaceSources[uiCorner / 4];
                 const uint32_t uiSkin = vFaceSkins[uiCorner / 4];
                 const uint32_t uiValueId =
@@ -604,12 +623,12 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         }
         for (uint32_t a = uiBegin; a < uiEnd; ++a)
         {
-            const uint32_t uiCorner = vCornersByPosition[a];
+            const uint32_t uiCorner = pCornersByPosition[a];
             const SCornerVertexKey sKey = KeyOf(uiCorner);
             uint32_t uiTwin = uiCorner;
             for (uint32_t b = uiBegin; b < a; ++b)
             {
-                const uint32_t uiEarlier = vCornersByPosition[b];
+                const uint32_t uiEarlier = pCornersByPosition[b];
                 if (vFirstTwin[uiEarlier] == uiEarlier && KeyOf(uiEarlier) == sKey)
                 {
                     uiTwin = uiEarlier;
@@ -624,39 +643,46 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     // are cut into one run per thread: each run counts its new vertices and corners per source and skin
     // index, the counts before a run say where its numbers and indices start, then each run numbers its
     // new vertices and, once all have, writes the indices of its corners.
-    std::vector<uint32_t> vCornerVertex(nCorners);
+    std::vector<uint32_t>& vCornerVertex = rBuffers.m_vCornerVertex;
+    vCornerVertex.resize(nCorners);
     std::vector<std::vector<uint32_t>> avFirstCorners[2];
     for (int s = 0; s < 2; ++s)
         avFirstCorners[s].resize(nSources);
     const size_t nKeys = 2 * nSources;
     const bool bParallelNumbers = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
     const size_t nMostRuns = bParallelNumbers ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
-    // Per run and key: new vertices, then corners; made into starts.
-    std::vector<uint32_t> vRunFirsts(nMostRuns * nKeys), vRunCorners(nMostRuns * nKeys);
+    // Per run and key: new vertices, then corners; made into starts. Each run's counters start a cache
+    // line of their own: the runs count on them side by side.
+    const size_t nRunStride = (nKeys + 15) / 16 * 16;
+    std::vector<uint32_t> vRunFirsts(nMostRuns * nRunStride), vRunCorners(nMostRuns * nRunStride);
     std::vector<uint32_t> vKeyFirsts(nKeys), vKeyCorners(nKeys);
     size_t nRuns = 1;
-    auto RunRange = [&](size_t r, size_t& rBegin, size_t& rEnd)
+    // fn(f, i, s) for each face f of run r, in source order, with its source and skin index.
+    auto ForRunFaces = [&](size_t r, auto&& fn)
     {
-        rBegin = nFaces * r / nRuns;
-        rEnd = nFaces * (r + 1) / nRuns;
-    };
-    auto CountRun = [&](size_t r)
-    {
-        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
-        uint32_t* pCorners = &vRunCorners[r * nKeys];
-        std::fill(pFirsts, pFirsts + nKeys, 0u);
-        std::fill(pCorners, pCorners + nKeys, 0u);
-        size_t nBegin, nEnd;
-        RunRange(r, nBegin, nEnd);
+        const size_t nBegin = nFaces * r / nRuns;
+        const size_t nEnd = nFaces * (r + 1) / nRuns;
         for (size_t k = nBegin; k < nEnd; ++k)
         {
             const uint32_t f = vSourceFaces[k];
-            const size_t nKey = 2 * size_t(vFaceSources[f]) + vFaceSkins[f];
-            pCorners[nKey] += 4;
-            for (uint32_t c = 0; c < 4; ++c)
-                if (vFirstTwin[4 * f + c] == 4 * f + c)
-                    ++pFirsts[nKey];
+            fn(f, static_cast<size_t>(vFaceSources[f]), static_cast<int>(vFaceSkins[f]));
         }
+    };
+    auto CountRun = [&](size_t r)
+    {
+        uint32_t* pFirsts = &vRunFirsts[r * nRunStride];
+        uint32_t* pCorners = &vRunCorners[r * nRunStride];
+        std::fill(pFirsts, pFirsts + nKeys, 0u);
+        std::fill(pCorners, pCorners + nKeys, 0u);
+        ForRunFaces(r,
+                    [&](uint32_t f, size_t i, int s)
+                    {
+                        const size_t nKey = 2 * i + static_cast<size_t>(s);
+                        pCorners[nKey] += 4;
+                        for (uint32_t c = 0; c < 4; ++c)
+                            if (vFirstTwin[4 * f + c] == 4 * f + c)
+                                ++pFirsts[nKey];
+                    });
     };
     auto StartRuns = [&]()
     {
@@ -665,50 +691,48 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
             uint32_t uiFirsts = 0, uiCorners = 0;
             for (size_t r = 0; r < nRuns; ++r)
             {
-                std::swap(uiFirsts, vRunFirsts[r * nKeys + nKey]);
-                uiFirsts += vRunFirsts[r * nKeys + nKey];
-                std::swap(uiCorners, vRunCorners[r * nKeys + nKey]);
-                uiCorners += vRunCorners[r * nKeys + nKey];
+                std::swap(uiFirsts, vRunFirsts[r * nRunStride + nKey]);
+                uiFirsts += vRunFirsts[r * nRunStride + nKey];
+                std::swap(uiCorners, vRunCorners[r * nRunStride + nKey]);
+                uiCorners += vRunCorners[r * nRunStride + nKey];
             }
             // Now each entry holds its run's start; the totals are kept apart.
             vKeyFirsts[nKey] = uiFirsts;
             vKeyCorners[nKey] = uiCorners;
         }
     };
+    // The corners of face f that are their own first twins take the next numbers of rNext.
+    auto NumberFace = [&](uint32_t f, size_t i, int s, uint32_t& rNext, bool bAppend)
+    {
+        for (uint32_t uiCorner = 4 * f; uiCorner < 4 * f + 4; ++uiCorner)
+            if (vFirstTwin[uiCorner] == uiCorner)
+            {
+                vCornerVertex[uiCorner] = rNext;
+                if (bAppend)
+                    avFirstCorners[s][i].push_back(uiCorner);
+                else
+                    avFirstCorners[s][i][rNext] = uiCorner;
+                ++rNext;
+            }
+    };
+    // The vertex numbers of face f's corners go to its source's indices from rNext on.
+    auto IndexFace = [&](uint32_t f, size_t i, int s, uint32_t& rNext)
+    {
+        uint32_t* pOut = m_vSources[i].m_avIndices[s].data();
+        for (uint32_t uiCorner = 4 * f; uiCorner < 4 * f + 4; ++uiCorner)
+            pOut[rNext++] = vCornerVertex[vFirstTwin[uiCorner]];
+    };
     auto NumberRun = [&](size_t r)
     {
-        uint32_t* pFirsts = &vRunFirsts[r * nKeys];
-        size_t nBegin, nEnd;
-        RunRange(r, nBegin, nEnd);
-        for (size_t k = nBegin; k < nEnd; ++k)
-        {
-            const uint32_t f = vSourceFaces[k];
-            const size_t i = vFaceSources[f];
-            const int s = vFaceSkins[f];
-            uint32_t& rNext = pFirsts[2 * i + static_cast<size_t>(s)];
-            for (uint32_t c = 0; c < 4; ++c)
-                if (vFirstTwin[4 * f + c] == 4 * f + c)
-                {
-                    vCornerVertex[4 * f + c] = rNext;
-                    avFirstCorners[s][i][rNext++] = 4 * f + c;
-                }
-        }
+        uint32_t* pFirsts = &vRunFirsts[r * nRunStride];
+        ForRunFaces(r, [&](uint32_t f, size_t i, int s)
+                    { NumberFace(f, i, s, pFirsts[2 * i + static_cast<size_t>(s)], false); });
     };
     auto IndexRun = [&](size_t r)
     {
-        uint32_t* pCorners = &vRunCorners[r * nKeys];
-        size_t nBegin, nEnd;
-        RunRange(r, nBegin, nEnd);
-        for (size_t k = nBegin; k < nEnd; ++k)
-        {
-            const uint32_t f = vSourceFaces[k];
-            const size_t i = vFaceSources[f];
-            const int s = vFaceSkins[f];
-            uint32_t* pOut = m_vSources[i].m_avIndices[s].data();
-            uint32_t& rNext = pCorners[2 * i + static_cast<size_t>(s)];
-            for (uint32_t c = 0; c < 4; ++c)
-                pOut[rNext++] = vCornerVertex[vFirstTwin[4 * f + c]];
-        }
+        uint32_t* pCorners = &vRunCorners[r * nRunStride];
+        ForRunFaces(r, [&](uint32_t f, size_t i, int s)
+                    { IndexFace(f, i, s, pCorners[2 * i + static_cast<size_t>(s)]); });
     };
     // Sized between the counts and the numbers: nothing is allocated inside the team.
     auto SizeOutputs = [&]()
@@ -726,28 +750,23 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     std::atomic<bool> bFailed{false};
     if (nMostRuns == 1)
     {
-        // One thread needs no counts first: it numbers and indexes the corners as it meets them.
+        // One thread needs no counts first: it numbers and indexes the corners as it meets them (each
+        // source's indices are four a face; its vertices at most as many).
         for (size_t i = 0; i < nSources; ++i)
             for (int s = 0; s < 2; ++s)
             {
+                const size_t nKey = 2 * i + static_cast<size_t>(s);
                 m_vSources[i].m_auiVertexCounts[s] = 0;
-                m_vSources[i].m_avIndices[s].clear();
+                m_vSources[i].m_avIndices[s].resize(4 * vKeyFaces[nKey]);
+                avFirstCorners[s][i].reserve(4 * vKeyFaces[nKey]);
+                vKeyCorners[nKey] = 0;
             }
-        for (const uint32_t f : vSourceFaces)
-        {
-            SCageSource& rSource = m_vSources[vFaceSources[f]];
-            const int s = vFaceSkins[f];
-            for (uint32_t uiCorner = 4 * f; uiCorner < 4 * f + 4; ++uiCorner)
-            {
-                const uint32_t uiTwin = vFirstTwin[uiCorner];
-                if (uiTwin == uiCorner)
-                {
-                    vCornerVertex[uiCorner] = rSource.m_auiVertexCounts[s]++;
-                    avFirstCorners[s][vFaceSources[f]].push_back(uiCorner);
-                }
-                rSource.m_avIndices[s].push_back(vCornerVertex[uiTwin]);
-            }
-        }
+        ForRunFaces(0,
+                    [&](uint32_t f, size_t i, int s)
+                    {
+                        NumberFace(f, i, s, m_vSources[i].m_auiVertexCounts[s], true);
+                        IndexFace(f, i, s, vKeyCorners[2 * i + static_cast<size_t>(s)]);
+                    });
     }
     else
     {
@@ -823,8 +842,11 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
                         sizeof(rJob.m_sPrototype.m_sBranchWind.m_afWords));
             nVertexCount += nCount;
         }
+    // The side record as the skins' default occlusion leaves it (open); a skin with pending occlusion
+    // records takes them below.
     SSkinVertexExtra sExtraPrototype;
     sExtraPrototype.Reset();
+    sExtraPrototype.m_vAmbientOcclusion = {0.0f, 0.0f, 0.0f, 1.0f};
     const int64_t nVertices = static_cast<int64_t>(nVertexCount);
     const bool bParallelVertices = nVertices >= c_nMinParallelSkinItems;
     const size_t nJobs = vJobs.size();
@@ -837,13 +859,20 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         // The box of the job in hand is kept here, away from the other threads' boxes.
         EyeBounds cCurrent;
         ptrdiff_t nCurrent = -1;
+        auto it = vJobs.begin();
+        int64_t nJobBegin = 0, nJobEnd = 0;
 #pragma omp for schedule(static) nowait
         for (int64_t n = 0; n < nVertices; ++n)
         {
-            // The job holding vertex n: the last one starting at or before it.
-            const auto it = std::upper_bound(vJobs.begin(), vJobs.end(), static_cast<size_t>(n),
-                                             [](size_t u, const SVertexJob& r) { return u < r.m_nFirst; }) -
-                            1;
+            // The job holding vertex n: the last one starting at or before it (mostly the one before).
+            if (n < nJobBegin || n >= nJobEnd)
+            {
+                it = std::upper_bound(vJobs.begin(), vJobs.end(), static_cast<size_t>(n),
+                                      [](size_t u, const SVertexJob& r) { return u < r.m_nFirst; }) -
+                     1;
+                nJobBegin = static_cast<int64_t>(it->m_nFirst);
+                nJobEnd = it + 1 == vJobs.end() ? nVertices : static_cast<int64_t>((it + 1)->m_nFirst);
+            }
             const size_t i = it->m_nSource;
             const int s = it->m_nSkin;
             const size_t nLocal = static_cast<size_t>(n) - it->m_nFirst;
@@ -911,7 +940,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
                 continue;
             }
             pSkin->SetQuads(rSource.m_avIndices[s], bKeepQuads);
-            pSkin->ApplyAmbientOcclusion(true, false);
+            // The vertices were written open; pending records are taken (and dropped) here.
+            if (!pSkin->m_aAmbientOcclusion.empty())
+                pSkin->ApplyAmbientOcclusion(true, false);
             // Every vertex is a corner of a face, so the box of the vertices is the box of the faces.
             const int32_t nJob = avJobOfSkin[s][static_cast<size_t>(i)];
             pSkin->SetBounds(nJob >= 0 ? vJobBounds[static_cast<size_t>(nJob)] : EyeBounds());

@@ -3,6 +3,8 @@
 // the control mesh with what it was made from, and the refined positions of every level (control
 // points first).
 
+#include "eye/EyeMath.h"
+
 #include <opensubdiv/far/topologyRefiner.h>
 
 #include <cstdint>
@@ -38,10 +40,17 @@ struct SCageTopology
     std::vector<int32_t> m_vFaceQuads;
     std::vector<int> m_vValueIndices;
     std::unique_ptr<OpenSubdiv::Far::TopologyRefiner> m_pRefiner;
-    // Per face of the finest level: its control quad, and its four corners as indices into the buffer
-    // of every level's vertices.
+    // Per face of the finest level: its control quad, and its four corners as numbers of the finest
+    // level's vertices, which follow those of the levels before in the buffer of every level's
+    // vertices from m_uiFinestFirst on.
     std::vector<int32_t> m_vFinestQuads;
     std::vector<uint32_t> m_vFinestCorners;
+    uint32_t m_uiFinestFirst = 0;
+    uint32_t m_uiFinestVertices = 0;
+    // The corners of each vertex of the finest level in corner order: those of vertex v are
+    // m_vCornersByVertex[m_vVertexStarts[v]] up to the next vertex's start.
+    std::vector<uint32_t> m_vVertexStarts;
+    std::vector<uint32_t> m_vCornersByVertex;
     // The face-varying value of each corner of the finest level, four per face: the refiner's own list
     // when it keeps them so, else this copy.
     std::vector<int> m_vFinestValueCopy;
@@ -53,6 +62,26 @@ struct SCageTopology
         return m_pRefiner != nullptr && m_nPoints == nPoints && m_nLevel == nLevel && m_nValues == nValues &&
                m_vFaces == vFaces && m_vFaceQuads == vFaceQuads && m_vValueIndices == vValueIndices;
     }
+};
+
+// The working buffers of the output into the skins, kept between builds: a build of the same size
+// finds them allocated and written over (every element a build reads it has written first).
+struct SCageFrame
+{
+    EyeVec3 m_vNormal;
+    EyeVec3 m_vBinormal;
+};
+struct SCageOutputBuffers
+{
+    std::vector<uint8_t> m_vFaceSkins;
+    std::vector<uint32_t> m_vFaceSources;
+    std::vector<SCageFrame> m_vFaceFrames;
+    std::vector<uint32_t> m_vPositionStarts;
+    std::vector<uint32_t> m_vCornersByPosition;
+    std::vector<SCageFrame> m_avFrames[2];
+    std::vector<uint32_t> m_vSourceFaces;
+    std::vector<uint32_t> m_vFirstTwin;
+    std::vector<uint32_t> m_vCornerVertex;
 };
 
 struct SCageRefinement

@@ -3,6 +3,7 @@
 // through OpenSubdiv and cut back into the sources' skins.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/support/SkinChecksum.h"
 
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
@@ -799,4 +800,97 @@ TEST(CageBuild, PerCornerWindValuesSplitTheSharedEdgeOnlyWhereTheyDiffer)
             EXPECT_EQ(s.m_sLod0.m_cLip.m_uiNumVertices, uiWhole + (c.bSplit ? uiSeam : 0u))
                 << "mode " << c.nMode << ", " << c.fLeft << " beside " << c.fRight << ", level " << nLevel;
         }
+}
+
+// Every output of a surface large enough for the parallel paths is the same, word for word, on 1 and 8
+// threads, on a fresh cage and on one that keeps its refined layout: two sources (one with quads on
+// both skins), seams in u, side and per-corner wind values that split some corners, quads kept.
+TEST(CageBuild, EverySkinIsTheSameOnOneAndEightThreadsFreshOrRebuilt)
+{
+    class CWindSource : public CQuadSource
+    {
+      public:
+        int32_t GetWindLevel() override { return 2; }
+    };
+    const int n = 32;
+    CWindSource aSources[2];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            auto P = [](int a, int b)
+            {
+                const float t = 6.2831853f * float(a % n) / float(n);
+                return EyeVec3(std::cos(t), std::sin(t), 0.1f * float(b) + 0.02f * std::sin(float(a * b)));
+            };
+            CWindSource& r = aSources[j < n / 2 ? 0 : 1];
+            SCageSourceQuad& q =
+                r.Add({P(i, j), P(i + 1, j), P(i + 1, j + 1), P(i, j + 1)}, i >= 3 * n / 4 ? 1 : 0);
+            for (int c = 0; c < 4; ++c)
+            {
+                SCageSourceCorner& rCorner = q.m_aCorners[c];
+                // u runs once around: the last column's right side is 1, the first's left side 0.
+                rCorner.m_vTexCoords =
+                    EyeVec2(float(i + (c == 1 || c == 2)) / float(n), float(j + (c >= 2)) / n);
+                rCorner.m_fUnused = float((i + j) % 5);
+                rCorner.m_afWind[0] = (i / 4) % 2 == 0 ? 0.5f : 0.05f;
+                rCorner.m_afWind[1] = 0.25f * float(c);
+            }
+        }
+    std::vector<uint64_t> vFirst;
+    const int nThreads = omp_get_max_threads();
+    for (const int nRunThreads : {1, 8})
+    {
+        omp_set_num_threads(nRunThreads);
+        SCageBuildFixture f;
+        f.tree.model.m_sWindState.m_nMode = c_nWindModeSdk;
+        f.tree.model.m_bUseQuadsForSubdivision = true;
+        f.SetLevel(2);
+        for (const bool bRebuild : {false, true})
+        {
+            f.Build({&aSources[1], &aSources[0]});
+            EXPECT_TRUE(f.Messages().empty());
+            std::vector<uint64_t> vSums;
+            for (CWindSource& r : aSources)
+                for (const CSkin* p : {&r.m_sLod0.m_cLip, &r.m_sLod0.m_cSurface})
+                {
+                    EXPECT_GT(p->m_uiNumVertices, 0u);
+                    EXPECT_GT(p->m_uiNumQuadIndices, 0u);
+                    vSums.push_back(SkinChecksum(*p));
+                }
+            if (vFirst.empty())
+                vFirst = vSums;
+            else
+                EXPECT_EQ(vSums, vFirst) << nRunThreads << " threads" << (bRebuild ? ", rebuilt" : "");
+        }
+    }
+    omp_set_num_threads(nThreads);
+}
+
+// A rebuild checks its quads again: two quads that passed, then one turned over (the shared edge runs
+// the same way twice), give the same messages as a fresh cage of the turned quads.
+TEST(CageBuild, ARebuildChecksQuadsThatChangedAgain)
+{
+    auto Quads = [](CQuadSource& r, bool bTurned)
+    {
+        r.m_vCageQuads.clear();
+        r.Add({EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)});
+        if (bTurned)
+            r.Add({EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(2, 1, 0), EyeVec3(2, 0, 0)});
+        else
+            r.Add({EyeVec3(1, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0)});
+    };
+    CQuadSource sRebuilt, sFresh;
+    SCageBuildFixture fRebuilt, fFresh;
+    fRebuilt.SetLevel(1);
+    fFresh.SetLevel(1);
+    Quads(sRebuilt, false);
+    fRebuilt.Build({&sRebuilt});
+    EXPECT_TRUE(fRebuilt.Messages().empty());
+    Quads(sRebuilt, true);
+    fRebuilt.Build({&sRebuilt});
+    Quads(sFresh, true);
+    fFresh.Build({&sFresh});
+    EXPECT_FALSE(fFresh.Messages().empty());
+    EXPECT_EQ(fRebuilt.Messages(), fFresh.Messages());
+    EXPECT_EQ(SkinChecksum(sRebuilt.m_sLod0.m_cLip), SkinChecksum(sFresh.m_sLod0.m_cLip));
 }
