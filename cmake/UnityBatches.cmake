@@ -1,8 +1,10 @@
 # Unity build of a target in batches that never mix folders: the target's .cpp files are grouped by
-# the folder they live in, in name order, GROVIX_UNITY_BATCH_SIZE files a batch. A batch compiles its
-# files' shared project headers once, which is most of what a single file costs beside the
-# precompiled header. Files marked SKIP_UNITY_BUILD_INCLUSION, and generated files (moc, rcc), compile
-# on their own.
+# the folder they live in, in name order, GROVIX_UNITY_BATCH_SIZE files a batch. A batch loads the
+# precompiled header, reads the project headers and emits the inline functions and templates its files
+# share once instead of once a file: the whole library costs about half the compile time. An edit of
+# one file recompiles its batch (a few seconds more than the file alone); a work tree that edits one
+# folder all day can set the size to 0 there. Files marked SKIP_UNITY_BUILD_INCLUSION, and generated
+# files (moc, rcc), compile on their own.
 set(GROVIX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch of the core library (0: no unity build)")
 
 function(grovix_unity_batches target)
@@ -40,5 +42,7 @@ function(grovix_unity_batches target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # Inside a batch every file but the batch's own counts as included, so GCC's warning about a class
   # of a file whose members use that file's anonymous namespace does not apply.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
