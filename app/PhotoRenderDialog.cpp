@@ -50,7 +50,7 @@
 
 namespace
 {
-MainWindow* TheMainWindow()
+MainWindow* ThePhotoMainWindow()
 {
     return dynamic_cast<MainWindow*>(g_pSysApp);
 }
@@ -653,7 +653,7 @@ void CRenderPhotoDialog::Accepted()
         strModel = strModel.mid(std::max(strModel.lastIndexOf('/'), strModel.lastIndexOf('\\')) + 1);
         strProposed = strModel + ".png";
     }
-    MainWindow* pMain = TheMainWindow();
+    MainWindow* pMain = ThePhotoMainWindow();
     QString strSelected = "Portable Network Graphics (*.png)";
     const QString strFile =
         pMain == nullptr ? QString()

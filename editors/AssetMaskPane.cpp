@@ -21,7 +21,7 @@
 
 namespace
 {
-const CAssetImagePane::SKindTexts c_sTexts = {
+const CAssetImagePane::SKindTexts c_sMaskTexts = {
     "Mask",
     "Masks",
     "mask",
@@ -89,7 +89,7 @@ void AddHeadings(QGridLayout* pGrid, QWidget* pPage)
 }
 } // namespace
 
-CAssetMaskPane::CAssetMaskPane(QWidget* pParent) : CAssetImagePaneOf(pParent, c_sTexts)
+CAssetMaskPane::CAssetMaskPane(QWidget* pParent) : CAssetImagePaneOf(pParent, c_sMaskTexts)
 {
     QVBoxLayout* pMain = BuildTopBar("AssetMaskPane", QSize(557, 627));
     for (int k = 0; k < eValueCount; ++k)

@@ -35,7 +35,7 @@ namespace
 const char* const c_szSelectNode = "Pleaes select a node";
 const char* const c_szCurveFitScalar = "Hand Drawn:Resample:Curve fit scalar";
 
-QString ApplicationFolder()
+QString FreehandApplicationFolder()
 {
     return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder()
                                                        : std::string("."));
@@ -100,7 +100,7 @@ CFreehandWidget::CFreehandWidget(QWidget* pParent) : QWidget(pParent)
     // The tool buttons, in their three groups.
     auto* pTools = new QVBoxLayout();
     pTools->setSpacing(4);
-    const QString strIcons = ApplicationFolder() + "/../app_data/Property Bar/";
+    const QString strIcons = FreehandApplicationFolder() + "/../app_data/Property Bar/";
     auto AddGroupLabel = [&](const char* szText, const char* szName)
     {
         auto* pLabel = new QLabel(szText, this);

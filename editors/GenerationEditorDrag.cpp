@@ -23,7 +23,7 @@
 namespace
 {
 // The action names of the editor's undo steps.
-const char* const c_szLinkCreation = "link creation";
+const char* const c_szDraggedLinkCreation = "link creation";
 const char* const c_szGeneratorMove = "generator move";
 
 float DistanceBetween(const EyeVec2& a, const EyeVec2& b)
@@ -32,7 +32,7 @@ float DistanceBetween(const EyeVec2& a, const EyeVec2& b)
 }
 
 // Whether the generator's template takes child generators.
-bool TakesChildren(const CGenerator* pGenerator)
+bool TemplateTakesChildren(const CGenerator* pGenerator)
 {
     return pGenerator != nullptr && pGenerator->GetTemplateNode() != nullptr &&
            pGenerator->GetTemplateNode()->AcceptsChildGenerators();
@@ -97,7 +97,7 @@ bool CGenerationEditor::UpdateHover()
             if (pGenerator->m_bHiddenByCollapse || DistanceBetween(ShownPosition(pGenerator), m) >= 1.0f)
                 continue;
             pCandidate = pGenerator;
-            if (m_pWidget != nullptr && (!bDragging || TakesChildren(pGenerator)))
+            if (m_pWidget != nullptr && (!bDragging || TemplateTakesChildren(pGenerator)))
             {
                 m_bHandCursor = true;
                 if (m_pCursorPoint != nullptr)
@@ -116,7 +116,7 @@ bool CGenerationEditor::UpdateHover()
         {
             const CGenerator* pParent =
                 m_pPressedGenerator != nullptr ? FirstParent(*m_pTreeModel, m_pPressedGenerator) : nullptr;
-            if (TakesChildren(pCandidate) && pCandidate != pParent)
+            if (TemplateTakesChildren(pCandidate) && pCandidate != pParent)
             {
                 m_bHandCursor = true;
                 if (m_pCursorGrab != nullptr)
@@ -474,7 +474,7 @@ void CGenerationEditor::DropDragged(const float* pPoint)
     CGenerator* pPressed = m_pPressedGenerator;
     CGenerator* pParent = FirstParent(rModel, pPressed);
     const bool bLinkDrop = m_bDropIntoGenerator && pHover != nullptr && !IsDragged(pHover) &&
-                           TakesChildren(pHover) && pHover != pParent &&
+                           TemplateTakesChildren(pHover) && pHover != pParent &&
                            !rModel.LinkWouldCloseCycle(pHover, pPressed);
     if (bLinkDrop)
     {
@@ -495,15 +495,15 @@ void CGenerationEditor::DropDragged(const float* pPoint)
             return;
         }
         // The rows hold every dragged generator, whether or not the press is still on.
-        RecordLevelsForUndo(setLevels, c_szLinkCreation);
+        RecordLevelsForUndo(setLevels, c_szDraggedLinkCreation);
         // The former link and the nodes it takes along are recorded under the same name and come back
         // together on undo.
         if (g_pSysApp != nullptr)
             for (EyeBase* pFormer : vDelete)
-                g_pSysApp->AddUndo(pFormer, c_szLinkCreation, false);
+                g_pSysApp->AddUndo(pFormer, c_szDraggedLinkCreation, false);
         if (!vDelete.empty())
         {
-            rModel.RecordNodesOf(pPressed, c_szLinkCreation);
+            rModel.RecordNodesOf(pPressed, c_szDraggedLinkCreation);
             rModel.DeleteObjects(vDelete, false, true);
         }
         const bool bCollapsed = pHover->m_bCollapsed;
@@ -511,7 +511,7 @@ void CGenerationEditor::DropDragged(const float* pPoint)
             pHover->ToggleCollapse(1.0f);
         CLink* pLink = rModel.CreateLink(pHover, pPressed);
         if (pLink != nullptr && g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pLink, c_szLinkCreation, true);
+            g_pSysApp->AddUndo(pLink, c_szDraggedLinkCreation, true);
         pPressed->m_bEverBeenLinked = true;
         // CreateLink put the pressed generator one level below the hovered one; its subtree follows
         // with the same step.
@@ -547,7 +547,7 @@ void CGenerationEditor::ReportRefusedDrop(CGenerator* pTarget, CGenerator* pDrag
     if (pTarget != nullptr)
     {
         // Onto its own parent nothing changes and nothing needs saying.
-        if (m_bDropIntoGenerator && pTarget != pParent && !TakesChildren(pTarget))
+        if (m_bDropIntoGenerator && pTarget != pParent && !TemplateTakesChildren(pTarget))
             EyePrintf(g_pSysApp, "<warning>'%s' cannot have child generators; '%s' was not linked to it.\n",
                       pTarget->GetName().c_str(), szName);
         return;

@@ -35,7 +35,7 @@
 
 namespace
 {
-CTreeWindow* ActiveTreeWindow()
+CTreeWindow* ActiveMenuTreeWindow()
 {
     return g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
 }
@@ -121,7 +121,7 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
     bool bAnySelected = false, bCanTakeChildren = false, bAnyHandDrawn = false, bAnyCanHandDraw = false;
     bool bAllBatchedLeaf = true, bAllLeafMesh = true;
     bool bPasteValid = false, bPasteIntoAllowed = false;
-    if (ActiveTreeWindow() != nullptr)
+    if (ActiveMenuTreeWindow() != nullptr)
     {
         for (CGenerator* pGenerator : rModel.m_vGenerators)
         {
@@ -139,7 +139,7 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
         bPasteValid = g_cClipboard.IsValid();
         bPasteIntoAllowed = bAnySelected && g_bClipboardHasOneGenerator;
     }
-    const bool bTreeWindow = ActiveTreeWindow() != nullptr;
+    const bool bTreeWindow = ActiveMenuTreeWindow() != nullptr;
     bool bSpine = false, bLeaf = false;
     FindLegacyGenerators(&bSpine, &bLeaf);
 
@@ -272,7 +272,7 @@ void CGenerationEditor::BuildEmptySpaceMenu(QMenu* pMenu, bool bFromDock)
     if (!bFromDock)
         AddAction(pMenu, "Randomize", this, SLOT(SlotRandomize()));
     AddAction(pMenu, "Paste\tCtrl+V", this, SLOT(SlotPaste()))
-        ->setEnabled(ActiveTreeWindow() != nullptr && g_cClipboard.IsValid());
+        ->setEnabled(ActiveMenuTreeWindow() != nullptr && g_cClipboard.IsValid());
     pMenu->addSeparator();
     AddCheckable(pMenu, "Show all names", this, SLOT(SlotShowAllNames()), s_bShowAllNames);
     AddCheckable(pMenu, "Show selected names", this, SLOT(SlotShowSelectedNames()), !s_bShowAllNames);
@@ -287,7 +287,7 @@ void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
     if (m_pTreeModel == nullptr || pMenu == nullptr)
         return;
     // The pictures of the force kinds come from the tree window's folder: only with one open.
-    const bool bIcons = ActiveTreeWindow() != nullptr;
+    const bool bIcons = ActiveMenuTreeWindow() != nullptr;
     const std::vector<CForceObject*>& vForces = m_pTreeModel->m_vForces;
     for (CForceObject* pForce : vForces)
     {
@@ -341,7 +341,7 @@ void CGenerationEditor::BuildCollisionMenu(QMenu* pMenu)
 {
     if (m_pTreeModel == nullptr || pMenu == nullptr)
         return;
-    const bool bIcons = ActiveTreeWindow() != nullptr;
+    const bool bIcons = ActiveMenuTreeWindow() != nullptr;
     const std::vector<CCollisionObject*>& vObjects = m_pTreeModel->m_vCollisionObjects;
     for (CCollisionObject* pObject : vObjects)
     {
@@ -592,7 +592,7 @@ void CGenerationEditor::SlotRename()
 
 void CGenerationEditor::SlotCut()
 {
-    CTreeWindow* pWindow = ActiveTreeWindow();
+    CTreeWindow* pWindow = ActiveMenuTreeWindow();
     if (pWindow == nullptr || m_pTreeModel == nullptr)
         return;
     // The cut copy deletes the selected scene objects itself; the delete then takes the generators
@@ -603,13 +603,13 @@ void CGenerationEditor::SlotCut()
 
 void CGenerationEditor::SlotCopy()
 {
-    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    if (CTreeWindow* pWindow = ActiveMenuTreeWindow())
         pWindow->CopySelection(nullptr, false);
 }
 
 void CGenerationEditor::SlotPaste()
 {
-    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    if (CTreeWindow* pWindow = ActiveMenuTreeWindow())
     {
         pWindow->Paste(nullptr);
         UpdateHasDescendants();
@@ -619,7 +619,7 @@ void CGenerationEditor::SlotPaste()
 
 void CGenerationEditor::SlotPasteInto()
 {
-    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    if (CTreeWindow* pWindow = ActiveMenuTreeWindow())
     {
         pWindow->PasteInto();
         UpdateHasDescendants();
@@ -800,7 +800,7 @@ void CGenerationEditor::SlotResetBackgroundColor()
 void CGenerationEditor::SlotAddForce()
 {
     QAction* pAction = SendingAction(sender());
-    CTreeWindow* pWindow = ActiveTreeWindow();
+    CTreeWindow* pWindow = ActiveMenuTreeWindow();
     if (pAction == nullptr || pWindow == nullptr)
         return;
     pWindow->CreateForce(pAction->data().toInt());
@@ -815,7 +815,7 @@ void CGenerationEditor::SlotAddMeshForce()
 
 void CGenerationEditor::SlotAddGeneratorMeshForce()
 {
-    CTreeWindow* pWindow = ActiveTreeWindow();
+    CTreeWindow* pWindow = ActiveMenuTreeWindow();
     if (pWindow == nullptr || pWindow->CreateForceFromGenerators(true) == nullptr || g_pSysApp == nullptr)
         return;
     g_pSysApp->RequestUpdate(1);
@@ -925,19 +925,19 @@ void CGenerationEditor::SlotToggleCollisionObjectVisibility()
 
 void CGenerationEditor::SlotGenerateCollisionPrimitives()
 {
-    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    if (CTreeWindow* pWindow = ActiveMenuTreeWindow())
         pWindow->GenerateCollisionObjects();
 }
 
 void CGenerationEditor::SlotAddCollisionSphere()
 {
     // The tree window's own command: named, shown in its view, one undo step.
-    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    if (CTreeWindow* pWindow = ActiveMenuTreeWindow())
         pWindow->SlotAddCollisionSphere();
 }
 
 void CGenerationEditor::SlotAddCollisionCapsule()
 {
-    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    if (CTreeWindow* pWindow = ActiveMenuTreeWindow())
         pWindow->SlotAddCollisionCapsule();
 }

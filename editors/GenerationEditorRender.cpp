@@ -56,7 +56,7 @@ const char* const c_aszTextureFiles[eGenTexCount] = {
     "lock_overlay.png",
 };
 
-std::string ApplicationFolder()
+std::string RenderApplicationFolder()
 {
     return g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");
 }
@@ -91,7 +91,7 @@ void CGenerationEditor::InitializeGL()
     m_cGrid.SetZoomThreshold(2.0f);
     m_cGrid.ZoomToBox(SGridBox(-10.0f, -3.0f, 10.0f, 30.0f), 0.0f, 0.0f);
 
-    const std::string strData = ApplicationFolder() + "/../app_data/";
+    const std::string strData = RenderApplicationFolder() + "/../app_data/";
     for (int i = 0; i < eGenTexCount; ++i)
         m_acTextures[i].Load(strData + c_aszTextureFiles[i], true);
 
@@ -105,14 +105,14 @@ void CGenerationEditor::InitializeGL()
     m_pCursorGrab = LoadHandCursor(strQtData, "Generation ToolBar/hand_grab.bmp",
                                    "Generation ToolBar/hand_grab_mask.bmp");
 
-    const QString strApp = QString::fromStdString(ApplicationFolder());
+    const QString strApp = QString::fromStdString(RenderApplicationFolder());
     m_strTemplateFolder = QDir(strApp + "/../templates/Games").exists() ? strApp + "/../templates/Games"
                                                                         : strApp + "/../templates";
 }
 
 void CGenerationEditor::LoadFont()
 {
-    const std::string strPath = ApplicationFolder() + "/../app_data/verdana_large.fnt";
+    const std::string strPath = RenderApplicationFolder() + "/../app_data/verdana_large.fnt";
     FILE* pFile = std::fopen(strPath.c_str(), "rb");
     if (pFile == nullptr)
         EyePrintf(g_pSysApp, "<error>Font load failure - failed to load file '%s' [%s]\n", strPath.c_str(),

@@ -30,7 +30,7 @@ namespace
 const char* const c_szRecentKey = "recentFileList";
 const char* const c_szShowKey = "ShowNewOnStart";
 
-QString ApplicationFolder()
+QString NewTreeApplicationFolder()
 {
     return g_pSysApp != nullptr ? QString::fromStdString(g_pSysApp->GetApplicationFolder()) : QString(".");
 }
@@ -136,7 +136,7 @@ CNewTreeDialog::CNewTreeDialog(QWidget* pParent, std::function<void(const QStrin
     setWindowTitle("New Tree");
     resize(767, 600);
     setMinimumSize(600, 400);
-    const QString strApp = ApplicationFolder();
+    const QString strApp = NewTreeApplicationFolder();
     m_strAppIcon = strApp + "/../app_data/grovix.png";
 
     QVBoxLayout* pLayout = new QVBoxLayout(this);

@@ -36,7 +36,7 @@ namespace
 const char* const c_aszSlotNames[3] = {"High", "Med", "Low"};
 
 // The document the library's undo steps go to; null outside the main window.
-CTreeDocument* ActiveDocument()
+CTreeDocument* ActiveDocumentToMesh()
 {
     return g_pSysApp != nullptr ? dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
 }
@@ -369,7 +369,8 @@ void COptimalMeshDialog::BindMesh(CAssets* pAssets, CAssets::SMesh* pMesh)
         return;
     // The step of the action that opened the editor (a mesh made for a material, a mesh embedded) is
     // still open: the saves join it, so that one undo gives back what the leaves showed before.
-    if (CTreeDocument* pDocument = ActiveDocument(); pDocument != nullptr && pDocument->HasPendingUndo())
+    if (CTreeDocument* pDocument = ActiveDocumentToMesh();
+        pDocument != nullptr && pDocument->HasPendingUndo())
     {
         g_pSysApp->AddUndo(m_pAssets, pDocument->GetUndoName(), false);
         m_nSessionUndoState = pDocument->GetUndoState();
@@ -843,7 +844,7 @@ void COptimalMeshDialog::SaveButton()
     const int nSlot = SenderSlot(m_apSave);
     // The saves of one editing session are one step, the mesh as it was when the editor opened; an undo
     // taken while the editor is open ends it, and the next save starts another.
-    CTreeDocument* pDocument = ActiveDocument();
+    CTreeDocument* pDocument = ActiveDocumentToMesh();
     if (pDocument != nullptr && m_nSessionUndoState != 0 && pDocument->GetUndoState() == m_nSessionUndoState)
         pDocument->m_bModified = true;
     else if (g_pSysApp != nullptr)

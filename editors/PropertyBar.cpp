@@ -34,13 +34,13 @@
 
 namespace
 {
-QString ApplicationFolder()
+QString PropertyBarApplicationFolder()
 {
     return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder()
                                                        : std::string("."));
 }
 
-CTreeWindow* ActiveTreeWindow()
+CTreeWindow* ActiveBarTreeWindow()
 {
     return g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
 }
@@ -180,7 +180,7 @@ void CPropertyBar::BuildRibbon(QWidget* pContent)
     QHBoxLayout* pButtons = new QHBoxLayout();
     pButtons->setContentsMargins(0, 0, 0, 0);
     pButtons->setSpacing(1);
-    const QString strIcons = ApplicationFolder() + "/../app_data/Tree Window ToolBar/";
+    const QString strIcons = PropertyBarApplicationFolder() + "/../app_data/Tree Window ToolBar/";
     auto make = [&](const char* szText, const char* szName, const char* szIcon, const char* szTip)
     {
         QPushButton* pButton = new QPushButton(QIcon(strIcons + szIcon), szText, m_pRibbon);
@@ -254,7 +254,7 @@ void CPropertyBar::BuildStartPanel(QWidget* pContent)
             m_pActionsGroup = pGroup;
     }
     pLayout->addStretch(1);
-    const QString strIcons = ApplicationFolder() + "/../app_data/Property Bar/";
+    const QString strIcons = PropertyBarApplicationFolder() + "/../app_data/Property Bar/";
     for (const SStartButton& rButton : c_aStartButtons)
     {
         QGridLayout* pGrid = mapGrids[rButton.m_szGroup];
@@ -498,7 +498,7 @@ void CPropertyBar::SlotToggleSliders(bool bOn)
 // 0 wind, 1 light, 2 the model's root generator.
 void CPropertyBar::SelectFromWindow(int nWhich)
 {
-    CTreeWindow* pWindow = ActiveTreeWindow();
+    CTreeWindow* pWindow = ActiveBarTreeWindow();
     if (pWindow == nullptr)
         return;
     g_pSysApp->SetAllSelected(false);
@@ -539,7 +539,7 @@ void CPropertyBar::SlotEditLightProperties()
 
 void CPropertyBar::SlotWindWizard()
 {
-    if (CTreeWindow* pWindow = ActiveTreeWindow();
+    if (CTreeWindow* pWindow = ActiveBarTreeWindow();
         pWindow != nullptr && pWindow->m_cTreeModel.m_pFan != nullptr)
         pWindow->m_cTreeModel.m_pFan->RunWindWizard();
 }
@@ -551,7 +551,7 @@ void CPropertyBar::SlotAO()
 
 void CPropertyBar::SlotRandomize()
 {
-    if (ActiveTreeWindow() == nullptr)
+    if (ActiveBarTreeWindow() == nullptr)
     {
         if (g_pSysApp == nullptr || !g_pSysApp->IsBatchMode())
             QMessageBox::information(

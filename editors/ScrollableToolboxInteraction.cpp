@@ -27,7 +27,7 @@
 
 namespace
 {
-CTreeWindow* ActiveTreeWindow()
+CTreeWindow* ActiveToolboxTreeWindow()
 {
     return g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
 }
@@ -296,7 +296,7 @@ bool CScrollableToolbox::eventFilter(QObject* pObject, QEvent* pEvent)
 
 void CScrollableToolbox::PasteToItem(CScrollableToolboxItem* pItem)
 {
-    CTreeWindow* pWindow = ActiveTreeWindow();
+    CTreeWindow* pWindow = ActiveToolboxTreeWindow();
     if (pWindow == nullptr || pItem == nullptr)
         return;
     PasteClipboard(pWindow, pItem, m_vItems, false);
@@ -312,7 +312,7 @@ void CScrollableToolbox::ShowContextMenu(CScrollableToolboxItem* pItem)
     QAction* pCopy = cMenu.addAction("Copy '" + pItem->m_strName + "'");
     QAction* pCopyAll = cMenu.addAction("Copy all visible");
     QAction* pPaste = cMenu.addAction("Paste");
-    const bool bPasteFits = PasteClipboard(ActiveTreeWindow(), pItem, m_vItems, true);
+    const bool bPasteFits = PasteClipboard(ActiveToolboxTreeWindow(), pItem, m_vItems, true);
     pPaste->setEnabled(bPasteFits);
     cMenu.addSeparator();
     const bool bOnFavorites = g_pSysApp->GetPropertyBarTab() == "Favorites";

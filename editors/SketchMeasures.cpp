@@ -12,15 +12,15 @@
 namespace
 {
 constexpr float c_fLowest = -3.4028235e38f;
-constexpr int c_nCurvePoints = 7;
+constexpr int c_nMeasuredCurvePoints = 7;
 
-EyeVec2 Unit(EyeVec2 v)
+EyeVec2 UnitDirection(EyeVec2 v)
 {
     v.Normalize();
     return v;
 }
 
-EyeVec2 PointPosition(const SSketchPoint& p)
+EyeVec2 MeasuredPointPosition(const SSketchPoint& p)
 {
     return {p.x, p.y};
 }
@@ -104,8 +104,8 @@ EyeVec2 ParentDirection(const SSketchStroke& rStroke)
     {
         if (k - j < 0 || k + 1 + j >= n)
             break;
-        vSum += Unit(PointPosition(pParent->m_vPoints[size_t(k + 1 + j)]) -
-                     PointPosition(pParent->m_vPoints[size_t(k - j)]));
+        vSum += UnitDirection(MeasuredPointPosition(pParent->m_vPoints[size_t(k + 1 + j)]) -
+                              MeasuredPointPosition(pParent->m_vPoints[size_t(k - j)]));
         ++nCount;
     }
     return nCount > 0 ? vSum / float(nCount) : EyeVec2{0.0f, 0.0f};
@@ -120,7 +120,7 @@ EyeVec2 StartDirection(const SSketchStroke& rStroke)
         return {0.0f, 0.0f};
     EyeVec2 vSum;
     for (int i = 1; i <= m - 1; ++i)
-        vSum += Unit(PointPosition(P[size_t(i)]) - PointPosition(P[size_t(i - 1)]));
+        vSum += UnitDirection(MeasuredPointPosition(P[size_t(i)]) - MeasuredPointPosition(P[size_t(i - 1)]));
     return vSum / float(m - 1);
 }
 } // namespace
@@ -129,10 +129,10 @@ SSketchLevel::SSketchLevel(int32_t nLevel)
 {
     m_afMaxima.fill(c_fLowest);
     m_vSamples.resize(size_t(std::max(nLevel, 0)));
-    for (int j = 0; j < c_nCurvePoints; ++j)
+    for (int j = 0; j < c_nMeasuredCurvePoints; ++j)
     {
-        m_vDroopProfile.push_back({float(j) / float(c_nCurvePoints - 1), 0.0f});
-        m_vWiggleProfile.push_back({float(j) / float(c_nCurvePoints - 1), 0.0f});
+        m_vDroopProfile.push_back({float(j) / float(c_nMeasuredCurvePoints - 1), 0.0f});
+        m_vWiggleProfile.push_back({float(j) / float(c_nMeasuredCurvePoints - 1), 0.0f});
     }
 }
 
@@ -179,8 +179,8 @@ void CSketch::ComputeDroop(SSketchStroke& rStroke)
     for (int i = 0; i < c; ++i)
     {
         const int j = std::clamp(i, 1, c - 2);
-        const EyeVec2 vIn = Unit(vLine[size_t(j)] - vLine[size_t(j - 1)]);
-        const EyeVec2 vOut = Unit(vLine[size_t(j + 1)] - vLine[size_t(j)]);
+        const EyeVec2 vIn = UnitDirection(vLine[size_t(j)] - vLine[size_t(j - 1)]);
+        const EyeVec2 vOut = UnitDirection(vLine[size_t(j + 1)] - vLine[size_t(j)]);
         const float m = vIn.y - vOut.y;
         vProfile.push_back({float(i) / float(c - 1), m});
         fMin = std::min(fMin, m);
@@ -192,8 +192,8 @@ void CSketch::ComputeDroop(SSketchStroke& rStroke)
     rStroke.m_vDroopProfile = vProfile;
 
     const size_t j = std::min(size_t(c / 4 + 2), Q2.size() - 1);
-    const EyeVec2 s = Unit(Q2[j] - Q2.front());
-    const EyeVec2 o = Unit(Q2.back() - Q2.front());
+    const EyeVec2 s = UnitDirection(Q2[j] - Q2.front());
+    const EyeVec2 o = UnitDirection(Q2.back() - Q2.front());
     const EyeVec2 vDown{0.0f, -1.0f};
     const float A = AngleBetween(s, vDown);
     const float B = AngleBetween(s, o);
@@ -223,7 +223,7 @@ void CSketch::ComputeWiggle(SSketchStroke& rStroke)
     float fLargest = 0.0f;
     for (size_t i = 0; i < n; ++i)
     {
-        const float d = DistanceToLine(PointPosition(P[i]), Q2);
+        const float d = DistanceToLine(MeasuredPointPosition(P[i]), Q2);
         const float t = float(i) / float(n - 1);
         vProfile.push_back({t, d * t});
         fLargest = std::max(fLargest, d);
@@ -233,7 +233,8 @@ void CSketch::ComputeWiggle(SSketchStroke& rStroke)
     float fPrevious = 0.0f;
     for (size_t i = 1; i < n; ++i)
     {
-        const float u = Cross(Unit(Q1[i] - Q1[i - 1]), Unit(PointPosition(P[i]) - Q1[i - 1]));
+        const float u =
+            Cross(UnitDirection(Q1[i] - Q1[i - 1]), UnitDirection(MeasuredPointPosition(P[i]) - Q1[i - 1]));
         if ((u > 0.0f && fPrevious < 0.0f) || (u < 0.0f && fPrevious > 0.0f))
             ++nChanges;
         fPrevious = u;
@@ -347,7 +348,7 @@ SSketchLevel CSketch::GatherLevel(const SSketchStroke& rGround, int32_t nLevel)
     const auto fnAddProfile =
         [](TSketchCurve& vSum, float& rWeight, const TSketchCurve& vProfile, float fWeight)
     {
-        const TSketchCurve vResampled = ResampleCurve(vProfile, c_nCurvePoints);
+        const TSketchCurve vResampled = ResampleCurve(vProfile, c_nMeasuredCurvePoints);
         rWeight += fWeight;
         for (size_t j = 0; j < vSum.size() && j < vResampled.size(); ++j)
             vSum[j] = {vResampled[j].x, vSum[j].y + fWeight * vResampled[j].y};
@@ -381,7 +382,7 @@ SSketchLevel CSketch::GatherLevel(const SSketchStroke& rGround, int32_t nLevel)
     for (std::array<TSketchCurve, eSketchMeasureCount>& aDepth : sLevel.m_vSamples)
         for (TSketchCurve& vList : aDepth)
             if (!vList.empty())
-                vList = ResampleCurve(vList, c_nCurvePoints);
+                vList = ResampleCurve(vList, c_nMeasuredCurvePoints);
     const auto fnNormalise = [](TSketchCurve& vSum, float fWeight)
     {
         float fMin = std::numeric_limits<float>::max(), fMax = std::numeric_limits<float>::lowest();

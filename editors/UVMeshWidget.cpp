@@ -23,7 +23,7 @@
 
 namespace
 {
-CTreeWindow* ActiveTreeWindow()
+CTreeWindow* ActiveUVTreeWindow()
 {
     return g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
 }
@@ -400,7 +400,7 @@ void CUVMeshWidget::initializeGL()
 
 void CUVMeshWidget::paintGL()
 {
-    CTreeWindow* pWindow = ActiveTreeWindow();
+    CTreeWindow* pWindow = ActiveUVTreeWindow();
     if (!m_bGLReady || pWindow == nullptr)
         return;
     CTreeModel& rModel = pWindow->m_cTreeModel;

@@ -184,7 +184,7 @@ int NextPowerOfTwo(float f)
     return n;
 }
 
-bool IsBatchRun()
+bool IsBatchLayoutRun()
 {
     return g_pSysApp == nullptr || g_pSysApp->IsBatchMode() ||
            qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr;
@@ -196,7 +196,7 @@ bool ConfirmManyUdimTiles()
     const char* szQuestion =
         "Your settings will create >9999 UDIM tiles, which many apps will not support.\n\n"
         "Do you wish to continue rendering the tiles?";
-    if (IsBatchRun())
+    if (IsBatchLayoutRun())
     {
         EyePrintf(g_pSysApp,
                   "<warning> The unwrap layout makes 9999 or more UDIM tiles, which many apps do not "

@@ -35,7 +35,7 @@ SFontState& Font()
     return s_sFont;
 }
 
-uint32_t ReadWord(const unsigned char* p)
+uint32_t ReadTextureWord(const unsigned char* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -129,11 +129,11 @@ bool EyeTextureText::InitFont(const unsigned char* pBytes, int32_t nLength)
                   pBytes ? nLength : 0);
         return false;
     }
-    if (ReadWord(pBytes) != c_uiFontMagic)
+    if (ReadTextureWord(pBytes) != c_uiFontMagic)
         return false;
-    const uint32_t uiWidth = ReadWord(pBytes + 4);
-    const uint32_t uiHeight = ReadWord(pBytes + 8);
-    const uint32_t uiFontHeight = ReadWord(pBytes + 12);
+    const uint32_t uiWidth = ReadTextureWord(pBytes + 4);
+    const uint32_t uiHeight = ReadTextureWord(pBytes + 8);
+    const uint32_t uiFontHeight = ReadTextureWord(pBytes + 12);
     // Unsigned 64-bit sizes: the product of two 32-bit sides and the table before it always fit, so a
     // damaged header can neither wrap the coverage size around nor overflow.
     const uint64_t uiNeeded = uint64_t(c_nCoverageOffset) + uint64_t(uiWidth) * uint64_t(uiHeight);
@@ -158,11 +158,11 @@ bool EyeTextureText::InitFont(const unsigned char* pBytes, int32_t nLength)
     {
         const unsigned char* pRecord = pBytes + c_nHeaderBytes + i * c_nGlyphBytes;
         SGlyph& sGlyph = sFont.asGlyphs[i];
-        sGlyph.fUpper = float(ReadWord(pRecord)) / float(uiHeight);
-        sGlyph.fLeft = float(ReadWord(pRecord + 4)) / float(uiWidth);
-        sGlyph.fLower = float(ReadWord(pRecord + 8)) / float(uiHeight);
-        sGlyph.fRight = float(ReadWord(pRecord + 12)) / float(uiWidth);
-        sGlyph.bPresent = ReadWord(pRecord + 16) != 0;
+        sGlyph.fUpper = float(ReadTextureWord(pRecord)) / float(uiHeight);
+        sGlyph.fLeft = float(ReadTextureWord(pRecord + 4)) / float(uiWidth);
+        sGlyph.fLower = float(ReadTextureWord(pRecord + 8)) / float(uiHeight);
+        sGlyph.fRight = float(ReadTextureWord(pRecord + 12)) / float(uiWidth);
+        sGlyph.bPresent = ReadTextureWord(pRecord + 16) != 0;
         float fFraction = 0.0f;
         std::memcpy(&fFraction, pRecord + 20, sizeof(float));
         sGlyph.fAdvance = float(uiFontHeight) * fFraction;

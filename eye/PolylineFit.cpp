@@ -6,7 +6,7 @@
 namespace
 {
 constexpr float c_fHandleFraction = 0.33333f;
-constexpr float c_fRadiansToDegrees = 57.29578f;
+constexpr float c_fFitRadiansToDegrees = 57.29578f;
 
 // Cumulative arc lengths of the polyline: 0 for the first point.
 void CumulativeLengths(const std::vector<EyeVec3>& aPoints, std::vector<float>& aLengths)
@@ -43,7 +43,7 @@ float TurningAngle(const EyeVec3& u, const EyeVec3& w)
         return 0.0f;
     if (c <= -1.0f)
         return 180.0f;
-    return std::acos(c) * c_fRadiansToDegrees;
+    return std::acos(c) * c_fFitRadiansToDegrees;
 }
 } // namespace
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-std::map<std::string, SCachedShader>& Cache()
+std::map<std::string, SCachedShader>& CachedShaders()
 {
     static std::map<std::string, SCachedShader> s_mapCache;
     return s_mapCache;
@@ -122,12 +122,12 @@ bool AreProgramBinariesSupported()
 
 SCachedShader& FindCachedShader(const std::string& strKey)
 {
-    return Cache()[strKey];
+    return CachedShaders()[strKey];
 }
 
 const std::map<std::string, SCachedShader>& GetShaderCacheEntries()
 {
-    return Cache();
+    return CachedShaders();
 }
 
 std::string GetShaderCachePath()
@@ -178,7 +178,7 @@ void SaveShaderCache()
     if (!AreProgramBinariesSupported())
         return;
     CCacheWriter cWriter;
-    for (const auto& [strKey, rEntry] : Cache())
+    for (const auto& [strKey, rEntry] : CachedShaders())
         cWriter.m_vEntries.emplace_back(strKey, rEntry);
     cWriter.SaveFile(GetShaderCachePath());
 }
@@ -189,7 +189,7 @@ void ClearShaderCache(bool bSave)
         SaveShaderCache();
     else
         QFile::remove(QString::fromStdString(GetShaderCachePath()));
-    for (auto& [strKey, rEntry] : Cache())
+    for (auto& [strKey, rEntry] : CachedShaders())
         rEntry.DeleteProgram();
-    Cache().clear();
+    CachedShaders().clear();
 }

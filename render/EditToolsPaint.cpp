@@ -55,7 +55,7 @@ bool WindowRay(const SViewState& rView, float x, float y, float afRay[6])
     return true;
 }
 
-bool ToWindow(const SViewState& rView, const EyeVec3& p, EyeVec2& rOut)
+bool PaintToWindow(const SViewState& rView, const EyeVec3& p, EyeVec2& rOut)
 {
     double w[3] = {};
     if (gluProject(p.x, p.y, p.z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &w[0], &w[1],
@@ -65,7 +65,7 @@ bool ToWindow(const SViewState& rView, const EyeVec3& p, EyeVec2& rOut)
     return true;
 }
 
-bool InTriangle(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, const EyeVec2& c)
+bool InPaintTriangle(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, const EyeVec2& c)
 {
     auto Side = [](const EyeVec2& u, const EyeVec2& v, const EyeVec2& w)
     { return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x); };
@@ -76,7 +76,7 @@ bool InTriangle(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, const EyeV
 bool InStrip(const std::vector<EyeVec2>& v, const EyeVec2& p)
 {
     for (size_t k = 0; k + 2 < v.size(); ++k)
-        if (InTriangle(p, v[k], v[k + 1], v[k + 2]))
+        if (InPaintTriangle(p, v[k], v[k + 1], v[k + 2]))
             return true;
     return false;
 }
@@ -329,7 +329,7 @@ void CEditTools::DrawBrush(const SViewState& rView)
     const float Rf = (1.0f - m_fBrushFalloff) * R * 0.95f;
     const float L = 10.0f * CNodeManipulators::UnitsPerPixel(m_vBrushPosition, rView);
     const bool bSpace = SpaceDown();
-    (void)ToWindow(rView, m_vBrushPosition, m_vBrushCenterWindow);
+    (void)PaintToWindow(rView, m_vBrushPosition, m_vBrushCenterWindow);
 
     glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
     glUseProgram(0);
@@ -367,10 +367,10 @@ void CEditTools::DrawBrush(const SViewState& rView)
         for (int i = 0; i < 64; ++i)
         {
             EyeVec2 a, b;
-            if (!ToWindow(rView, Point(i, fRadius - L), a))
+            if (!PaintToWindow(rView, Point(i, fRadius - L), a))
                 continue;
             rPolygon.push_back(a);
-            if (ToWindow(rView, Point(i, fRadius + L), b))
+            if (PaintToWindow(rView, Point(i, fRadius + L), b))
                 rPolygon.push_back(b);
         }
     };
@@ -412,11 +412,11 @@ void CEditTools::DrawBrush(const SViewState& rView)
         for (const EyeVec3& c : aCorners)
         {
             EyeVec2 w;
-            if (ToWindow(rView, c, w))
+            if (PaintToWindow(rView, c, w))
                 m_avBrushPolygons[2].push_back(w);
         }
-        (void)ToWindow(rView, B, m_avStrengthBarWindow[0]);
-        (void)ToWindow(rView, T, m_avStrengthBarWindow[1]);
+        (void)PaintToWindow(rView, B, m_avStrengthBarWindow[0]);
+        (void)PaintToWindow(rView, T, m_avStrengthBarWindow[1]);
 
         // The layer being painted, as a picture 40 pixels across on the brush, facing the view.
         if (const GLuint uiIcon = LayerIcon(m_uiPaintLayer); uiIcon != 0)

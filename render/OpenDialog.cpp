@@ -38,7 +38,7 @@ namespace
 {
 constexpr int c_nMaxRecents = 16;
 
-QString ApplicationFolder()
+QString OpenDialogApplicationFolder()
 {
     if (g_pSysApp != nullptr)
         return QString::fromStdString(g_pSysApp->GetApplicationFolder());
@@ -47,7 +47,7 @@ QString ApplicationFolder()
 
 QString IconFolder()
 {
-    return ApplicationFolder() + "/../app_data/FileDialog/";
+    return OpenDialogApplicationFolder() + "/../app_data/FileDialog/";
 }
 
 QToolButton* MakeToolButton(QWidget* pParent, const char* szName, const QString& strText,
@@ -300,7 +300,7 @@ COpenDialog::COpenDialog(const QString& strTitle, const QString& strFilter, cons
         pItem->setData(Qt::UserRole, aParts[1]);
         pItem->setToolTip(aParts[1]);
     }
-    const QString strSamples = ApplicationFolder() + "/../samples";
+    const QString strSamples = OpenDialogApplicationFolder() + "/../samples";
     QListWidgetItem* pSamples = new QListWidgetItem("Samples");
     pSamples->setData(Qt::UserRole, strSamples);
     pSamples->setToolTip(strSamples);

@@ -60,7 +60,7 @@ EyeMatrix4 TransformMatrix(const EyeVec3& t, const EyeVec3& vAxis, float fAngle,
     return m;
 }
 
-EyeVec3 Vec(const float* p)
+EyeVec3 ManipulatorVec(const float* p)
 {
     return EyeVec3(p[0], p[1], p[2]);
 }
@@ -316,7 +316,8 @@ void CTransformManipulator::Build(SViewState* pView, const std::vector<EyeDispla
                     pView->m_afProjectionMatrix[3] == 0.0f && pView->m_afProjectionMatrix[7] == 0.0f &&
                     pView->m_afProjectionMatrix[11] == 0.0f && pView->m_afProjectionMatrix[15] == 1.0f;
                 const float e = bOrtho ? 0.0f : 0.5f * (pView->m_fNearPlane + pView->m_fFarPlane);
-                const EyeVec3 vTarget = Vec(pView->m_afEye) + Vec(pView->m_afDirection) * e;
+                const EyeVec3 vTarget =
+                    ManipulatorVec(pView->m_afEye) + ManipulatorVec(pView->m_afDirection) * e;
                 const EyeVec3 vLine = r - n;
                 const float fLength2 = vLine.LengthSquared();
                 const float t = fLength2 > 0.0f ? (vTarget - n).Dot(vLine) / fLength2 : 0.0f;
@@ -363,7 +364,8 @@ void CTransformManipulator::UpdateSize(SViewState* pView)
     const float e = (pView->m_fFarPlane - pView->m_fNearPlane) / 1000.0f;
     double a[3] = {}, b[3] = {};
     const bool bA = Project(pView, pView->m_adModelview, m_vPosition, a);
-    const bool bB = Project(pView, pView->m_adModelview, m_vPosition + Vec(pView->m_afRight) * e, b);
+    const bool bB =
+        Project(pView, pView->m_adModelview, m_vPosition + ManipulatorVec(pView->m_afRight) * e, b);
     const float d = bA && bB ? float(std::hypot(a[0] - b[0], a[1] - b[1])) : 0.0f;
     m_fSize = m_fSizeScale * 100.0f;
     if (e != 0.0f && d / e != 0.0f)
@@ -455,7 +457,7 @@ void CTransformManipulator::BuildRingHandles(SViewState* pView)
 {
     double adModelview[16];
     FrameModelview(pView, m_mDrawingFrame, adModelview);
-    const EyeVec3 vRight = Vec(pView->m_afRight), vUp = Vec(pView->m_afUp);
+    const EyeVec3 vRight = ManipulatorVec(pView->m_afRight), vUp = ManipulatorVec(pView->m_afUp);
     SetPlaneFromPoints(m_vPosition, m_vPosition + vRight, m_vPosition + vUp);
     const EyeVec3 n(m_afDragPlane[0], m_afDragPlane[1], m_afDragPlane[2]);
     const float d = m_afDragPlane[3];
@@ -580,7 +582,7 @@ void CTransformManipulator::PickHandleAndPlane(SViewState* pView, EyeMouseState*
 {
     RefreshHandles(pView);
     m_nActiveHandle = RemapHandle(HitTest(float(pMouse->GetX()), float(pMouse->GetY()), true));
-    const EyeVec3 d = Vec(pView->m_afDirection);
+    const EyeVec3 d = ManipulatorVec(pView->m_afDirection);
     const float fX = AxisCloseness(d, c_avAxes[0]), fY = AxisCloseness(d, c_avAxes[1]),
                 fZ = AxisCloseness(d, c_avAxes[2]);
     // 0 XY, 1 YZ, 2 XZ.
@@ -787,8 +789,8 @@ void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse,
     if (bFree)
     {
         EyeMatrix4 mStep;
-        mStep.RotateAxis(Vec(pView->m_afUp), 0.3f * dx);
-        mStep.RotateAxis(Vec(pView->m_afRight), -0.3f * dy);
+        mStep.RotateAxis(ManipulatorVec(pView->m_afUp), 0.3f * dx);
+        mStep.RotateAxis(ManipulatorVec(pView->m_afRight), -0.3f * dy);
         m_mFreeRotation = Mul(m_mFreeRotation, mStep);
         m_strRelativeText = "r[free rotate]";
     }

@@ -11,11 +11,11 @@
 
 namespace
 {
-constexpr float c_fPi = 3.14159265358979f;
+constexpr float c_fDrawPi = 3.14159265358979f;
 const float c_aafAxisColors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const float c_afHighlight[3] = {1, 1, 0};
 
-EyeVec3 Vec(const float* p)
+EyeVec3 DrawVec(const float* p)
 {
     return EyeVec3(p[0], p[1], p[2]);
 }
@@ -104,7 +104,7 @@ void CTransformManipulator::Draw(SViewState* pView, bool bActiveView)
     }
     else if (IsRotateMode())
     {
-        const EyeVec3 vRight = Vec(pView->m_afRight), vDirection = Vec(pView->m_afDirection);
+        const EyeVec3 vRight = DrawVec(pView->m_afRight), vDirection = DrawVec(pView->m_afDirection);
         glPointSize(3.0f);
         glColor4f(1, 1, 1, 1);
         glBegin(GL_POINTS);
@@ -139,7 +139,7 @@ void CTransformManipulator::Draw(SViewState* pView, bool bActiveView)
         glEnd();
         glLineWidth(2.0f);
         // Only the half of each ring towards the viewer, the half that can be picked.
-        const EyeVec3 vUp = Vec(pView->m_afUp);
+        const EyeVec3 vUp = DrawVec(pView->m_afUp);
         EyeVec3 n = vRight.Cross(vUp);
         if (n.Length() != 0.0f)
             n.Normalize();
@@ -293,7 +293,7 @@ void CTransformManipulator::DrawRings()
         glBegin(GL_LINE_LOOP);
         for (int i = 0; i < 30; ++i)
         {
-            const float a = float(i) * 2.0f * c_fPi / 30.0f;
+            const float a = float(i) * 2.0f * c_fDrawPi / 30.0f;
             const float c = s * std::cos(a), v = s * std::sin(a);
             Vertex(nAxis == 0 ? EyeVec3(0, c, v) : nAxis == 1 ? EyeVec3(c, 0, v) : EyeVec3(c, v, 0));
         }

@@ -107,7 +107,7 @@ QAction* SenderAction(QObject* pSender)
     return qobject_cast<QAction*>(pSender);
 }
 
-void Redraw()
+void RedrawCommandViews()
 {
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
@@ -173,7 +173,7 @@ bool CTreeWindow::ExecuteCommand(const std::string& strName, const std::vector<i
         rSystem.ZoomSelected(false);
     else
         ReportError("Command not recognized ('%s').\n", strName.c_str());
-    Redraw();
+    RedrawCommandViews();
     return bResult;
 }
 
@@ -228,7 +228,7 @@ void CTreeWindow::Zoom(int32_t nKind)
         ReportError("Invalid zoom type (navigation state unchanged)\n");
         return;
     }
-    Redraw();
+    RedrawCommandViews();
 }
 
 EyeVec3 CTreeWindow::ComputePlacementPoint() const
@@ -275,7 +275,7 @@ void CTreeWindow::ScaleScene(float fFactor, const std::string& strUndoText)
     pScale->SetReal(pScale->GetReal() * fFactor);
     EyePropertyContainer::Update();
     m_p3dDisplaySystem->ScaleViews(fFactor);
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::ResetBackgroundStyle()
@@ -363,7 +363,7 @@ void CTreeWindow::SlotDropCamera()
     const int32_t nActive = m_p3dDisplaySystem->m_nActiveView;
     m_p3dDisplaySystem->GetProjection(nActive)->MatchSceneCamera(pCamera, m_cTreeModel.GetBoundingBox());
     pObject->SetSelected(true);
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotCameraProjection()
@@ -383,7 +383,7 @@ void CTreeWindow::SlotCameraProjection()
     delete rSystem.m_apProjections[v];
     rSystem.m_apProjections[v] = pNew;
     rSystem.m_bViewsChanged = true;
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::ViewThroughSceneCamera(CSceneCamera* pCamera)
@@ -441,7 +441,7 @@ void CTreeWindow::SlotCamera()
 {
     if (QAction* pAction = SenderAction(sender()))
         m_p3dDisplaySystem->CameraCommand(pAction->data().toInt());
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotNavigation()
@@ -466,7 +466,7 @@ void CTreeWindow::SlotNavigationFocus()
         m_nPickMode = 1;
         m_p3dDisplaySystem->m_nPickRequest = C3dDisplaySystem::ePickPivot;
     }
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotLayout()
@@ -506,46 +506,46 @@ void CTreeWindow::SlotViewport()
             rSystem.SetProjectionType(eProjectionFbxCamera, m_pDemoCamera.get(), strName.c_str());
         }
     }
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotViewportDisableBackground()
 {
     m_p3dDisplaySystem->ToggleBackground();
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotSaveCamera()
 {
     m_p3dDisplaySystem->m_apProjections[m_p3dDisplaySystem->m_nActiveView]->SaveCamera();
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotRestoreCamera()
 {
     m_p3dDisplaySystem->m_apProjections[m_p3dDisplaySystem->m_nActiveView]->RestoreCamera();
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotToggleViewLock()
 {
     CProjection* pProjection = m_p3dDisplaySystem->m_apProjections[m_p3dDisplaySystem->m_nActiveView];
     pProjection->m_bLocked = !pProjection->m_bLocked;
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotZoomAll()
 {
     QAction* pAction = SenderAction(sender());
     m_p3dDisplaySystem->ZoomAll(pAction != nullptr && pAction->data().toBool());
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotZoomSelected()
 {
     QAction* pAction = SenderAction(sender());
     m_p3dDisplaySystem->ZoomSelected(pAction != nullptr && pAction->data().toBool());
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotZoomResult()
@@ -555,7 +555,7 @@ void CTreeWindow::SlotZoomResult()
         m_p3dDisplaySystem->ZoomAll(false);
     else
         m_p3dDisplaySystem->ZoomSelected(false);
-    Redraw();
+    RedrawCommandViews();
 }
 
 void CTreeWindow::SlotZoomSmart()
@@ -567,7 +567,7 @@ void CTreeWindow::SlotZoomSmart()
         m_p3dDisplaySystem->ZoomSelected(false);
     else
         m_p3dDisplaySystem->ZoomAll(false);
-    Redraw();
+    RedrawCommandViews();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,7 +33,7 @@
 
 namespace
 {
-QString IconFolder()
+QString MenuIconFolder()
 {
     const std::string strApp = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");
     return QString::fromStdString(strApp) + "/../app_data/Tree Window ToolBar/";
@@ -61,7 +61,7 @@ QAction* AddCheckEntry(QMenu* pMenu, const QString& strText, bool bChecked,
     return pAction;
 }
 
-QVariant ObjectData(const void* pObject)
+QVariant MenuObjectData(const void* pObject)
 {
     return QVariant::fromValue<qulonglong>(reinterpret_cast<quintptr>(pObject));
 }
@@ -88,7 +88,7 @@ void CTreeWindow::SetForceActionIcon(QAction* pAction, int nKind, uint32_t uColo
         return;
     QPixmap cPixmap;
     if (nKind >= 0 && nKind <= 10)
-        cPixmap.load(IconFolder() + c_aszForceIcons[nKind]);
+        cPixmap.load(MenuIconFolder() + c_aszForceIcons[nKind]);
     if (uColor != 0 && !cPixmap.isNull())
     {
         // Packed red low, alpha high; Qt wants 0xAARRGGBB: red and blue change places.
@@ -108,13 +108,14 @@ void CTreeWindow::SetCameraActionIcon(QAction* pAction, bool bOrthographic)
 {
     if (pAction != nullptr)
         pAction->setIcon(
-            QIcon(IconFolder() + (bOrthographic ? "camera_ortho.png" : "camera_central.png")));
+            QIcon(MenuIconFolder() + (bOrthographic ? "camera_ortho.png" : "camera_central.png")));
 }
 
 void CTreeWindow::SetCollisionActionIcon(QAction* pAction, bool bCapsule)
 {
     if (pAction != nullptr)
-        pAction->setIcon(QIcon(IconFolder() + (bCapsule ? "collision_capsule.png" : "collision_sphere.png")));
+        pAction->setIcon(
+            QIcon(MenuIconFolder() + (bCapsule ? "collision_capsule.png" : "collision_sphere.png")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -240,7 +241,7 @@ void CTreeWindow::BuildForcesMenu(QMenu* pMenu)
     }
     for (CForceObject* pForce : vForces)
     {
-        QAction* pAction = AddEntry(pMenu, QString::fromStdString(pForce->GetName()), ObjectData(pForce));
+        QAction* pAction = AddEntry(pMenu, QString::fromStdString(pForce->GetName()), MenuObjectData(pForce));
         SetForceActionIcon(pAction, pForce->GetForceType(), 0);
         connect(pAction, SIGNAL(triggered()), this, SLOT(SlotSelectForce()));
     }
@@ -255,7 +256,7 @@ void CTreeWindow::BuildForcesMenu(QMenu* pMenu)
         SetForceActionIcon(pAction, nKind, 0);
         connect(pAction, &QAction::triggered, this, &CTreeWindow::SlotAddForce);
     }
-    QMenu* pGeometry = pAdd->addMenu(QIcon(IconFolder() + "force-mesh.png"), "Geometry");
+    QMenu* pGeometry = pAdd->addMenu(QIcon(MenuIconFolder() + "force-mesh.png"), "Geometry");
     QAction* pFromGenerators = AddEntry(pGeometry, "From selected generators");
     pFromGenerators->setEnabled(m_cTreeModel.m_nSelectedGenerators > 0);
     connect(pFromGenerators, &QAction::triggered, this, &CTreeWindow::SlotAddForceFromGenerators);
@@ -294,7 +295,8 @@ void CTreeWindow::BuildCollisionObjectsMenu(QMenu* pMenu)
     }
     for (CCollisionObject* pObject : vObjects)
     {
-        QAction* pAction = AddEntry(pMenu, QString::fromStdString(pObject->GetName()), ObjectData(pObject));
+        QAction* pAction =
+            AddEntry(pMenu, QString::fromStdString(pObject->GetName()), MenuObjectData(pObject));
         SetCollisionActionIcon(pAction, pObject->IsCapsule());
         connect(pAction, SIGNAL(triggered()), this, SLOT(SlotSelectCollisionObject()));
     }
@@ -335,7 +337,8 @@ void CTreeWindow::BuildCameraMenu(QMenu* pMenu)
     }
     for (CSceneCamera* pCamera : vCameras)
     {
-        QAction* pAction = AddEntry(pMenu, QString::fromStdString(pCamera->GetName()), ObjectData(pCamera));
+        QAction* pAction =
+            AddEntry(pMenu, QString::fromStdString(pCamera->GetName()), MenuObjectData(pCamera));
         SetCameraActionIcon(pAction, pCamera->IsOrthographic());
         connect(pAction, SIGNAL(triggered()), this, SLOT(SlotSelectCamera()));
     }
@@ -692,7 +695,7 @@ void CTreeWindow::OfferGeneratorForces()
     if (vForces.empty())
         return;
     QMenu cMenu;
-    QPixmap cPixmap(IconFolder() + "generator.png");
+    QPixmap cPixmap(MenuIconFolder() + "generator.png");
     if (!cPixmap.isNull())
     {
         float afColor[4] = {1, 1, 1, 1};

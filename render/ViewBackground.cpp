@@ -3,6 +3,7 @@
 
 #include "render/3dDisplaySystem.h"
 
+#include "assets/Assets.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeImageBudget.h"
@@ -23,11 +24,6 @@
 
 namespace
 {
-float SrgbToLinear(float c)
-{
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
 int32_t NextPowerOfTwoAtLeast(int32_t n)
 {
     int32_t p = 1;

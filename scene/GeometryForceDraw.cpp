@@ -21,7 +21,7 @@ namespace
 constexpr uint32_t c_uiMeshFramesFlag = 0x100;
 
 // The packed colour (bytes R, G, B, A from the lowest) as four floats.
-void UnpackColor(uint32_t uColor, float afColor[4])
+void UnpackForceColor(uint32_t uColor, float afColor[4])
 {
     for (int i = 0; i < 4; ++i)
         afColor[i] = static_cast<float>((uColor >> (8 * i)) & 0xFFu) / 255.0f;
@@ -173,7 +173,7 @@ void CGeometryForce::DrawMeshFlat(SViewState*)
         return;
     float afColor[4] = {0.5f, 0.5f, 0.55f, 1.0f};
     if (m_pMeshColorProperty != nullptr)
-        UnpackColor(m_pMeshColorProperty->GetColor(), afColor);
+        UnpackForceColor(m_pMeshColorProperty->GetColor(), afColor);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LINE_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -220,7 +220,7 @@ void CGeometryForce::DrawMeshAsset(SViewState* pView)
         DrawMeshFlat(pView);
     float afColor[4] = {0.5f, 0.5f, 0.55f, 1.0f};
     if (m_pMeshColorProperty != nullptr)
-        UnpackColor(m_pMeshColorProperty->GetColor(), afColor);
+        UnpackForceColor(m_pMeshColorProperty->GetColor(), afColor);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);

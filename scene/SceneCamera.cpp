@@ -36,7 +36,7 @@ void SetEmptyRectangle(float afRectangle[6])
     }
 }
 
-bool IsNamed(EyeProperty* pProperty, const char* szName)
+bool IsCameraRowNamed(EyeProperty* pProperty, const char* szName)
 {
     return pProperty != nullptr && pProperty->GetName() == szName;
 }
@@ -370,9 +370,9 @@ void CSceneCamera::Compute()
 
 void CSceneCamera::OnPropertyChanged(EyeProperty* pProperty)
 {
-    const bool bMaterial = IsNamed(pProperty, "Export:Export material...");
-    const bool bImage = IsNamed(pProperty, "Render:Export image...");
-    const bool bPhoto = IsNamed(pProperty, "Render:Render photo...");
+    const bool bMaterial = IsCameraRowNamed(pProperty, "Export:Export material...");
+    const bool bImage = IsCameraRowNamed(pProperty, "Render:Export image...");
+    const bool bPhoto = IsCameraRowNamed(pProperty, "Render:Render photo...");
     if (!bMaterial && !bImage && !bPhoto)
     {
         EyeDisplayObject::OnPropertyChanged(pProperty);
@@ -469,8 +469,9 @@ void CSceneCamera::DrawOverlay(SViewState* pView)
 
 bool CSceneCamera::IsDrivingProperty(EyeProperty* pProperty)
 {
-    if (IsNamed(pProperty, "Export:Export material...") || IsNamed(pProperty, "Render:Export image...") ||
-        IsNamed(pProperty, "Render:Render photo..."))
+    if (IsCameraRowNamed(pProperty, "Export:Export material...") ||
+        IsCameraRowNamed(pProperty, "Render:Export image...") ||
+        IsCameraRowNamed(pProperty, "Render:Render photo..."))
         return true;
     return EyeDisplayObject::IsDrivingProperty(pProperty);
 }

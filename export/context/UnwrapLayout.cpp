@@ -61,7 +61,7 @@ int SUnwrapSettings::GetGeneratorRow(const CGenerator* pGenerator) const
 // -----------------------------------------------------------------------------------------------------
 namespace
 {
-uint64_t Identity(const void* p, int32_t nOffset = 0)
+uint64_t LayoutIdentity(const void* p, int32_t nOffset = 0)
 {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) +
            static_cast<uint64_t>(static_cast<int64_t>(nOffset));
@@ -106,14 +106,15 @@ void ComputeUnwrappedUVs(CExportContext& rContext, SUnwrapGroupKey& rKey, SExpor
                 rKey.m_uiClass = static_cast<uint64_t>(static_cast<uint32_t>(rBatch.m_eGeometryType)),
                 nRow = rBatch.m_eGeometryType;
             else if (nMode == 2)
-                rKey.m_uiClass = Identity(rBatch.m_pGenerator), nRow = s.GetGeneratorRow(rBatch.m_pGenerator);
+                rKey.m_uiClass = LayoutIdentity(rBatch.m_pGenerator),
+                nRow = s.GetGeneratorRow(rBatch.m_pGenerator);
             if (s.IsRowUnwrapped(nRow))
-                rKey.m_uiInstance = Identity(rBatch.m_pNode, rBatch.m_nPart), bPerNode = true;
+                rKey.m_uiInstance = LayoutIdentity(rBatch.m_pNode, rBatch.m_nPart), bPerNode = true;
             fScale = s.GetRowScale(nRow);
         }
         else if (nMode == 2)
         {
-            rKey.m_uiClass = rKey.m_uiInstance = Identity(rBatch.m_pSceneObject);
+            rKey.m_uiClass = rKey.m_uiInstance = LayoutIdentity(rBatch.m_pSceneObject);
             bPerNode = true;
         }
         else
@@ -122,7 +123,7 @@ void ComputeUnwrappedUVs(CExportContext& rContext, SUnwrapGroupKey& rKey, SExpor
             if (nMode == 0)
                 rKey.m_uiClass = static_cast<uint64_t>(static_cast<uint32_t>(rBatch.m_eGeometryType));
             if (s.IsRowUnwrapped(nRow))
-                rKey.m_uiInstance = Identity(rBatch.m_pSceneObject);
+                rKey.m_uiInstance = LayoutIdentity(rBatch.m_pSceneObject);
             fScale = s.GetRowScale(nRow);
             bPerNode = rKey.m_uiInstance != 0;
         }

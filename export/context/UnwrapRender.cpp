@@ -85,7 +85,7 @@ std::string StemOf(const std::string& strPath)
 }
 
 // Map suffix of pass n in file names.
-std::string MapSuffix(int nPass)
+std::string PassSuffix(int nPass)
 {
     return nPass > 0 ? std::string("_") + GetUnwrapPassMapName(nPass) : std::string();
 }
@@ -803,7 +803,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
             EyePrintf(g_pSysApp, "  %s\n", GetUnwrapPassMapName(n));
         Bind();
         BeginPass(n, w, h);
-        const std::string strSuffix = MapSuffix(n);
+        const std::string strSuffix = PassSuffix(n);
         for (size_t g = 0; g < vGroups.size(); ++g)
         {
             const SUnwrapGroup* pGroup = vGroups[g];
@@ -887,7 +887,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         {
             if (!abKept[size_t(n)])
                 continue;
-            const std::string strFile = strBase + MapSuffix(n) + strExtension;
+            const std::string strFile = strBase + PassSuffix(n) + strExtension;
             if (n == CAssets::eMapOpacity)
             {
                 if (!rContext.m_bBakeSingleNode)
@@ -903,14 +903,14 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
     {
         const std::string strTile = "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
         QImage cOpacity;
-        if (!LoadUnwrapImage(strBase + MapSuffix(CAssets::eMapOpacity) + strTile, cOpacity))
+        if (!LoadUnwrapImage(strBase + PassSuffix(CAssets::eMapOpacity) + strTile, cOpacity))
             continue;
         std::vector<int32_t> vNearest;
         ComputeNearestCoveredPixels(cOpacity, vNearest);
         for (int n = 0; n < c_nMapPasses; ++n)
         {
             QImage cTile;
-            const std::string strFile = strBase + MapSuffix(n) + strTile;
+            const std::string strFile = strBase + PassSuffix(n) + strTile;
             if (n == CAssets::eMapOpacity || !LoadUnwrapImage(strFile, cTile) ||
                 cTile.size() != cOpacity.size())
                 continue;

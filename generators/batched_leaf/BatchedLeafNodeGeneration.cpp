@@ -26,7 +26,7 @@
 namespace
 {
 // The season-light force kind.
-constexpr int32_t c_nSeasonLightForce = 8;
+constexpr int32_t c_nGenerationSeasonLightForce = 8;
 
 // Whether the placement pass deals leaves for the parent node: each such parent takes the next batch
 // of its worker, leaves or none.
@@ -361,7 +361,7 @@ float CBatchedLeafNode::ComputeSeasonValue(const SPlacement& rPlacement, SRandom
         for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
         {
             if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled() ||
-                rBinding.m_pForce->GetForceType() != c_nSeasonLightForce)
+                rBinding.m_pForce->GetForceType() != c_nGenerationSeasonLightForce)
                 continue;
             if (!bHaveDirection)
             {

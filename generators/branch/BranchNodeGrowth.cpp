@@ -32,7 +32,7 @@ constexpr int32_t c_nRecordExtensionControl = 174;
 constexpr int32_t c_nRecordAnimateTexture = 90;
 constexpr int32_t c_nRecordUnfurl = 175;
 constexpr int32_t c_nRecordRadiusStyle = 227;
-constexpr float c_fRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
+constexpr float c_fGrowthRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
 constexpr float c_fNeverReached = 5000000.0f;
 
 // A rotation about a unit axis (right-handed), applied to vectors and to the rows of frames.
@@ -46,8 +46,8 @@ struct SGrowthRotation
     {
         SGrowthRotation r;
         r.vAxis = vAxis;
-        r.fCos = std::cos(fDegrees / c_fRadiansToDegrees);
-        r.fSin = std::sin(fDegrees / c_fRadiansToDegrees);
+        r.fCos = std::cos(fDegrees / c_fGrowthRadiansToDegrees);
+        r.fSin = std::sin(fDegrees / c_fGrowthRadiansToDegrees);
         return r;
     }
     EyeVec3 Apply(const EyeVec3& v) const
@@ -73,7 +73,7 @@ bool AngleBetween(const EyeVec3& a, const EyeVec3& b, float& rfDegrees, EyeVec3&
     const float fLengths = a.Length() * b.Length();
     if (!(fLengths > 0.0f))
         return false;
-    rfDegrees = std::acos(std::clamp(a.Dot(b) / fLengths, -1.0f, 1.0f)) * c_fRadiansToDegrees;
+    rfDegrees = std::acos(std::clamp(a.Dot(b) / fLengths, -1.0f, 1.0f)) * c_fGrowthRadiansToDegrees;
     rvAxis = a.Cross(b);
     return rvAxis.Normalize() > 0.0f;
 }

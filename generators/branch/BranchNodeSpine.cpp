@@ -21,7 +21,7 @@
 namespace
 {
 constexpr float c_fDegreesToRadians = std::numbers::pi_v<float> / 180.0f;
-constexpr float c_fRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
+constexpr float c_fSpineRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
 
 // Messages of the walk (positions in the generation message table).
 constexpr int32_t c_nMessageParentTooShort = 17;
@@ -118,7 +118,7 @@ EyeMatrix3 ComputeAttachRotation(const EyeVec3& vFrom, const EyeVec3& vTo)
     if (fLengths <= 0.0f)
         return EyeMatrix3();
     const float c = vFrom.Dot(vTo) / fLengths;
-    const float fTheta = c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    const float fTheta = c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fSpineRadiansToDegrees;
     if (fTheta <= 0.001f)
         return EyeMatrix3();
     EyeVec3 a = vFrom.Cross(vTo);
@@ -452,7 +452,7 @@ void CBranchNode::ComputeSpine()
                     const float fCos = (F2 * (1.0f / fLength)).Dot(P2) / fLengths;
                     return fCos >= 1.0f    ? 0.0f
                            : fCos <= -1.0f ? 180.0f
-                                           : std::acos(fCos) * c_fRadiansToDegrees;
+                                           : std::acos(fCos) * c_fSpineRadiansToDegrees;
                 }();
                 if (fTheta > 0.0001f)
                 {
@@ -495,7 +495,7 @@ void CBranchNode::ComputeSpine()
                 const float fCos = d.Dot(n);
                 const float fTheta = fCos >= 1.0f    ? 0.0f
                                      : fCos <= -1.0f ? 180.0f
-                                                     : std::acos(fCos) * c_fRadiansToDegrees;
+                                                     : std::acos(fCos) * c_fSpineRadiansToDegrees;
                 if (fTheta > 0.0001f)
                 {
                     EyeVec3 vAxis = F2.Cross(n);
@@ -720,7 +720,7 @@ void CBranchNode::StraightenSpine()
         if (fLengths == 0.0f)
             return 0.0f;
         const float c = a.Dot(b) / fLengths;
-        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fSpineRadiansToDegrees;
     };
     size_t j = 0;
     while (j + 1 < N)
@@ -955,7 +955,7 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
         const float fCos = vAxis.Dot(vTangent) / fLengths;
         const float fAngle = fCos >= 1.0f    ? 0.0f
                              : fCos <= -1.0f ? 180.0f
-                                             : std::acos(fCos) * c_fRadiansToDegrees;
+                                             : std::acos(fCos) * c_fSpineRadiansToDegrees;
         if (fAngle == 0.0f)
             continue;
         EyeVec3 vTurn = vAxis.Cross(vTangent);
@@ -1044,7 +1044,7 @@ void CBranchNode::OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float 
         if (fLengths == 0.0f)
             return 0.0f;
         const float c = u.Dot(v) / fLengths;
-        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fSpineRadiansToDegrees;
     };
     while (i + 1 < vSpine.size())
     {

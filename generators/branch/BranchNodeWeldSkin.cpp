@@ -29,7 +29,7 @@ constexpr int32_t c_nRecordBlendTexture = 83;
 constexpr int32_t c_nRecordBlendContrast = 131;
 constexpr int32_t c_nRecordBlendNoise = 132;
 constexpr int32_t c_nRecordBlendLighting = 84;
-constexpr float c_fTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float c_fWeldTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 EyeVec3 NormalizedLerp(const EyeVec3& a, const EyeVec3& b, float t)
 {
@@ -427,7 +427,7 @@ void CBranchNode::BuildWeldBlendSkin(SBranchLodData& rLevel)
     SetUpWeldBlendNoise(cNoise, fContrast);
 
     const float fW = static_cast<float>(W);
-    const float fAngleStep = X > 1 ? c_fTwoPi / static_cast<float>(X - 1) : 0.0f;
+    const float fAngleStep = X > 1 ? c_fWeldTwoPi / static_cast<float>(X - 1) : 0.0f;
     // The last row's cut between ring e - 1 and ring e: J and beta of that row.
     const int32_t eLast = F - 1;
     const float lLast = static_cast<float>(eLast) / fW;

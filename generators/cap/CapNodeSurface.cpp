@@ -15,7 +15,7 @@ namespace
 {
 constexpr float c_fTwoPi = 6.28318531f;
 
-EyeVec3 NormalizedOrZero(const EyeVec3& v)
+EyeVec3 SurfaceNormalizedOrZero(const EyeVec3& v)
 {
     const float f = v.Length();
     return f > 0.0f ? v * (1.0f / f) : v;
@@ -256,8 +256,8 @@ void CCapNode::BuildSurface(SCapLod& rLevel, int32_t nLod, float x)
         rRing.m_vSamples.shrink_to_fit();
     }
 
-    const EyeVec3 Q = NormalizedOrZero(E.m_mOrientation.GetRow(0) * std::cos(fPhi) -
-                                       E.m_mOrientation.GetRow(1) * std::sin(fPhi));
+    const EyeVec3 Q = SurfaceNormalizedOrZero(E.m_mOrientation.GetRow(0) * std::cos(fPhi) -
+                                              E.m_mOrientation.GetRow(1) * std::sin(fPhi));
     ComputeSurfaceFrames(Q, N, b, rS);
 
     const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();
@@ -294,23 +294,23 @@ void CCapNode::ComputeSurfaceFrames(const EyeVec3& vReference, uint32_t N, int32
     auto SetFrame = [&](SSkinVertex& rVertex, const EyeVec3& vNormal)
     {
         rVertex.m_vNormal = vNormal;
-        rVertex.m_vBinormal = NormalizedOrZero(vNormal.Cross(vReference));
-        rVertex.m_vTangent = NormalizedOrZero(rVertex.m_vBinormal.Cross(vNormal));
+        rVertex.m_vBinormal = SurfaceNormalizedOrZero(vNormal.Cross(vReference));
+        rVertex.m_vTangent = SurfaceNormalizedOrZero(rVertex.m_vBinormal.Cross(vNormal));
     };
     for (int32_t r = 0; r <= b - 2; ++r)
     {
         for (uint32_t k = 0; k < N; ++k)
         {
-            const EyeVec3 D1 = NormalizedOrZero(P(r + 1, k) - P(r == 0 ? 0 : r - 1, k));
-            const EyeVec3 D2 = NormalizedOrZero(P(r, (k + 1) % N) - P(r, (k + N - 1) % N));
-            SetFrame(rS.m_pVertices[static_cast<uint32_t>(r) * N + k], NormalizedOrZero(D2.Cross(D1)));
+            const EyeVec3 D1 = SurfaceNormalizedOrZero(P(r + 1, k) - P(r == 0 ? 0 : r - 1, k));
+            const EyeVec3 D2 = SurfaceNormalizedOrZero(P(r, (k + 1) % N) - P(r, (k + N - 1) % N));
+            SetFrame(rS.m_pVertices[static_cast<uint32_t>(r) * N + k], SurfaceNormalizedOrZero(D2.Cross(D1)));
         }
     }
     // The centre: the average normal of the innermost ring, its vertex 0 left out.
     EyeVec3 vSum(0.0f, 0.0f, 0.0f);
     for (uint32_t k = 1; k < N; ++k)
         vSum = vSum + rS.m_pVertices[static_cast<uint32_t>(b - 2) * N + k].m_vNormal;
-    SetFrame(rS.m_pVertices[uiCentre], NormalizedOrZero(vSum));
+    SetFrame(rS.m_pVertices[uiCentre], SurfaceNormalizedOrZero(vSum));
 }
 
 void CCapNode::BuildCageQuads(CSkin& rS, uint32_t N, int32_t b)

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float c_fRadiansToDegrees = 57.295776f;
+constexpr float c_fLightingRadiansToDegrees = 57.295776f;
 
 EyeVec3 NormalizedOrZero(const EyeVec3& v)
 {
@@ -32,7 +32,9 @@ void PuffNormalsFromPoint(float fAmount, const EyeVec3& /*vPiecePosition*/, cons
         if (fLengths == 0.0f)
             continue;
         const float c = v.m_vNormal.Dot(d) / fLengths;
-        const float fTheta = c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+        const float fTheta = c >= 1.0f    ? 0.0f
+                             : c <= -1.0f ? 180.0f
+                                          : std::acos(c) * c_fLightingRadiansToDegrees;
         EyeVec3 k = v.m_vNormal.Cross(d);
         if (fTheta == 0.0f || k.Normalize() == 0.0f)
             continue;
@@ -56,7 +58,9 @@ void TurnNormalsTowardWorldUp(const float* pafFractions, CSkin& rSkin, uint32_t 
         if (fFraction == 0.0f || fLength == 0.0f)
             continue;
         const float c = v.m_vNormal.Dot(vUp) / fLength;
-        const float fTheta = c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+        const float fTheta = c >= 1.0f    ? 0.0f
+                             : c <= -1.0f ? 180.0f
+                                          : std::acos(c) * c_fLightingRadiansToDegrees;
         EyeVec3 k = v.m_vNormal.Cross(vUp);
         // A normal pointing straight down has no single way up: turn it about the tangent.
         if (k.Normalize() == 0.0f)

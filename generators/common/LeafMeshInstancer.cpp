@@ -13,8 +13,8 @@
 namespace
 {
 constexpr float c_fTwoPi = 6.2831853f;
-constexpr float c_fRadiansToDegrees = 57.295776f;
-constexpr float c_fDegreesToRadians = 0.017453292f;
+constexpr float c_fInstancerRadiansToDegrees = 57.295776f;
+constexpr float c_fInstancerDegreesToRadians = 0.017453292f;
 
 float Clamp01(float f)
 {
@@ -118,7 +118,7 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
             const float r = 1.0f / (c_fTwoPi * sState.m_fFold);
             const float fSide = p.x > 0.0f ? 1.0f : -1.0f;
             const EyeVec3 vArc(fSide * r * std::sin(fTheta), q.y, r * (1.0f - std::cos(fTheta)));
-            float fDegrees = -fSide * fTheta * c_fRadiansToDegrees * B;
+            float fDegrees = -fSide * fTheta * c_fInstancerRadiansToDegrees * B;
             if (sState.m_bMirror)
                 fDegrees = -fDegrees;
             matDeform.RotateY(fDegrees);
@@ -136,7 +136,7 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
             EyeMatrix3 matTilt;
             matTilt.RotateX(-45.0f * c);
             vBase = matTilt.TransformVector(vBase);
-            const float fBeta = fSide * fTheta * c_fRadiansToDegrees - 45.0f * c;
+            const float fBeta = fSide * fTheta * c_fInstancerRadiansToDegrees - 45.0f * c;
             EyeMatrix3 matBeta;
             matBeta.RotateX(fBeta);
             q = vBase + matBeta.GetRow(2) * q.z;
@@ -146,8 +146,8 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
         {
             const float g = Pair(sState.m_pTwistCurve, sState.m_pTwistProfile, Clamp01(p.y));
             const float fAlpha = g * sState.m_fTwist * 90.0f;
-            const float ca = std::cos(fAlpha * c_fDegreesToRadians);
-            const float sa = std::sin(fAlpha * c_fDegreesToRadians);
+            const float ca = std::cos(fAlpha * c_fInstancerDegreesToRadians);
+            const float sa = std::sin(fAlpha * c_fInstancerDegreesToRadians);
             q = EyeVec3(q.x * ca + q.z * sa, q.y, -q.x * sa + q.z * ca);
             matDeform.RotateY(sState.m_bMirror ? -fAlpha : fAlpha);
         }

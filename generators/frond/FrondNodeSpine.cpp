@@ -50,7 +50,7 @@ bool PointAtPercent(const std::vector<SSpinePoint>& vSpine, float p, int nWindMo
     return false;
 }
 
-EyeVec3 Unit(const EyeVec3& v)
+EyeVec3 SpineUnit(const EyeVec3& v)
 {
     const float fLength = v.Length();
     return fLength > 0.0f ? v * (1.0f / fLength) : v;
@@ -254,7 +254,7 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent, int32_t nLevel)
         const EyeVec3 vX = m_vSpinePoints.front().m_mOrientation.GetRow(0);
         if (d.Length() > 0.0f && vX.Length() > 0.0f)
         {
-            const float fDot = Unit(d).Dot(Unit(vX));
+            const float fDot = SpineUnit(d).Dot(SpineUnit(vX));
             if (fDot <= -1.0f || (fDot < 1.0f && std::acos(fDot) * 57.2957795f > 90.0f))
                 fRoll = 180.0f;
         }
@@ -312,8 +312,8 @@ void CFrondNode::AlignFrondSpinePoint(SSpinePoint& rPoint)
     if (!bAny)
         return;
     const float k = std::clamp(S.Length() * GetValueFloat(eAlignAmount), 0.0f, 1.0f);
-    S = Unit(S);
-    const EyeVec3 x1 = Unit(x0 + (S - x0) * k);
+    S = SpineUnit(S);
+    const EyeVec3 x1 = SpineUnit(x0 + (S - x0) * k);
     RollFrameTowardVector(x1, x0, z0, rPoint.m_mOrientation);
 }
 
@@ -327,7 +327,7 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
     vRib.assign(static_cast<size_t>(n), SSpinePoint());
     EyeVec3 P = vP0;
     EyeMatrix3 M = matM0;
-    const EyeVec3 d0 = Unit(matM0.GetRow(2));
+    const EyeVec3 d0 = SpineUnit(matM0.GetRow(2));
     float G = GetValueFloat(eGravity) * (1.0f + v);
     float F = GetValueFloat(eFold) * (1.0f + v);
     float C = GetValueFloat(eCurl) * (1.0f + v);
@@ -359,9 +359,10 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
         rPoint.m_vPosition = P;
         rPoint.m_vOffset = vGrowthOffset;
         if (m_bBuilding && i > 0 && fGrowthAmount > 0.0f)
-            rPoint.m_vOffset += Unit(P - vRib[static_cast<size_t>(i - 1)].m_vPosition) * (fGrowthAmount * h);
+            rPoint.m_vOffset +=
+                SpineUnit(P - vRib[static_cast<size_t>(i - 1)].m_vPosition) * (fGrowthAmount * h);
         // The scene's forces turn the rib's running direction.
-        const EyeVec3 d = Unit(M.GetRow(2));
+        const EyeVec3 d = SpineUnit(M.GetRow(2));
         if (!m_vForces.empty())
         {
             EyeVec3 d2 = d;
@@ -375,28 +376,28 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
                                               matM0, P, M, d0, d0, vOut, GetForceBehavior(j));
                 d2 += vOut;
             }
-            d2 = Unit(d2);
+            d2 = SpineUnit(d2);
             RotateByVectorToVector(d2, d, M);
             M.Orthonormalize();
         }
         rPoint.m_mOrientation = M;
-        EyeVec3 u = Unit(M.GetRow(2));
+        EyeVec3 u = SpineUnit(M.GetRow(2));
         const bool bTabled = static_cast<size_t>(n) == m_vRibCurl.size();
         if (C != 0.0f)
         {
             M.RotateY(fCurlParent * C * 45.0f *
                       (bTabled ? m_vRibCurl[static_cast<size_t>(i)] : GetCurveValue(eCurl, h)));
-            u = Unit(M.GetRow(2));
+            u = SpineUnit(M.GetRow(2));
         }
         if (G != 0.0f)
         {
-            const EyeVec3 uDown = Unit(
+            const EyeVec3 uDown = SpineUnit(
                 u - EyeVec3(0.0f, 0.0f, 1.0f) *
                         (G * (bTabled ? m_vRibGravity[static_cast<size_t>(i)] : GetCurveValue(eGravity, h)) *
                          fGravityParent));
             RotateByVectorToVector(uDown, u, M);
             M.Orthonormalize();
-            u = Unit(M.GetRow(2));
+            u = SpineUnit(M.GetRow(2));
         }
         EyeVec3 vNext = P + u * a;
         // Geometry forces deflect the rib or stop the frond.
@@ -414,9 +415,9 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
                                                  GetForceBehavior(j), bHit, bTested);
             if (nCode == 1)
             {
-                RotateByVectorToVector(Unit(vDirection), u, M);
+                RotateByVectorToVector(SpineUnit(vDirection), u, M);
                 M.Orthonormalize();
-                u = Unit(M.GetRow(2));
+                u = SpineUnit(M.GetRow(2));
                 bDeflected = true;
             }
             else if (nCode >= 2 && nCode <= 4)
@@ -436,7 +437,7 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
     // The rib sways on a branch-wind level of its own, pivoting at its start.
     if (m_nRibWindLevel > 0 && n > 1)
     {
-        const float K = QuantizeDirectionKey(Unit(vRib.back().m_vPosition - vRib.front().m_vPosition));
+        const float K = QuantizeDirectionKey(SpineUnit(vRib.back().m_vPosition - vRib.front().m_vPosition));
         const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
         if (nWindMode == c_nWindModeSdk)
         {

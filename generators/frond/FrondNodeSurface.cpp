@@ -20,7 +20,7 @@
 
 namespace
 {
-EyeVec3 Unit(const EyeVec3& v)
+EyeVec3 SurfaceUnit(const EyeVec3& v)
 {
     const float fLength = v.Length();
     return fLength > 0.0f ? v * (1.0f / fLength) : v;
@@ -164,7 +164,7 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
             if (bColors)
                 for (int i = 0; i < 3; ++i)
                     afValueRow[i] = afColorValue[i] * GetCurveValue(anValue[i], pj);
-            const EyeVec3 vZ = Unit(rSpine.m_mOrientation.GetRow(2));
+            const EyeVec3 vZ = SurfaceUnit(rSpine.m_mOrientation.GetRow(2));
             for (uint32_t k = 0; k < uc; ++k)
             {
                 const float u = static_cast<float>(k) / static_cast<float>(uc - 1);
@@ -188,14 +188,14 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
                 const EyeVec3 n = rVertex.m_vNormal;
                 EyeVec3 n2 = n;
                 if (fAlignment != 0.0f)
-                    n2 = n2 + (Unit(rVertex.m_vBinormal) - n2) * fAlignmentRow;
+                    n2 = n2 + (SurfaceUnit(rVertex.m_vBinormal) - n2) * fAlignmentRow;
                 if (fSpread != 0.0f)
                 {
                     const EyeVec3 e = t < 0.5f ? rVertex.m_vTangent * -1.0f : rVertex.m_vTangent;
                     n2 = n2 + (e * g - n2) * (fSpreadRow * std::fabs(b));
                 }
                 if (!(n2 == n))
-                    TurnFrame(n, Unit(n2), rVertex);
+                    TurnFrame(n, SurfaceUnit(n2), rVertex);
                 if (m_bFlipped)
                     rVertex.m_vTangent = rVertex.m_vTangent * -1.0f;
                 rVertex.m_vPosition = P.m_vPosition;

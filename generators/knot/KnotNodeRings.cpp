@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr float c_fPi = 3.14159265f;
+constexpr float c_fRingsPi = 3.14159265f;
 constexpr float c_fAmplitude = 0.9f;
 
 float Lerp(float a, float b, float t)
@@ -94,7 +94,7 @@ static bool LayKnotRings(CKnotNode& rKnot, const SKnotShape& rShape, SKnotLodGeo
         const float t = static_cast<float>(i) / static_cast<float>(N - 1);
         for (int32_t j = 0; j < S; ++j)
         {
-            const float phi = 2.0f * c_fPi * static_cast<float>(j) / static_cast<float>(S - 1);
+            const float phi = 2.0f * c_fRingsPi * static_cast<float>(j) / static_cast<float>(S - 1);
             const EyeVec2 o = rProfile.m_fnOffset(i, t, phi);
             const float xr = o.x * M(0, 0) + o.y * M(1, 0);
             const float yr = o.x * M(0, 1) + o.y * M(1, 1);
@@ -140,7 +140,7 @@ static bool LayKnotRings(CKnotNode& rKnot, const SKnotShape& rShape, SKnotLodGeo
             const float t = static_cast<float>(i) / static_cast<float>(N - 1);
             for (int32_t j = 0; j < S; ++j)
                 rProfile.m_fnTexCoords(
-                    t, j, 2.0f * c_fPi * static_cast<float>(j) / static_cast<float>(S - 1),
+                    t, j, 2.0f * c_fRingsPi * static_cast<float>(j) / static_cast<float>(S - 1),
                     vRings[static_cast<size_t>(i)].m_vVertices[static_cast<size_t>(j)].m_vTexCoords);
         }
     return true;
@@ -313,7 +313,7 @@ bool CKnotNode::BuildInnerRings(const SKnotShape& rShape, SKnotLodGeometry& rLev
         if (fAspect == 0.0f)
             fAspect = 1.0f;
         const float fArc = 0.5f * rShape.m_fCurvature + rShape.m_fTunnelLength;
-        const float fCirc = (Rc + Ri) * 0.5f * r * 2.0f * c_fPi * 2.0f * c_fPi;
+        const float fCirc = (Rc + Ri) * 0.5f * r * 2.0f * c_fRingsPi * 2.0f * c_fRingsPi;
         if (fArc > 0.0f && fCirc > 0.0f)
             fu = fArc / fCirc / fAspect;
     }
@@ -374,7 +374,7 @@ bool CKnotNode::BuildInnerRings(const SKnotShape& rShape, SKnotLodGeometry& rLev
                 const EyeVec3 vc = Unit(vb.Cross(va));
                 const EyeVec3 vd = Unit(rOuter.m_vCorePoint - p);
                 const EyeVec3 ve = Unit(vc + (vd - vc) * (std::sqrt(t) * rShape.m_fOverlap));
-                Position(i, j) = p + ve * (std::sin(c_fPi * t) * K);
+                Position(i, j) = p + ve * (std::sin(c_fRingsPi * t) * K);
             }
             Position(i, S - 1) = Position(i, 0);
         }

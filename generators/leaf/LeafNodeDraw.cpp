@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr uint32_t c_uiLeafNormalsFlag = 0x100;
-constexpr uint32_t c_uiLeafHintsFlag = 0x80;
+constexpr uint32_t c_uiLeafDrawNormalsFlag = 0x100;
+constexpr uint32_t c_uiLeafDrawHintsFlag = 0x80;
 
 // An 8-pixel point with a cross of three lines of half length c through it, drawn on top of everything.
 void DrawLeafMarker(const EyeVec3& v, float c, const float afColor[4])
@@ -49,7 +49,7 @@ void CLeafNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDra
         CSkin* pSkin = nLod >= 0 && static_cast<size_t>(nLod) < m_vSkinSlots.size()
                            ? m_vSkinSlots[static_cast<size_t>(nLod)].m_pSkin.get()
                            : nullptr;
-        if ((pModel->m_uiDrawFlags & c_uiLeafNormalsFlag) != 0 && pSkin != nullptr)
+        if ((pModel->m_uiDrawFlags & c_uiLeafDrawNormalsFlag) != 0 && pSkin != nullptr)
         {
             // A card's corners sit around its anchor: the frames are drawn with the anchor added.
             EyeMatrix4 matIdentity;
@@ -59,7 +59,7 @@ void CLeafNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDra
             else
                 pSkin->DrawDebugLines(false, nullptr, false, 0.3f * m_fWidth);
         }
-        if ((pModel->m_uiDrawFlags & c_uiLeafHintsFlag) != 0)
+        if ((pModel->m_uiDrawFlags & c_uiLeafDrawHintsFlag) != 0)
         {
             const float c = 0.05f * m_fWidth;
             glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);

@@ -22,7 +22,7 @@ namespace
 constexpr float c_fDegreesPerRadian = 57.29578f;
 const EyeVec3 c_vWorldUp(0.0f, 0.0f, 1.0f);
 // Force type of the season light, which does not bend leaves.
-constexpr int32_t c_nSeasonLightForce = 8;
+constexpr int32_t c_nSkinSeasonLightForce = 8;
 
 // The angle between two vectors in degrees; 0 when either has zero length.
 float AngleBetween(const EyeVec3& a, const EyeVec3& b)
@@ -286,7 +286,7 @@ void CLeafNode::OrientMeshLeaf(int32_t nType, EyeMatrix3& rmatFrame, EyeVec3& rv
         {
             const SNodeForce& rBinding = m_vForces[i];
             if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr ||
-                rBinding.GetForceType() == c_nSeasonLightForce)
+                rBinding.GetForceType() == c_nSkinSeasonLightForce)
                 continue;
             const float fStrength = rBinding.GetStrength(1.0f, this, -1.0f);
             EyeVec3 vDeflection;
@@ -342,7 +342,7 @@ void CLeafNode::ApplySkySensitivity(EyeMatrix3& rmatFrame, const EyeVec3& vStart
         {
             const SNodeForce& rBinding = m_vForces[i];
             if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr ||
-                rBinding.GetForceType() == c_nSeasonLightForce)
+                rBinding.GetForceType() == c_nSkinSeasonLightForce)
                 continue;
             const float fStrength = rBinding.GetStrength(1.0f, this, -1.0f);
             EyeVec3 vDeflection;

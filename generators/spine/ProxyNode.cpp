@@ -33,20 +33,21 @@ const uint8_t c_aProxyClassGuid[16] = {0xA5, 0xC6, 0x3C, 0xA6, 0x86, 0xA2, 0xAE,
 const uint8_t c_aProxyKindGuid[16] = {0xE7, 0x2F, 0x61, 0x03, 0x31, 0xAE, 0xAA, 0x43,
                                       0xB8, 0x87, 0x56, 0x36, 0xB7, 0x17, 0xEB, 0xC3};
 
-const SNodeKindRegistration s_cRegistration("Proxy", "CProxyNode", []() -> CNode* { return new CProxyNode; });
+const SNodeKindRegistration s_cProxyRegistration("Proxy", "CProxyNode",
+                                                 []() -> CNode* { return new CProxyNode; });
 
-constexpr float c_fMax = FLT_MAX;
+constexpr float c_fProxyMax = FLT_MAX;
 
 const SKindRecordRow c_aProxyRecordRows[] = {
-    {0, "Geometry:Spike height", 'R', 'p', 20.0f, 0.0f, 0.0f, c_fMax, nullptr, nullptr, 0, "gn", {}},
-    {1, "Geometry:Spike radius", 'R', 'p', 1.0f, 0.0f, 0.0f, c_fMax, nullptr, nullptr, 0, "gn", {}},
+    {0, "Geometry:Spike height", 'R', 'p', 20.0f, 0.0f, 0.0f, c_fProxyMax, nullptr, nullptr, 0, "gn", {}},
+    {1, "Geometry:Spike radius", 'R', 'p', 1.0f, 0.0f, 0.0f, c_fProxyMax, nullptr, nullptr, 0, "gn", {}},
     {2, "Geometry:Mesh", 'I', 'w', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "gn", {}},
-    {3, "Rotation:Up", 'R', 'c', 0.0f, 0.5f, 0.0f, c_fMax, "Max", nullptr, 0, "cg", {}},
-    {4, "Rotation:Out", 'R', 'c', 0.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "cg", {}},
-    {5, "Rotation:Right", 'R', 'c', 0.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "cg", {}},
-    {6, "Collision:Global scale", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "cg", {}},
-    {7, "Collision:Self scale", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "cg", {}},
-    {8, "Collision:Weight scale", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "cg", {}},
+    {3, "Rotation:Up", 'R', 'c', 0.0f, 0.5f, 0.0f, c_fProxyMax, "Max", nullptr, 0, "cg", {}},
+    {4, "Rotation:Out", 'R', 'c', 0.0f, 0.0f, 0.0f, c_fProxyMax, "Max", nullptr, 0, "cg", {}},
+    {5, "Rotation:Right", 'R', 'c', 0.0f, 0.0f, 0.0f, c_fProxyMax, "Max", nullptr, 0, "cg", {}},
+    {6, "Collision:Global scale", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fProxyMax, "Max", nullptr, 0, "cg", {}},
+    {7, "Collision:Self scale", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fProxyMax, "Max", nullptr, 0, "cg", {}},
+    {8, "Collision:Weight scale", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fProxyMax, "Max", nullptr, 0, "cg", {}},
     {9, "Collision:Allow", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "cg", {}},
 };
 static_assert(std::size(c_aProxyRecordRows) == CProxyNode::eRecordCount);

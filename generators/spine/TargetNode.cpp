@@ -39,8 +39,8 @@ const uint8_t c_aTargetClassGuid[16] = {0xA2, 0x13, 0x30, 0xA5, 0x84, 0xE5, 0x84
 const uint8_t c_aTargetKindGuid[16] = {0xBA, 0x3B, 0xB7, 0xFA, 0xCA, 0xF2, 0xF6, 0x45,
                                        0xA5, 0x71, 0x60, 0x49, 0xA2, 0x46, 0x1A, 0x9C};
 
-const SNodeKindRegistration s_cRegistration("Target", "CTargetNode",
-                                            []() -> CNode* { return new CTargetNode; });
+const SNodeKindRegistration s_cTargetRegistration("Target", "CTargetNode",
+                                                  []() -> CNode* { return new CTargetNode; });
 
 // Geometry kind of the marker mesh in the generator's batches.
 constexpr int32_t c_nMarkerGeometryKind = 20;

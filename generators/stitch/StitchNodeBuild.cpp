@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr float c_fPi = 3.14159265358979f;
+constexpr float c_fBuildPi = 3.14159265358979f;
 
 } // namespace
 
@@ -182,7 +182,7 @@ void CStitchNode::BuildStitchMesh(SStitchLodData& rData, int32_t nLod)
     }
 
     const float fMeanRadius = (m_fStitchRadius + m_fMinRadius) * 0.5f;
-    m_fBandAspect = fMeanRadius > 0.0f ? (m_vP0 - m_vP1).Length() / (fMeanRadius * 2.0f * c_fPi) : 1.0f;
+    m_fBandAspect = fMeanRadius > 0.0f ? (m_vP0 - m_vP1).Length() / (fMeanRadius * 2.0f * c_fBuildPi) : 1.0f;
     if (!m_bValidPosition)
         return;
 
@@ -453,7 +453,7 @@ void CStitchNode::RebuildBandAlongSpine(SStitchLodData& rData, int32_t nLod)
     rData.m_vSecondLoop.assign(k, SSkinVertex());
     for (size_t i = 0; i < k; ++i)
     {
-        const float a = static_cast<float>(i) / static_cast<float>(k - 1) * 2.0f * c_fPi;
+        const float a = static_cast<float>(i) / static_cast<float>(k - 1) * 2.0f * c_fBuildPi;
         rData.m_vSecondLoop[i] = rData.m_vParentLoop[i];
         rData.m_vSecondLoop[i].m_vPosition = m_vP1 + (X * std::cos(a) + Y * std::sin(a)) * r;
     }
@@ -638,7 +638,8 @@ void CStitchNode::BuildBandSkin(SStitchLodData& rData, CNode& /*rParentGeometry*
             if (fLengths > 0.0f)
             {
                 const float c = X.Dot(vRadial) / fLengths;
-                const float fAngle = c >= 1.0f ? 0.0f : (c <= -1.0f ? 180.0f : std::acos(c) * 180.0f / c_fPi);
+                const float fAngle =
+                    c >= 1.0f ? 0.0f : (c <= -1.0f ? 180.0f : std::acos(c) * 180.0f / c_fBuildPi);
                 U = Z.Dot(X.Cross(vRadial)) > 0.0f ? fAngle / 360.0f : (360.0f - fAngle) / 360.0f;
             }
             if (k == 0)

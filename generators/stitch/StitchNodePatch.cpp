@@ -13,11 +13,11 @@
 
 namespace
 {
-constexpr float c_fRadiansToDegrees = 180.0f / 3.14159265358979f;
+constexpr float c_fPatchRadiansToDegrees = 180.0f / 3.14159265358979f;
 // The largest tessellation density of a wrap or cut patch: 33 times its triangles.
 constexpr float c_fMostTessellation = 32.0f;
 
-bool CanBeStitched(CNode& rNode)
+bool CanPatchBeStitched(CNode& rNode)
 {
     return rNode.IsBranchKind() || rNode.IsBranchMeshKind();
 }
@@ -27,7 +27,7 @@ void CStitchNode::CutParentForWrap(SStitchLodData& rData, int32_t nLod, CNode& r
 {
     if (!m_bValidPosition)
         return;
-    if (!CanBeStitched(rParentGeometry))
+    if (!CanPatchBeStitched(rParentGeometry))
     {
         m_bValidPosition = false;
         AddMessage(79);
@@ -112,7 +112,7 @@ void CStitchNode::ShapeWrapSkin(SStitchLodData& rData)
         if (d.Normalize() > 0.0f)
         {
             const float c = std::clamp(X.Dot(d), -1.0f, 1.0f);
-            const float a = std::acos(c) * c_fRadiansToDegrees;
+            const float a = std::acos(c) * c_fPatchRadiansToDegrees;
             t = Z.Dot(X.Cross(d)) > 0.0f ? a / 360.0f : 1.0f - a / 360.0f;
         }
         const float H = h * GetCurveValue(eHeight, t);
@@ -178,7 +178,7 @@ void CStitchNode::BuildParentBlendSkin(SStitchLodData& /*rData*/, CNode& rParent
 {
     if (!m_bValidPosition)
         return;
-    if (!CanBeStitched(rParentGeometry))
+    if (!CanPatchBeStitched(rParentGeometry))
     {
         m_bValidPosition = false;
         AddMessage(79);

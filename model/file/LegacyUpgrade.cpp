@@ -15,7 +15,7 @@
 
 namespace
 {
-void Record(EyeBase* pObject, bool bCreated)
+void RecordUpgraded(EyeBase* pObject, bool bCreated)
 {
     if (g_pSysApp != nullptr && pObject != nullptr)
         g_pSysApp->AddUndo(pObject, g_szUpgradeUndoName, bCreated);
@@ -75,8 +75,8 @@ void CTreeModel::UpgradeLegacyGenerators(bool bCreateCaps, bool bCreateFronds, b
     std::vector<CGenerator*> vReplaced;
     {
         CUpgradeModeScope cUpgrading;
-        Record(this, false);
-        Record(m_pRootNode, false);
+        RecordUpgraded(this, false);
+        RecordUpgraded(m_pRootNode, false);
         for (int32_t nLevel = 1; nLevel <= nMaxLevel; ++nLevel)
         {
             for (size_t i = 0; i < m_vGenerators.size(); ++i)
@@ -90,7 +90,7 @@ void CTreeModel::UpgradeLegacyGenerators(bool bCreateCaps, bool bCreateFronds, b
                                        : pBranchTemplate;
                 if (eKind == eLegacyNone || pTemplate == nullptr)
                     continue;
-                Record(pOld, false);
+                RecordUpgraded(pOld, false);
                 if (!pOld->IsRootGenerator())
                 {
                     ForgetNodesOf(pOld);
@@ -103,14 +103,14 @@ void CTreeModel::UpgradeLegacyGenerators(bool bCreateCaps, bool bCreateFronds, b
                     continue;
                 m_vGenerators.erase(std::remove(m_vGenerators.begin(), m_vGenerators.end(), pNew),
                                     m_vGenerators.end());
-                Record(pNew, true);
+                RecordUpgraded(pNew, true);
                 pNew->SetLevel(pOld->GetLevel());
                 bool bTrunk = false;
                 std::vector<CLink*> vInto, vFrom;
                 GetLinksInto(pOld, vInto);
                 for (CLink* pLink : vInto)
                 {
-                    Record(pLink, false);
+                    RecordUpgraded(pLink, false);
                     pLink->SetChild(pNew);
                     if (eKind != eLegacyLeaf && IsTrunkSource(pLink->GetParent()))
                         bTrunk = true;
@@ -118,7 +118,7 @@ void CTreeModel::UpgradeLegacyGenerators(bool bCreateCaps, bool bCreateFronds, b
                 GetLinksFrom(pOld, vFrom);
                 for (CLink* pLink : vFrom)
                 {
-                    Record(pLink, false);
+                    RecordUpgraded(pLink, false);
                     pLink->SetParent(pNew);
                 }
                 m_vGenerators[i] = pNew;

@@ -32,7 +32,7 @@ bool RecordsMatch(const CGenerator& rGenerator)
     return false;
 }
 
-int32_t RawInt(const EyeProperty* pProperty)
+int32_t RawGeneratorInt(const EyeProperty* pProperty)
 {
     return pProperty != nullptr ? pProperty->GetValue().GetInt() : 0;
 }
@@ -184,7 +184,7 @@ float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode,
         if ((eVSetting == 1) != bFirst)
             continue;
 
-        GetMaterialSetMembers(pAssets, RawInt(vRow[nMaterialColumn]), vMembers);
+        GetMaterialSetMembers(pAssets, RawGeneratorInt(vRow[nMaterialColumn]), vMembers);
         for (const SMaterialSetMember& member : vMembers)
         {
             const float m =
@@ -229,7 +229,7 @@ void CGenerator::SetMultiPropertyItem(int32_t nOld, int32_t nNew, int32_t nRecor
         for (size_t i = 0; i < pList->GetRowCount(); ++i)
         {
             EyeProperty* pCell = pList->GetChild(static_cast<int>(i), nMaterialColumn);
-            if (pCell != nullptr && (bAll || RawInt(pCell) == nOld))
+            if (pCell != nullptr && (bAll || RawGeneratorInt(pCell) == nOld))
             {
                 pCell->SetInt(nNew);
                 bSet = true;
@@ -242,7 +242,7 @@ void CGenerator::SetMultiPropertyItem(int32_t nOld, int32_t nNew, int32_t nRecor
             for (size_t i = 0; i < pList->GetRowCount(); ++i)
             {
                 EyeProperty* pCell = pList->GetChild(static_cast<int>(i), nMaterialColumn);
-                if (pCell != nullptr && (bEveryRow || RawInt(pCell) == 0))
+                if (pCell != nullptr && (bEveryRow || RawGeneratorInt(pCell) == 0))
                 {
                     pCell->SetInt(nNew);
                     bSet = true;
@@ -287,7 +287,8 @@ void CGenerator::SetMultiPropertyItemsMatching(int32_t nMaterial, int32_t nOldGe
             if (pGeometry == nullptr)
                 continue;
             if (bAll || nOldGeometry == -1 ||
-                (RawInt(pGeometry) == nOldGeometry && pMaterial != nullptr && RawInt(pMaterial) == nMaterial))
+                (RawGeneratorInt(pGeometry) == nOldGeometry && pMaterial != nullptr &&
+                 RawGeneratorInt(pMaterial) == nMaterial))
                 pGeometry->SetInt(nNewGeometry);
         }
     }

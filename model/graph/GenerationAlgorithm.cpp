@@ -91,7 +91,7 @@ namespace
 constexpr float c_fRadiansToDegrees = 57.29577951308232f;
 
 // Angle in degrees between two vectors; 0 when either has zero length.
-float AngleBetween(const EyeVec3& a, const EyeVec3& b)
+float GenerationAngleBetween(const EyeVec3& a, const EyeVec3& b)
 {
     const float fLengths = a.Length() * b.Length();
     if (fLengths == 0.0f)
@@ -165,7 +165,7 @@ float CGenerationAlgorithm::ComputeAlignAngle(float p, CNode* pParent) const
     const EyeVec3 vZ = matFrame.GetRow(2);
     const EyeVec3 vUp(0.0f, 0.0f, 1.0f);
     // Nothing to turn when Y points up already (or has no length).
-    if (AngleBetween(vY, vUp) <= 0.001f)
+    if (GenerationAngleBetween(vY, vUp) <= 0.001f)
         return 0.0f;
 
     // The part of up that is perpendicular to the frame's Z axis.
@@ -173,14 +173,14 @@ float CGenerationAlgorithm::ComputeAlignAngle(float p, CNode* pParent) const
     const float fZZ = vZ.Dot(vZ);
     if (fZZ != 0.0f)
         v = vUp - vZ * (vUp.Dot(vZ) / fZZ);
-    const float fTheta = AngleBetween(vY, v);
+    const float fTheta = GenerationAngleBetween(vY, v);
 
     EyeMatrix3 matPlus = matFrame;
     matPlus.RotateZ(fTheta);
     EyeMatrix3 matMinus = matFrame;
     matMinus.RotateZ(-fTheta);
-    const float fPlus = AngleBetween(matPlus.GetRow(1), vUp);
-    const float fMinus = AngleBetween(matMinus.GetRow(1), vUp);
+    const float fPlus = GenerationAngleBetween(matPlus.GetRow(1), vUp);
+    const float fMinus = GenerationAngleBetween(matMinus.GetRow(1), vUp);
     const float fPhi = (fMinus < fPlus) ? -fTheta : fTheta;
     return 1.5f + fPhi / 360.0f;
 }

@@ -22,7 +22,7 @@
 
 namespace
 {
-bool Modified(const EyeProperty* pProperty)
+bool RowModified(const EyeProperty* pProperty)
 {
     return pProperty != nullptr && pProperty->m_bModified;
 }
@@ -201,16 +201,16 @@ void CGenerator::Compute()
     bool bRebuildPropertyBar = false;
 
     // Masks.
-    bool bMasksModified = Modified(m_pMasksProperty);
+    bool bMasksModified = RowModified(m_pMasksProperty);
     if (m_pMasksProperty != nullptr)
     {
         for (EyeProperty* pItem : m_pMasksProperty->GetAllChildren())
-            bMasksModified = bMasksModified || Modified(pItem);
+            bMasksModified = bMasksModified || RowModified(pItem);
     }
     // The mask choices follow the model's asset library; without one they stay as they are (an empty
     // list would turn every chosen mask into "None").
     CAssets* pAssets = m_pTreeModel != nullptr ? m_pTreeModel->GetAssets() : nullptr;
-    if (Modified(m_pMasksProperty) && pAssets != nullptr)
+    if (RowModified(m_pMasksProperty) && pAssets != nullptr)
     {
         TAssetNameList vMasks;
         GetMaskNames(pAssets, vMasks);
@@ -218,13 +218,13 @@ void CGenerator::Compute()
     }
 
     // Mode and anchors.
-    if (Modified(m_pModeProperty))
+    if (RowModified(m_pModeProperty))
     {
         m_nMode = m_pModeProperty->GetInt();
         InvalidateChildPlacements();
         bRebuildPropertyBar = true;
     }
-    if (Modified(m_pAnchorsProperty))
+    if (RowModified(m_pAnchorsProperty))
         InvalidateChildPlacements();
     // The nodes a pass deleted for the budget are placed again with the changed values.
     if (m_bStoppedPastBudget)
@@ -238,11 +238,11 @@ void CGenerator::Compute()
     {
         if (m_bRootGenerator)
         {
-            if (Modified(m_pSizeScalarProperty) && !m_vNodes.empty())
+            if (RowModified(m_pSizeScalarProperty) && !m_vNodes.empty())
                 m_vNodes.front()->SetSizeScalar(
                     EvaluatePropertyForParent(m_vNodes.front(), m_pSizeScalarProperty, nullptr, 0.0f));
         }
-        else if (Modified(m_pGenerationSeedProperty))
+        else if (RowModified(m_pGenerationSeedProperty))
         {
             // Also when an undo gives the seed back: the undo takes the nodes of the other seed, keeps
             // them in the opposite step and deletes them before the step's node records are read.
@@ -274,7 +274,7 @@ void CGenerator::Compute()
                                          m_pProximityWeightProperty,
                                          m_pResolutionProperty,
                                          m_pMeshAlignmentProperty};
-        const bool bSharedChanged = std::any_of(std::begin(apShared), std::end(apShared), Modified);
+        const bool bSharedChanged = std::any_of(std::begin(apShared), std::end(apShared), RowModified);
         if (bSharedChanged && m_bHandDrawn)
         {
             // Hand-drawn nodes are never re-placed: the new values reach them directly.
@@ -283,11 +283,11 @@ void CGenerator::Compute()
                 SRandomStream stream = 0;
                 ReduceSeed(stream, pNode->GetHierarchySeed());
                 CNode* pParent = pNode->GetParentNode();
-                if (Modified(m_pSizeScalarProperty))
+                if (RowModified(m_pSizeScalarProperty))
                     pNode->SetSizeScalar(EvaluatePropertyForNode(pParent, m_pSizeScalarProperty, &stream,
                                                                  pNode->GetRelativeStartPercent(), 0.0f,
                                                                  22.0f));
-                if (Modified(m_pSinkProperty))
+                if (RowModified(m_pSinkProperty))
                 {
                     ReduceSeed(stream, pNode->GetHierarchySeed());
                     pNode->SetSink(EvaluatePropertyForNode(pParent, m_pSinkProperty, &stream,
@@ -303,7 +303,8 @@ void CGenerator::Compute()
             InvalidateChildPlacements();
             InvalidateAllNodes();
         }
-        if (Modified(m_pGenerationSeedProperty) || (pAlgorithm != nullptr && pAlgorithm->GetReplaceNodes()))
+        if (RowModified(m_pGenerationSeedProperty) ||
+            (pAlgorithm != nullptr && pAlgorithm->GetReplaceNodes()))
             InvalidatePlacement();
         if (pAlgorithm != nullptr && pAlgorithm->GetRebuildPropertyBar())
             bRebuildPropertyBar = true;
@@ -316,7 +317,7 @@ void CGenerator::Compute()
     bool bInvalidateParent = false;
     const int32_t nGate = m_pTemplateNode != nullptr ? m_pTemplateNode->GetListGateRecord() : -1;
     const bool bGateModified = nGate >= 0 && static_cast<size_t>(nGate) < m_vDerivedProperties.size() &&
-                               Modified(m_vDerivedProperties[static_cast<size_t>(nGate)]);
+                               RowModified(m_vDerivedProperties[static_cast<size_t>(nGate)]);
     auto SeedReferenceError = [](EyeProperty* P)
     {
         EyePrintf(g_pSysApp,
@@ -339,7 +340,7 @@ void CGenerator::Compute()
         if (P == nullptr)
             continue;
         const SPropertyRecord& record = m_vPropertyRecords[r];
-        const bool bModified = Modified(P) || (record.m_bMaterialList && bGateModified);
+        const bool bModified = RowModified(P) || (record.m_bMaterialList && bGateModified);
         if (!bModified)
         {
             if (!record.m_bMaterialList || !P->IsMultiProperty())
@@ -349,7 +350,7 @@ void CGenerator::Compute()
             for (size_t nRow = 0; nRow < pList->GetRowCount(); ++nRow)
             {
                 const std::vector<EyeProperty*> vRow = pList->GetRow(static_cast<int>(nRow));
-                if (std::none_of(vRow.begin(), vRow.end(), Modified))
+                if (std::none_of(vRow.begin(), vRow.end(), RowModified))
                     continue;
                 if (record.m_nSeedIndex != -1)
                 {
@@ -420,7 +421,7 @@ void CGenerator::Compute()
     m_bAssigningProperties = bAllKeepAssigning;
     for (SSeedProperty& seed : m_vSeedProperties)
     {
-        if (Modified(seed.m_pProperty))
+        if (RowModified(seed.m_pProperty))
         {
             seed.m_bChanged = true;
             bSeedChanged = true;
@@ -429,8 +430,8 @@ void CGenerator::Compute()
     }
 
     // Forces.
-    bool bForcesChanged = Modified(m_pForcesSeedProperty) || Modified(m_pAllowForcesProperty);
-    if (Modified(m_pAllowForcesProperty) && g_pSysApp != nullptr)
+    bool bForcesChanged = RowModified(m_pForcesSeedProperty) || RowModified(m_pAllowForcesProperty);
+    if (RowModified(m_pAllowForcesProperty) && g_pSysApp != nullptr)
         g_pSysApp->RequestPropertyBarUpdate(false, false);
     // Every binding's remembered switch is brought up to date; one that differs counts as a change.
     for (SGeneratorForce& force : m_vGeneratorForces)

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int c_nPresetMax = 1;
+constexpr int c_nAccessPresetMax = 1;
 
 bool SameCurve(const EyeBezierSpline& a, const EyeBezierSpline& b)
 {
@@ -131,7 +131,7 @@ EyeProperty* CreateGeneratorRowProperty(int nType, EyePropertyContainer* pOwner,
             pCurve->m_bUseProfileCurve = 0;
             pCurve->NotifyChanged();
             pCurve->EnsureParentCurve();
-            pCurve->m_vParentCurves.front().SetPreset(c_nPresetMax);
+            pCurve->m_vParentCurves.front().SetPreset(c_nAccessPresetMax);
         }
         pProperty = pCurve;
     }

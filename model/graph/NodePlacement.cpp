@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr float c_fRadiansToDegrees = 57.29577951308232f;
+constexpr float c_fPlacementRadiansToDegrees = 57.29577951308232f;
 constexpr float c_fMinimumTurnDegrees = 0.001f;
 
 // Turns every row of the frame by the rotation about the unit axis.
@@ -59,7 +59,7 @@ void RollFrameTowardVector(const EyeVec3& vTarget, const EyeVec3& vTurn, const E
         return;
     // The signed angle from r to p about n: the smaller of the two turns.
     const float fDegrees =
-        std::atan2(r.Cross(p).Dot(n), std::clamp(r.Dot(p), -1.0f, 1.0f)) * c_fRadiansToDegrees;
+        std::atan2(r.Cross(p).Dot(n), std::clamp(r.Dot(p), -1.0f, 1.0f)) * c_fPlacementRadiansToDegrees;
     if (std::fabs(fDegrees) <= c_fMinimumTurnDegrees)
         return;
     RotateRows(rmatFrame, n, fDegrees);
@@ -74,7 +74,7 @@ void RotateByVectorToVector(const EyeVec3& vTarget, const EyeVec3& vSource, EyeM
     const float fCosine = a.Dot(d);
     if (fCosine >= 1.0f)
         return;
-    float fDegrees = fCosine <= -1.0f ? 180.0f : std::acos(fCosine) * c_fRadiansToDegrees;
+    float fDegrees = fCosine <= -1.0f ? 180.0f : std::acos(fCosine) * c_fPlacementRadiansToDegrees;
     if (fDegrees <= c_fMinimumTurnDegrees)
         return;
     EyeVec3 vAxis = a.Cross(d);
@@ -99,7 +99,7 @@ void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float f
     const float c = v.Dot(vTarget) / fLengths;
     if (c >= 1.0f)
         return;
-    const float fDegrees = c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    const float fDegrees = c <= -1.0f ? 180.0f : std::acos(c) * c_fPlacementRadiansToDegrees;
     if (fDegrees <= c_fMinimumTurnDegrees)
         return;
     EyeVec3 vAxis = v.Cross(vTarget);

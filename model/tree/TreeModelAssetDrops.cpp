@@ -36,7 +36,7 @@ void SAssetDrop::Write(char (&aBytes)[c_nSize]) const
 
 namespace
 {
-void RecordUndo(EyeBase* pObject, const char* szLabel)
+void RecordDropUndo(EyeBase* pObject, const char* szLabel)
 {
     if (g_pSysApp != nullptr && pObject != nullptr)
         g_pSysApp->AddUndo(pObject, szLabel, false);
@@ -229,7 +229,7 @@ void CTreeModel::DropDisplacement(const SAssetDrop& sDrop, EyeBase* pObject)
         CollectTargetNodes(pNode, vTargets);
         for (CNode* pTarget : vTargets)
         {
-            RecordUndo(pTarget, "dropped displacement");
+            RecordDropUndo(pTarget, "dropped displacement");
             pTarget->SetRecordValue(sDrop.m_nId, nRecord);
         }
         FinishAssetDrop(vTargets, {});
@@ -243,13 +243,13 @@ void CTreeModel::DropDisplacement(const SAssetDrop& sDrop, EyeBase* pObject)
         int32_t nOwn = 0;
         if (OwnValueOf(pPicked, nRecord, nOwn))
         {
-            RecordUndo(pPicked, "dropped displacement");
+            RecordDropUndo(pPicked, "dropped displacement");
             ResetOwnValue(pPicked, nRecord);
         }
         const std::vector<CGenerator*> vTargets = SameKindTargets(*this, pGenerator);
         for (CGenerator* pTarget : vTargets)
         {
-            RecordUndo(pTarget, "dropped displacement");
+            RecordDropUndo(pTarget, "dropped displacement");
             pTarget->SetPropertyInt(sDrop.m_nId, nRecord);
         }
         FinishAssetDrop({}, vTargets);
@@ -263,7 +263,7 @@ void CTreeModel::DropMaterial(const SAssetDrop& sDrop, EyeBase* pObject)
         if (pNode->HasCutoutData())
         {
             // A branch whose drop goes to the UV area chosen when the drop began.
-            RecordUndo(pNode, "dropped material");
+            RecordDropUndo(pNode, "dropped material");
             pNode->IsCutoutAt(sDrop.m_nId);
             FinishAssetDrop({pNode}, {});
             return;
@@ -275,7 +275,7 @@ void CTreeModel::DropMaterial(const SAssetDrop& sDrop, EyeBase* pObject)
         CollectTargetNodes(pNode, vTargets);
         for (CNode* pTarget : vTargets)
         {
-            RecordUndo(pTarget, "dropped material");
+            RecordDropUndo(pTarget, "dropped material");
             pTarget->SetRecordListValue(sDrop.m_nId, nRecord);
         }
         FinishAssetDrop(vTargets, {});
@@ -299,14 +299,14 @@ void CTreeModel::DropMaterial(const SAssetDrop& sDrop, EyeBase* pObject)
         if (m_pDropNode != nullptr && m_nPickedPropertyIndex >= 0 &&
             OwnValueOf(m_pDropNode, m_nPickedPropertyIndex, nOwn))
         {
-            RecordUndo(m_pDropNode, "dropped material");
+            RecordDropUndo(m_pDropNode, "dropped material");
             nMaterial = nOwn;
             ResetOwnValue(m_pDropNode, m_nPickedPropertyIndex);
         }
         const std::vector<CGenerator*> vTargets = SameKindTargets(*this, pGenerator);
         for (CGenerator* pTarget : vTargets)
         {
-            RecordUndo(pTarget, "dropped material");
+            RecordDropUndo(pTarget, "dropped material");
             pTarget->SetMultiPropertyItem(nMaterial, sDrop.m_nId, m_nPickedPropertyIndex, false, false);
         }
         FinishAssetDrop({}, vTargets);
@@ -324,7 +324,7 @@ void CTreeModel::DropMesh(const SAssetDrop& sDrop, EyeBase* pObject)
         CollectTargetNodes(pNode, vTargets);
         for (CNode* pTarget : vTargets)
         {
-            RecordUndo(pTarget, "dropped mesh");
+            RecordDropUndo(pTarget, "dropped mesh");
             if (nRecord >= 0)
                 pTarget->SetRecordFirstRowValue(sDrop.m_nId, nRecord);
         }
@@ -370,7 +370,7 @@ void CTreeModel::DropMesh(const SAssetDrop& sDrop, EyeBase* pObject)
         int32_t nOwn = 0;
         if (OwnValueOf(pPicked, nRecord, nOwn))
         {
-            RecordUndo(pPicked, "dropped mesh");
+            RecordDropUndo(pPicked, "dropped mesh");
             nMaterial = nOwn;
             ResetOwnValue(pPicked, nRecord);
         }
@@ -378,7 +378,7 @@ void CTreeModel::DropMesh(const SAssetDrop& sDrop, EyeBase* pObject)
         const std::vector<CGenerator*> vTargets = SameKindTargets(*this, pGenerator);
         for (CGenerator* pTarget : vTargets)
         {
-            RecordUndo(pTarget, "dropped mesh");
+            RecordDropUndo(pTarget, "dropped mesh");
             pTarget->SetMultiPropertyItemsMatching(nMaterial, nShownMesh, sDrop.m_nId, nRecord, false, false);
         }
         FinishAssetDrop({}, vTargets);
