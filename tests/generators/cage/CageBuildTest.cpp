@@ -86,7 +86,7 @@ struct SCageBuildFixture
         cCage.ResetCage();
         for (CQuadSource* p : vSources)
             cCage.AddCageSource(p);
-        cCage.ComputePrepass(-1);
+        cCage.RebuildCage();
     }
     std::multiset<int32_t> Messages() const
     {
@@ -321,7 +321,8 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         const char* szName;
         std::vector<std::array<EyeVec3, 4>> vBad;
         int32_t nMessage;
-        bool bErrorPoint;
+        // Where the failure is drawn: the corner joined to itself, else the rejected quad's centre.
+        EyeVec3 vErrorPoint;
         // Failures of the refinement itself (the mesh passed its checks).
         int nAllocationFailures = 0;
     };
@@ -330,16 +331,16 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         {"self edge",
          {{EyeVec3(1, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 0.000001f, 0), EyeVec3(1, 1, 0)}},
          88,
-         true},
+         EyeVec3(2, 0, 0)},
         // The neighbour on the right edge is flipped: edge B-C runs the same way twice.
-        {"flipped", {{B, C, F, E}}, 90, false},
+        {"flipped", {{B, C, F, E}}, 90, EyeVec3(1.5f, 0.5f, 0)},
         // A third quad on edge B-C, which the good quad and a proper neighbour already share.
-        {"non-manifold", {{C, B, E, F}, {B, C, G * 1.0f + EyeVec3(0, 1, 0), G}}, 89, false},
+        {"non-manifold", {{C, B, E, F}, {B, C, G * 1.0f + EyeVec3(0, 1, 0), G}}, 89, EyeVec3(1, 0.5f, 0.5f)},
         // A corner that is no number has no point.
-        {"not a number", {{B, E, F, EyeVec3(fNan, 1, 0)}}, 87, false},
+        {"not a number", {{B, E, F, EyeVec3(fNan, 1, 0)}}, 87, (B + E + F) / 3.0f},
         // A sound neighbour, but writing the refined surface fails: the build reports an internal error
         // and hands out the unrefined quads, without marking anything.
-        {"refinement failed", {{B, E, F, C}}, 92, false, 1},
+        {"refinement failed", {{B, E, F, C}}, 92, EyeVec3(), 1},
     };
     for (const SCase& c : vCases)
     {
@@ -362,8 +363,8 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         EXPECT_EQ(f.cCage.m_nOffendingQuad, bInternal ? -1 : 4 * static_cast<int32_t>(c.vBad.size()))
             << c.szName;
         EXPECT_EQ(bad.m_nFailures, 0) << c.szName;
-        if (c.bErrorPoint)
-            ExpectNear(f.cCage.m_vErrorPoint, EyeVec3(2, 0, 0));
+        if (!bInternal)
+            ExpectNear(f.cCage.m_vErrorPoint, c.vErrorPoint);
         // Unrefined: the good quad's four corners as they were.
         ASSERT_EQ(good.m_sLod0.m_cLip.m_uiNumVertices, 4u) << c.szName;
         ExpectNear(good.m_sLod0.m_cLip.m_pVertices[2].m_vPosition, C);
