@@ -10,6 +10,7 @@
 #include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
 
+#include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 
 #include <assimp/Importer.hpp>
@@ -306,6 +307,31 @@ TEST(CageBuild, UnitSquareAtLevelsZeroAndOne)
             EXPECT_NEAR(rSkin.m_pVertices[i].m_vTexCoords.y, 0.5f, 1e-6f);
         }
     EXPECT_TRUE(bCentre);
+    // Boundary edges stay sharp but the corners are not pinned: each corner moves a quarter of the
+    // way along both of its edges' halves, (0, 0) to (0.125, 0.125); u and v run bilinearly over the
+    // quad, so the refined corner keeps the cage corner's.
+    struct SCorner
+    {
+        EyeVec3 vCage;
+        EyeVec3 vRefined;
+    };
+    for (const SCorner& c : {SCorner{EyeVec3(0, 0, 0), EyeVec3(0.125f, 0.125f, 0)},
+                             SCorner{EyeVec3(1, 1, 0), EyeVec3(0.875f, 0.875f, 0)}})
+    {
+        bool bRefined = false;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& r = rSkin.m_pVertices[i];
+            EXPECT_GT((r.m_vPosition - c.vCage).Length(), 0.1f) << i;
+            if ((r.m_vPosition - c.vRefined).Length() < 1e-6f)
+            {
+                bRefined = true;
+                EXPECT_NEAR(r.m_vTexCoords.x, c.vCage.x, 1e-6f);
+                EXPECT_NEAR(r.m_vTexCoords.y, c.vCage.y, 1e-6f);
+            }
+        }
+        EXPECT_TRUE(bRefined) << c.vRefined.x;
+    }
     EXPECT_TRUE(f.Messages().empty());
 }
 
@@ -411,6 +437,41 @@ TEST(CageBuild, RefinementCountsMatchOpenSubdivAndTheBudgetBoundsTheLevel)
         // The smooth cube shrinks inside its cage: at level 3 no point stays at a cage corner.
         for (uint32_t i = 0; nLevel == 3 && i < rSkin.m_uiNumVertices; ++i)
             EXPECT_GT((rSkin.m_pVertices[i].m_vPosition - EyeVec3(0, 0, 0)).Length(), 0.1f);
+
+        // And the points are OpenSubdiv's own: each skin vertex is one of the refined points and each
+        // refined point is a skin vertex.
+        struct SPoint
+        {
+            EyeVec3 v;
+            void Clear(void* = nullptr) { v = EyeVec3(); }
+            void AddWithWeight(const SPoint& r, float w) { v += r.v * w; }
+        };
+        std::vector<SPoint> vPoints(P, P + 8);
+        for (int32_t k = 1; k <= nLevel; ++k)
+        {
+            std::vector<SPoint> vNext(static_cast<size_t>(pRefiner->GetLevel(k).GetNumVertices()));
+            SPoint* pNext = vNext.data();
+            Far::PrimvarRefiner(*pRefiner).Interpolate(k, vPoints.data(), pNext);
+            vPoints.swap(vNext);
+        }
+        auto Nearest = [](const EyeVec3& v, auto begin, auto end, auto position)
+        {
+            float fNearest = std::numeric_limits<float>::max();
+            for (auto it = begin; it != end; ++it)
+                fNearest = std::min(fNearest, (position(*it) - v).Length());
+            return fNearest;
+        };
+        const SSkinVertex* pVertices = rSkin.m_pVertices;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            EXPECT_LT(Nearest(pVertices[i].m_vPosition, vPoints.begin(), vPoints.end(),
+                              [](const SPoint& r) { return r.v; }),
+                      1e-5f)
+                << nLevel << " vertex " << i;
+        for (const SPoint& r : vPoints)
+            EXPECT_LT(Nearest(r.v, pVertices, pVertices + rSkin.m_uiNumVertices,
+                              [](const SSkinVertex& rVertex) { return rVertex.m_vPosition; }),
+                      1e-5f)
+                << nLevel;
 
         if (nLevel == 3)
         {
