@@ -1,6 +1,7 @@
 #include "generators/cage/CageNode.h"
 
 #include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
 #include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
 #include "generators/common/KindHelpTexts.h"
@@ -130,6 +131,12 @@ int32_t CCageNode::GetSubdivisionLevel()
         EyeProperty* pLevel = m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(m_nLevelSource));
         nLevel = pLevel != nullptr ? pLevel->GetInt() : 0;
     }
+    // While a value is dragged in a degraded pass the cage shows its control quads; the full level
+    // comes back with the pass after the drag.
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel != nullptr && pModel->m_sDegradation.m_bDegradedPass && g_pSysApp != nullptr &&
+        g_pSysApp->IsDraggingValue())
+        return 0;
     return nLevel < 1 ? 0 : nLevel;
 }
 
@@ -170,15 +177,10 @@ void CCageNode::ComputeGeometry()
     ResetCage();
 }
 
-void CCageNode::ComputePrepass(int32_t /*nPass*/)
-{
-    if (m_bRebuildRequested)
-        RebuildCage();
-}
-
 void CCageNode::RebuildCage()
 {
-    BuildSurface();
+    if (m_bRebuildRequested)
+        BuildSurface();
 }
 
 CNode* CCageNode::GetCageNode()

@@ -109,7 +109,6 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     void ComputeGeometry() override;
     // After every source has computed: the build runs while a rebuild is asked for and some source
     // registered; without sources the request stays for a later pass.
-    void ComputePrepass(int32_t nPass) override;
     void RebuildCage() override;
     // The build: joins the sources' quads into one welded control mesh, applies the offsets and the
     // relaxation, validates it (generation messages 87 to 91; 92 when the refinement itself fails) and

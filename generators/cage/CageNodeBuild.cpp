@@ -590,6 +590,10 @@ void CCageNode::BuildSurface()
             vFaces.reserve(m_vQuadCorners.size());
             vFaceQuads.reserve(nQuads);
         }
+        // The point drawn at the failure: the last corner found joined to itself, else the centre of
+        // the last rejected quad (of its corners that are points).
+        bool bSelfEdgePoint = false;
+        bool bErrorPoint = false;
         for (size_t q = 0; q < nQuads && !bPassedBefore; ++q)
         {
             const int32_t* n = &m_vQuadCorners[4 * q];
@@ -608,6 +612,7 @@ void CCageNode::BuildSurface()
                 {
                     AddMessage(c_nMessageSelfEdge);
                     m_vErrorPoint = m_vControlPoints[static_cast<size_t>(a)];
+                    bSelfEdgePoint = bErrorPoint = true;
                     bBad = true;
                     continue;
                 }
@@ -630,6 +635,19 @@ void CCageNode::BuildSurface()
                 if (pSource != nullptr)
                     pSource->MarkSubdivisionDirty();
                 m_nOffendingQuad = static_cast<int32_t>(4 * q);
+                EyeVec3 vCentre;
+                int nCorners = 0;
+                for (int j = 0; j < 4; ++j)
+                    if (n[j] >= 0 && n[j] < nPoints)
+                    {
+                        vCentre += m_vControlPoints[static_cast<size_t>(n[j])];
+                        ++nCorners;
+                    }
+                if (!bSelfEdgePoint && nCorners > 0)
+                {
+                    m_vErrorPoint = vCentre / static_cast<float>(nCorners);
+                    bErrorPoint = true;
+                }
                 continue;
             }
             for (int j = 0; j < 4; ++j)
@@ -643,7 +661,7 @@ void CCageNode::BuildSurface()
         {
             AddMessage(c_nMessageReverted);
             WriteCageSkins();
-            m_bErrorPointSet = true;
+            m_bErrorPointSet = bErrorPoint;
             return;
         }
         nLevel = BoundLevelByBudget(nLevel);

@@ -76,7 +76,7 @@ CSkin* CKnotNode::GetSkin(int32_t nLod, int32_t nSkin)
 
 std::string CKnotNode::GetVertexEditSkinName(int32_t nSkin)
 {
-    return nSkin == 0 ? "Outer" : nSkin == 1 ? "Inner" : nSkin == 2 ? "Core" : "";
+    return nSkin == 0 ? "Outer" : nSkin == 1 ? "Inner" : nSkin == 2 ? "Core" : "Error";
 }
 
 void CKnotNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,

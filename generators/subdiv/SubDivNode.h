@@ -249,6 +249,9 @@ class CSubDivNode : public CNode
     bool AcceptsExtensionOf(CNode* pTemplate) override;
     // A node under a cage feeds it, and so computes in the pre-pass before the cage builds.
     bool NeedsPrepass() override;
+    // The nearest cage generator's node above: never the Tree node's own cage, so a subdivision branch
+    // with no cage generator above it feeds no cage.
+    CNode* FindCageAncestor() override;
     bool AsksNodesForPrepass() override;
     // The faces handed to the cage (a list of SCageQuad) and the two skins it writes back.
     void* GetPrepassSpine() override;

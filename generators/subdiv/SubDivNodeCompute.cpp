@@ -599,6 +599,14 @@ void CSubDivNode::FillCageInput(SSubDivCageInput& rIn, CTreeModel* pModel)
 
 // ---- The cage's side ------------------------------------------------------------------------------
 
+CNode* CSubDivNode::FindCageAncestor()
+{
+    for (CNode* pAncestor = GetParentNode(); pAncestor != nullptr; pAncestor = pAncestor->GetParentNode())
+        if (CCageNode* pCage = dynamic_cast<CCageNode*>(pAncestor))
+            return pCage;
+    return nullptr;
+}
+
 bool CSubDivNode::NeedsPrepass()
 {
     return FindCageAncestor() != nullptr;

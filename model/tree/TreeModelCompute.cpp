@@ -786,10 +786,10 @@ void CTreeModel::ComputePrepassGenerators()
 #pragma omp parallel for num_threads(NodeUpdateWorkers()) if (bTeam)
     for (int i = 0; i < nGenerators; ++i)
         for (CNode* pNode : vBeforeWalk[static_cast<size_t>(i)]->GetNodes())
-            pNode->ComputePrepass(-1);
+            pNode->RebuildCage();
 
     if (pCage != nullptr)
-        pCage->ComputePrepass(-1);
+        pCage->RebuildCage();
 }
 
 void CTreeModel::PrepareGeneratorFlags()
@@ -900,7 +900,7 @@ bool CTreeModel::FinishComputePass(bool bChanged)
             pGenerator->m_bSkipNodeUpdates)
             continue;
         for (CNode* pNode : pGenerator->GetNodes())
-            pNode->ComputePrepass(-1);
+            pNode->RebuildCage();
     }
     RunDueControlPointRefreshes(m_bControlPointRefreshesDue, m_vComputeOrder, m_vGenerators);
     SetBoundingBox(m_cModelBounds);

@@ -1,7 +1,6 @@
 // The smooth cactus sample: a cage generator above a columnar SubD stem closed by a SubD cap. The cage
 // joins the stem's and the cap's control quads into one surface and rounds it off, so the top is a
-// dome without a seam. The arms are polygon branches with caps of their own (a child's attachment on
-// a SubD stem would take the stem's quads under it away).
+// dome without a seam. The arms are polygon branches with caps of their own.
 
 #include "samples/source/MakeCageCactusSample.h"
 #include "samples/source/SampleGenerators.h"
@@ -58,14 +57,18 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleCurve(pArms, "Segments:Radial:Absolute", 16.0f);
     SetSampleProfilePreset(pArms, "Skin:Radius:Absolute", 1);
 
-    // A cap closes every stem and arm end; on the SubD stem it is a SubD surface of the same cage.
+    // A cap closes every stem and arm end, in the skin's material; on the SubD stem it is a SubD surface
+    // of the same cage.
     bool bCaps = true;
     for (CGenerator* pBranches : {pStem, pArms})
     {
         CGenerator* pTip = AddSampleGenerator(rModel, "Cap", pBranches, "Tip");
         bCaps = bCaps && pTip != nullptr;
         if (pTip != nullptr)
+        {
             SetSampleInt(pTip, "Generation:Shared:Extend parent", 1);
+            bCaps = pfnChooseMaterial(pTip, "Cap:Material", nSkinMaterial) && bCaps;
+        }
     }
     return bCaps && pfnChooseMaterial(pStem, "Materials:Branch", nSkinMaterial) &&
            pfnChooseMaterial(pArms, "Materials:Branch", nSkinMaterial);

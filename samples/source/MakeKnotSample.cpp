@@ -48,13 +48,16 @@ bool BuildKnotSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nThornMa
     SetSampleCurve(pKnots, "Generation:First", 0.05f);
     SetSampleCurve(pKnots, "Generation:Last", 0.8f);
     SetSampleCurve(pKnots, "Outer:Size", 0.8f);
+    // The swelling and its heart are bark too, as the trunk is.
+    const bool bKnotMaterials = pfnChooseMaterial(pKnots, "Material:Inner", nBarkMaterial) &&
+                                pfnChooseMaterial(pKnots, "Material:Core", nBarkMaterial);
 
     // Thorns along the limbs.
     CGenerator* pThorns = AddSampleGenerator(rModel, "MeshDetail", pLimbs, "Thorns");
     if (pThorns == nullptr)
         return false;
     SetSampleCurve(pThorns, "Generation:Frequency", 6.0f);
-    return bThorn && pfnChooseMaterial(pTrunk, "Materials:Branch", nBarkMaterial) &&
+    return bThorn && bKnotMaterials && pfnChooseMaterial(pTrunk, "Materials:Branch", nBarkMaterial) &&
            pfnChooseMaterial(pLimbs, "Materials:Branch", nBarkMaterial) &&
            pfnChooseMaterial(pThorns, "Mesh:Material", nThornMaterial) &&
            ChooseListMesh(pThorns, "Mesh:Material", -9);

@@ -36,7 +36,8 @@ struct STestKindConfig
     bool m_bComputesBeforeWalk = false;
     // Bytes each compute reserves from the budget of the compute it runs in (none outside one).
     size_t m_uiComputeBytes = 0;
-    // ComputePrepass calls of all nodes of the kind (on any thread).
+    // Finish steps (RebuildCage) of all nodes of the kind, as a cage builds after its sources (on any
+    // thread).
     std::atomic<int> m_nPrepassSteps{0};
     // The placements the node makes are extensions of its spine end 0 with this priority.
     bool m_bExtensionPlacements = false;
@@ -128,7 +129,7 @@ class CTestNode : public CNode
     bool NeedsPrepass() override { return m_pConfig->m_bNeedsPrepass; }
     bool AsksNodesForPrepass() override { return m_pConfig->m_bAsksNodesForPrepass; }
     bool ComputesBeforeWalk(int32_t) override { return m_pConfig->m_bComputesBeforeWalk; }
-    void ComputePrepass(int32_t) override { ++m_pConfig->m_nPrepassSteps; }
+    void RebuildCage() override { ++m_pConfig->m_nPrepassSteps; }
     float GetLength() override { return m_pConfig->m_fLength; }
     int32_t GetForceAlignMode() override { return m_pConfig->m_nForceAlignMode; }
     float GetForceAlignStrength() override { return m_pConfig->m_fForceAlignStrength; }

@@ -11,6 +11,7 @@
 #include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
 
+#include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 
 #include <assimp/Importer.hpp>
@@ -87,7 +88,7 @@ struct SCageBuildFixture
         cCage.ResetCage();
         for (CQuadSource* p : vSources)
             cCage.AddCageSource(p);
-        cCage.ComputePrepass(-1);
+        cCage.RebuildCage();
     }
     std::multiset<int32_t> Messages() const
     {
@@ -307,6 +308,31 @@ TEST(CageBuild, UnitSquareAtLevelsZeroAndOne)
             EXPECT_NEAR(rSkin.m_pVertices[i].m_vTexCoords.y, 0.5f, 1e-6f);
         }
     EXPECT_TRUE(bCentre);
+    // Boundary edges stay sharp but the corners are not pinned: each corner moves a quarter of the
+    // way along both of its edges' halves, (0, 0) to (0.125, 0.125); u and v run bilinearly over the
+    // quad, so the refined corner keeps the cage corner's.
+    struct SCorner
+    {
+        EyeVec3 vCage;
+        EyeVec3 vRefined;
+    };
+    for (const SCorner& c : {SCorner{EyeVec3(0, 0, 0), EyeVec3(0.125f, 0.125f, 0)},
+                             SCorner{EyeVec3(1, 1, 0), EyeVec3(0.875f, 0.875f, 0)}})
+    {
+        bool bRefined = false;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& r = rSkin.m_pVertices[i];
+            EXPECT_GT((r.m_vPosition - c.vCage).Length(), 0.1f) << i;
+            if ((r.m_vPosition - c.vRefined).Length() < 1e-6f)
+            {
+                bRefined = true;
+                EXPECT_NEAR(r.m_vTexCoords.x, c.vCage.x, 1e-6f);
+                EXPECT_NEAR(r.m_vTexCoords.y, c.vCage.y, 1e-6f);
+            }
+        }
+        EXPECT_TRUE(bRefined) << c.vRefined.x;
+    }
     EXPECT_TRUE(f.Messages().empty());
 }
 
@@ -322,7 +348,8 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         const char* szName;
         std::vector<std::array<EyeVec3, 4>> vBad;
         int32_t nMessage;
-        bool bErrorPoint;
+        // Where the failure is drawn: the corner joined to itself, else the rejected quad's centre.
+        EyeVec3 vErrorPoint;
         // Failures of the refinement itself (the mesh passed its checks).
         int nAllocationFailures = 0;
     };
@@ -331,16 +358,16 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         {"self edge",
          {{EyeVec3(1, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 0.000001f, 0), EyeVec3(1, 1, 0)}},
          88,
-         true},
+         EyeVec3(2, 0, 0)},
         // The neighbour on the right edge is flipped: edge B-C runs the same way twice.
-        {"flipped", {{B, C, F, E}}, 90, false},
+        {"flipped", {{B, C, F, E}}, 90, EyeVec3(1.5f, 0.5f, 0)},
         // A third quad on edge B-C, which the good quad and a proper neighbour already share.
-        {"non-manifold", {{C, B, E, F}, {B, C, G * 1.0f + EyeVec3(0, 1, 0), G}}, 89, false},
+        {"non-manifold", {{C, B, E, F}, {B, C, G * 1.0f + EyeVec3(0, 1, 0), G}}, 89, EyeVec3(1, 0.5f, 0.5f)},
         // A corner that is no number has no point.
-        {"not a number", {{B, E, F, EyeVec3(fNan, 1, 0)}}, 87, false},
+        {"not a number", {{B, E, F, EyeVec3(fNan, 1, 0)}}, 87, (B + E + F) / 3.0f},
         // A sound neighbour, but writing the refined surface fails: the build reports an internal error
         // and hands out the unrefined quads, without marking anything.
-        {"refinement failed", {{B, E, F, C}}, 92, false, 1},
+        {"refinement failed", {{B, E, F, C}}, 92, EyeVec3(), 1},
     };
     for (const SCase& c : vCases)
     {
@@ -363,8 +390,8 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         EXPECT_EQ(f.cCage.m_nOffendingQuad, bInternal ? -1 : 4 * static_cast<int32_t>(c.vBad.size()))
             << c.szName;
         EXPECT_EQ(bad.m_nFailures, 0) << c.szName;
-        if (c.bErrorPoint)
-            ExpectNear(f.cCage.m_vErrorPoint, EyeVec3(2, 0, 0));
+        if (!bInternal)
+            ExpectNear(f.cCage.m_vErrorPoint, c.vErrorPoint);
         // Unrefined: the good quad's four corners as they were.
         ASSERT_EQ(good.m_sLod0.m_cLip.m_uiNumVertices, 4u) << c.szName;
         ExpectNear(good.m_sLod0.m_cLip.m_pVertices[2].m_vPosition, C);
@@ -411,6 +438,41 @@ TEST(CageBuild, RefinementCountsMatchOpenSubdivAndTheBudgetBoundsTheLevel)
         // The smooth cube shrinks inside its cage: at level 3 no point stays at a cage corner.
         for (uint32_t i = 0; nLevel == 3 && i < rSkin.m_uiNumVertices; ++i)
             EXPECT_GT((rSkin.m_pVertices[i].m_vPosition - EyeVec3(0, 0, 0)).Length(), 0.1f);
+
+        // And the points are OpenSubdiv's own: each skin vertex is one of the refined points and each
+        // refined point is a skin vertex.
+        struct SPoint
+        {
+            EyeVec3 v;
+            void Clear(void* = nullptr) { v = EyeVec3(); }
+            void AddWithWeight(const SPoint& r, float w) { v += r.v * w; }
+        };
+        std::vector<SPoint> vPoints(P, P + 8);
+        for (int32_t k = 1; k <= nLevel; ++k)
+        {
+            std::vector<SPoint> vNext(static_cast<size_t>(pRefiner->GetLevel(k).GetNumVertices()));
+            SPoint* pNext = vNext.data();
+            Far::PrimvarRefiner(*pRefiner).Interpolate(k, vPoints.data(), pNext);
+            vPoints.swap(vNext);
+        }
+        auto Nearest = [](const EyeVec3& v, auto begin, auto end, auto position)
+        {
+            float fNearest = std::numeric_limits<float>::max();
+            for (auto it = begin; it != end; ++it)
+                fNearest = std::min(fNearest, (position(*it) - v).Length());
+            return fNearest;
+        };
+        const SSkinVertex* pVertices = rSkin.m_pVertices;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            EXPECT_LT(Nearest(pVertices[i].m_vPosition, vPoints.begin(), vPoints.end(),
+                              [](const SPoint& r) { return r.v; }),
+                      1e-5f)
+                << nLevel << " vertex " << i;
+        for (const SPoint& r : vPoints)
+            EXPECT_LT(Nearest(r.v, pVertices, pVertices + rSkin.m_uiNumVertices,
+                              [](const SSkinVertex& rVertex) { return rVertex.m_vPosition; }),
+                      1e-5f)
+                << nLevel;
 
         if (nLevel == 3)
         {

@@ -146,15 +146,26 @@ TEST(CageNode, RebuildWaitsForSources)
     EXPECT_TRUE(cCage.m_bRebuildRequested);
 
     cCage.m_bErrorPointSet = true;
-    cCage.ComputePrepass(-1);
+    cCage.RebuildCage();
     EXPECT_TRUE(cCage.m_bRebuildRequested);
     EXPECT_FALSE(cCage.m_bErrorPointSet);
 
+    // A growth-playback frame steps the nodes only: the cage keeps its request for the finish step.
     cCage.AddCageSource(&cFeeds);
     cCage.m_nOffendingQuad = 8;
+    cCage.ComputePrepass(c_nGrowthPlaybackPass);
     cCage.ComputePrepass(-1);
+    EXPECT_TRUE(cCage.m_bRebuildRequested);
+    EXPECT_EQ(cCage.m_nOffendingQuad, 8);
+    cCage.RebuildCage();
     EXPECT_FALSE(cCage.m_bRebuildRequested);
     EXPECT_EQ(cCage.m_nOffendingQuad, -1);
+    // Without a request the finish step leaves the last build alone.
+    cCage.m_nOffendingQuad = 8;
+    cCage.m_bErrorPointSet = true;
+    cCage.RebuildCage();
+    EXPECT_EQ(cCage.m_nOffendingQuad, 8);
+    EXPECT_TRUE(cCage.m_bErrorPointSet);
     // The geometry step starts the next pass's list too.
     cCage.ComputeGeometry();
     EXPECT_TRUE(cCage.m_vSources.empty());
@@ -203,6 +214,41 @@ TEST(CageNode, OwnLevelRecordWithItsEditOffset)
         cCage.m_vEdits[0].SetOffsetInt(c.nValue);
         EXPECT_EQ(cCage.GetSubdivisionLevel(), c.nLevel) << c.nValue;
     }
+}
+
+// The application while the user drags a value, or not.
+class CCageDraggingApp : public CStandInApp
+{
+  public:
+    explicit CCageDraggingApp(bool bDragging) : m_bDragging(bDragging) {}
+    bool IsDraggingValue() override { return m_bDragging; }
+
+  private:
+    bool m_bDragging;
+};
+
+// A drag in a degraded pass shows the control quads (level 0); the level comes back when either ends.
+TEST(CageNode, ADragInADegradedPassRefinesNothing)
+{
+    SBranchModel tree;
+    CCageNode* pCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+    ASSERT_NE(pCage, nullptr);
+    ASSERT_EQ(pCage->GetTreeModel(), &tree.model);
+    SBranchModel::SetInt(tree.model.FindTreeGenerator(), "Subdivision:Level", 5);
+    struct SCase
+    {
+        bool bDegraded;
+        bool bDragging;
+        int32_t nLevel;
+    };
+    for (const SCase& c :
+         {SCase{true, true, 0}, SCase{true, false, 5}, SCase{false, true, 5}, SCase{false, false, 5}})
+    {
+        CCageDraggingApp cApp(c.bDragging);
+        tree.model.m_sDegradation.m_bDegradedPass = c.bDegraded;
+        EXPECT_EQ(pCage->GetSubdivisionLevel(), c.nLevel) << c.bDegraded << c.bDragging;
+    }
+    tree.model.m_sDegradation.m_bDegradedPass = false;
 }
 
 // Two control quads side by side, one from a source the build marked (red) and one from a plain

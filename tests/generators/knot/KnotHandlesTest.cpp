@@ -71,15 +71,17 @@ TEST(KnotHandles, SevenHandlesAroundTheAnchorBoundToTheirValues)
         float fOuter;
         float fHalfArc;
         bool bAcross;
+        // Pixels of drag along the handle for one unit of its value (negative: the value falls).
+        float fScreenDivisor;
     };
     const SCase aCases[7] = {
-        {"Outer size", 4, CKnotNode::eOuterSize, m, m + 0.45f, 16.0f, true},
-        {"Outer rotation", 4, CKnotNode::eOuterRotation, m + 1.05f, m + 1.5f, 30.0f, false},
-        {"Outer offset", 4, CKnotNode::eOuterOffset, m, m + 0.45f, 12.0f, true},
-        {"Inner size %", 4, CKnotNode::eInnerSize, m, m + 0.45f, 16.0f, true},
-        {"Core size %", 4, CKnotNode::eCoreSize, m, m + 0.45f, 16.0f, true},
-        {"Position", 5, -1, 0.0f, 0.0f, 0.0f, false},
-        {"Rotation", 4, -1, 0.15f * m, 0.15f * m + 0.35f, 45.0f, false},
+        {"Outer size", 4, CKnotNode::eOuterSize, m, m + 0.45f, 16.0f, true, 250.0f},
+        {"Outer rotation", 4, CKnotNode::eOuterRotation, m + 1.05f, m + 1.5f, 30.0f, false, 250.0f},
+        {"Outer offset", 4, CKnotNode::eOuterOffset, m, m + 0.45f, 12.0f, true, 100.0f},
+        {"Inner size %", 4, CKnotNode::eInnerSize, m, m + 0.45f, 16.0f, true, 250.0f},
+        {"Core size %", 4, CKnotNode::eCoreSize, m, m + 0.45f, 16.0f, true, 250.0f},
+        {"Position", 5, -1, 0.0f, 0.0f, 0.0f, false, 10000.0f},
+        {"Rotation", 4, -1, 0.15f * m, 0.15f * m + 0.35f, 45.0f, false, -5000.0f},
     };
     for (int k = 0; k < 7; ++k)
     {
@@ -93,6 +95,8 @@ TEST(KnotHandles, SevenHandlesAroundTheAnchorBoundToTheirValues)
         EXPECT_EQ(r.m_uDragAcross != 0, c.bAcross) << c.szName;
         EXPECT_LT((r.m_vPosition - rKnot.m_vAnchor).Length(), 1e-6f) << c.szName;
         EXPECT_NE(r.m_pProperty, nullptr) << c.szName;
+        // The edit tools take the scale of the handle's drag direction.
+        EXPECT_FLOAT_EQ(r.m_afDragScale[r.m_uDragAcross != 0 ? 1 : 0], 1.0f / c.fScreenDivisor) << c.szName;
         if (c.nKind == 4)
         {
             EXPECT_NEAR(r.m_fInnerRadius, c.fInner, 1e-5f) << c.szName;
@@ -111,6 +115,16 @@ TEST(KnotHandles, SevenHandlesAroundTheAnchorBoundToTheirValues)
                   d = cList.vRecords[6].m_matFrame.GetRow(1);
     EXPECT_NEAR(a.Dot(b), -0.5f, 1e-4f);
     EXPECT_NEAR(b.Dot(d), -0.5f, 1e-4f);
+    // The offset handle lies in the start frame itself, the turn handle in it turned a quarter about
+    // its second axis.
+    EyeMatrix3 matTurn = rKnot.m_matStartFrame;
+    matTurn.RotateY(90.0f);
+    for (const auto& [nRecord, matExpected] :
+         {std::pair{size_t(4), rKnot.m_matStartFrame}, std::pair{size_t(8), matTurn}})
+        for (int nRow = 0; nRow < 3; ++nRow)
+            EXPECT_LT((cList.vRecords[nRecord].m_matFrame.GetRow(nRow) - matExpected.GetRow(nRow)).Length(),
+                      1e-5f)
+                << cList.vRecords[nRecord].m_strName << " row " << nRow;
     // The arrow points out along the frame's third axis.
     EXPECT_NEAR((cList.vRecords[7].m_vLabelPoint - rKnot.m_vAnchor).Length(), 1.5f, 1e-4f);
 

@@ -287,6 +287,21 @@ TEST(KnotRows, TabsByEditModeAndTheRowsEachShows)
     }
 }
 
+// The vertex editor lists the three skins by name; an index past them names an error, not a blank row.
+TEST(KnotRows, EditableSkinsAreNamedAndOthersAreAnError)
+{
+    CKnotNode cKnot;
+    ASSERT_EQ(cKnot.GetVertexEditSkinCount(), 3);
+    struct SCase
+    {
+        int32_t nSkin;
+        const char* szName;
+    };
+    for (const SCase& c :
+         {SCase{0, "Outer"}, SCase{1, "Inner"}, SCase{2, "Core"}, SCase{3, "Error"}, SCase{-1, "Error"}})
+        EXPECT_EQ(cKnot.GetVertexEditSkinName(c.nSkin), c.szName) << c.nSkin;
+}
+
 TEST(KnotRows, ResolutionForcesAndChildCountRowsStayHidden)
 {
     CKindRowsApp cApp;

@@ -11,6 +11,7 @@
 #include "model/graph/NodeHandData.h"
 #include "tests/generators/subdiv/SubDivTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -27,6 +28,49 @@ struct SServicesTree : SCagedSubDivs
     }
     CSubDivNode* Trunk() const { return Node(pTrunks); }
 };
+
+// A subdivision branch feeds the nearest cage generator's node above it, never the Tree node's own
+// cage: without a cage generator above it (here straight on the Tree, and a child of that) it ends
+// empty and no cage hears of it.
+TEST(SubDivServices, OnlyACageGeneratorAboveTakesTheBranch)
+{
+    SServicesTree tree;
+    CGenerator* pLoose = tree.AddKindGenerator(tree.model.FindTreeGenerator(), 1, "Loose");
+    tree.Straighten(pLoose, 10.0f, 1.0f, 6);
+    CGenerator* pLooseChildren = tree.AddKindGenerator(pLoose, 1, "Loose child");
+    ASSERT_TRUE(tree.Compute());
+    CCageNode* pCage = dynamic_cast<CCageNode*>(tree.Cage());
+    CCageNode* pRootCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+    ASSERT_NE(pCage, nullptr);
+    ASSERT_NE(pRootCage, nullptr);
+    auto Registered = [](CCageNode* pIn, CNode* pNode)
+    {
+        return std::any_of(pIn->m_vSources.begin(), pIn->m_vSources.end(),
+                           [pNode](const SCageSource& r) { return r.m_pNode == pNode; });
+    };
+
+    CSubDivNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_EQ(pTrunk->FindCageAncestor(), pCage);
+    EXPECT_TRUE(pTrunk->NeedsPrepass());
+    EXPECT_TRUE(Registered(pCage, pTrunk));
+    EXPECT_GT(pTrunk->m_cBranchSkin.m_uiNumIndices, 0u);
+
+    for (CGenerator* pGenerator : {pLoose, pLooseChildren})
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            SCOPED_TRACE(pGenerator->GetName());
+            auto* pSubDiv = static_cast<CSubDivNode*>(pNode);
+            EXPECT_EQ(pSubDiv->FindCageAncestor(), nullptr);
+            EXPECT_FALSE(pSubDiv->NeedsPrepass());
+            EXPECT_FALSE(pSubDiv->m_bValidPosition);
+            EXPECT_FALSE(pSubDiv->m_bHasSkin);
+            EXPECT_EQ(pSubDiv->m_cBranchSkin.m_uiNumIndices, 0u);
+            EXPECT_FALSE(Registered(pRootCage, pSubDiv));
+            EXPECT_FALSE(Registered(pCage, pSubDiv));
+        }
+    EXPECT_FALSE(pLoose->GetNodes().empty());
+}
 
 TEST(SubDivServices, ChildrenSitOnTheRingSamplesAndFailBeyondThem)
 {
