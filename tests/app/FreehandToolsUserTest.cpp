@@ -259,8 +259,9 @@ TEST_F(FreehandToolsUserTest, TheSameStrokeAgainGivesTheSameSeeds)
         ASSERT_TRUE(WaitForTree(rModel));
         EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps) << "round " << nRound;
         EXPECT_TRUE(HandDrawnGenerators().empty());
-        // Past the next second, so a clock-drawn seed would differ.
-        QTest::qWait(1100);
+        // Past the next second before the second stroke, so a clock-drawn seed would differ.
+        if (nRound == 0)
+            QTest::qWait(1100);
     }
     EXPECT_NE(auiSeeds[0], 0u);
     EXPECT_EQ(auiSeeds[0], auiSeeds[1]);
