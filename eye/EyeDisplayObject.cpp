@@ -23,12 +23,14 @@ float ReadDepthAt(int32_t nX, int32_t nY)
 }
 
 // Removes the first occurrence of pObject from the list; false when it is not there.
+// An object is in a child list once. The list is searched from its end: children are taken off newest
+// first when a subtree is deleted, so each is found at once and its removal moves nothing.
 bool RemoveFirst(std::vector<EyeDisplayObject*>& vList, const EyeDisplayObject* pObject)
 {
-    auto it = std::find(vList.begin(), vList.end(), pObject);
-    if (it == vList.end())
+    auto it = std::find(vList.rbegin(), vList.rend(), pObject);
+    if (it == vList.rend())
         return false;
-    vList.erase(it);
+    vList.erase(std::next(it).base());
     return true;
 }
 } // namespace
@@ -257,7 +259,7 @@ void EyeDisplayObject::AddChild(EyeDisplayObject* pChild, bool bLink)
 
 void EyeDisplayObject::RemoveChild(EyeDisplayObject* pChild, bool bUnlink)
 {
-    if (std::find(m_lChildren.begin(), m_lChildren.end(), pChild) == m_lChildren.end())
+    if (std::find(m_lChildren.rbegin(), m_lChildren.rend(), pChild) == m_lChildren.rend())
         return;
     if (bUnlink)
         pChild->LinkTo(nullptr, false);

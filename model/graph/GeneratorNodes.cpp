@@ -9,6 +9,7 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace
@@ -56,19 +57,22 @@ void CGenerator::BindForcesToNode(CNode* pNode) const
         pNode->AddForceBinding(force.m_pForce, force.IsEnabled() && bAllowed);
 }
 
+// A node is listed once. The lists are searched from their ends: nodes are deleted newest first (a
+// generator's own, and a subtree's), so the node is found and taken off at once instead of the rest of
+// a list of many thousand nodes being moved down for each.
 void CGenerator::RemoveNode(CNode* pNode)
 {
-    auto it = std::find(m_vNodes.begin(), m_vNodes.end(), pNode);
-    if (it != m_vNodes.end())
+    auto it = std::find(m_vNodes.rbegin(), m_vNodes.rend(), pNode);
+    if (it != m_vNodes.rend())
     {
-        m_vNodes.erase(it);
+        m_vNodes.erase(std::next(it).base());
         m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
         m_bBatchesDirty = true;
     }
-    it = std::find(m_vVisibleNodes.begin(), m_vVisibleNodes.end(), pNode);
-    if (it != m_vVisibleNodes.end())
+    it = std::find(m_vVisibleNodes.rbegin(), m_vVisibleNodes.rend(), pNode);
+    if (it != m_vVisibleNodes.rend())
     {
-        m_vVisibleNodes.erase(it);
+        m_vVisibleNodes.erase(std::next(it).base());
         m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
         m_bBatchesDirty = true;
     }
@@ -115,13 +119,14 @@ void CGenerator::DeleteAllNodes()
     m_bBatchesDirty = true;
     m_nNumNodes = 0;
     // Each deletion removes its node (and the subtree's nodes) from their generators' lists, so work
-    // on a copy.
+    // on a copy, newest node first: the list only loses nodes, so one still listed is its last, and
+    // taking it off moves nothing.
     const std::vector<CNode*> vNodes = m_vNodes;
-    for (CNode* pNode : vNodes)
+    for (auto it = vNodes.rbegin(); it != vNodes.rend(); ++it)
     {
-        if (std::find(m_vNodes.begin(), m_vNodes.end(), pNode) == m_vNodes.end())
+        if (m_vNodes.empty() || m_vNodes.back() != *it)
             continue;
-        pNode->DeleteSubtree(true, false);
+        (*it)->DeleteSubtree(true, false);
     }
     m_vNodes.clear();
     m_vVisibleNodes.clear();
