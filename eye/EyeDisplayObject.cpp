@@ -1,5 +1,6 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeDisplaySystem.h"
+#include "eye/EyeListFind.h"
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
 #include <algorithm>
@@ -22,15 +23,14 @@ float ReadDepthAt(int32_t nX, int32_t nY)
     return fDepth;
 }
 
-// Removes the first occurrence of pObject from the list; false when it is not there.
-// An object is in a child list once. The list is searched from its end: children are taken off newest
-// first when a subtree is deleted, so each is found at once and its removal moves nothing.
+// Removes pObject from the list, where it is once; false when it is not there. Children leave from
+// either end of a list (FindFromBothEnds).
 bool RemoveFirst(std::vector<EyeDisplayObject*>& vList, const EyeDisplayObject* pObject)
 {
-    auto it = std::find(vList.rbegin(), vList.rend(), pObject);
-    if (it == vList.rend())
+    auto it = FindFromBothEnds(vList, pObject);
+    if (it == vList.end())
         return false;
-    vList.erase(std::next(it).base());
+    vList.erase(it);
     return true;
 }
 } // namespace
@@ -259,7 +259,7 @@ void EyeDisplayObject::AddChild(EyeDisplayObject* pChild, bool bLink)
 
 void EyeDisplayObject::RemoveChild(EyeDisplayObject* pChild, bool bUnlink)
 {
-    if (std::find(m_lChildren.rbegin(), m_lChildren.rend(), pChild) == m_lChildren.rend())
+    if (FindFromBothEnds(m_lChildren, pChild) == m_lChildren.end())
         return;
     if (bUnlink)
         pChild->LinkTo(nullptr, false);

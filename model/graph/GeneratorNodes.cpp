@@ -1,5 +1,6 @@
 // A generator's node lists, hiding and showing, invalidation helpers, selection helpers and the flags
 // of a compute pass.
+#include "eye/EyeListFind.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/FreehandData.h"
 #include "model/graph/GenerationAlgorithm.h"
@@ -9,7 +10,6 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_set>
 
 namespace
@@ -57,22 +57,21 @@ void CGenerator::BindForcesToNode(CNode* pNode) const
         pNode->AddForceBinding(force.m_pForce, force.IsEnabled() && bAllowed);
 }
 
-// A node is listed once. The lists are searched from their ends: nodes are deleted newest first (a
-// generator's own, and a subtree's), so the node is found and taken off at once instead of the rest of
-// a list of many thousand nodes being moved down for each.
+// A node is listed once; the lists are searched from both ends (FindFromBothEnds), since nodes are
+// taken off oldest first when a generator makes fewer and newest first when a subtree is deleted.
 void CGenerator::RemoveNode(CNode* pNode)
 {
-    auto it = std::find(m_vNodes.rbegin(), m_vNodes.rend(), pNode);
-    if (it != m_vNodes.rend())
+    auto it = FindFromBothEnds(m_vNodes, pNode);
+    if (it != m_vNodes.end())
     {
-        m_vNodes.erase(std::next(it).base());
+        m_vNodes.erase(it);
         m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
         m_bBatchesDirty = true;
     }
-    it = std::find(m_vVisibleNodes.rbegin(), m_vVisibleNodes.rend(), pNode);
-    if (it != m_vVisibleNodes.rend())
+    it = FindFromBothEnds(m_vVisibleNodes, pNode);
+    if (it != m_vVisibleNodes.end())
     {
-        m_vVisibleNodes.erase(std::next(it).base());
+        m_vVisibleNodes.erase(it);
         m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
         m_bBatchesDirty = true;
     }
