@@ -1,5 +1,6 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeDisplaySystem.h"
+#include "eye/EyeListFind.h"
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
 #include <algorithm>
@@ -22,10 +23,11 @@ float ReadDepthAt(int32_t nX, int32_t nY)
     return fDepth;
 }
 
-// Removes the first occurrence of pObject from the list; false when it is not there.
+// Removes pObject from the list, where it is once; false when it is not there. Children leave from
+// either end of a list (FindFromBothEnds).
 bool RemoveFirst(std::vector<EyeDisplayObject*>& vList, const EyeDisplayObject* pObject)
 {
-    auto it = std::find(vList.begin(), vList.end(), pObject);
+    auto it = FindFromBothEnds(vList, pObject);
     if (it == vList.end())
         return false;
     vList.erase(it);
@@ -257,7 +259,7 @@ void EyeDisplayObject::AddChild(EyeDisplayObject* pChild, bool bLink)
 
 void EyeDisplayObject::RemoveChild(EyeDisplayObject* pChild, bool bUnlink)
 {
-    if (std::find(m_lChildren.begin(), m_lChildren.end(), pChild) == m_lChildren.end())
+    if (FindFromBothEnds(m_lChildren, pChild) == m_lChildren.end())
         return;
     if (bUnlink)
         pChild->LinkTo(nullptr, false);

@@ -1,5 +1,6 @@
 // A generator's node lists, hiding and showing, invalidation helpers, selection helpers and the flags
 // of a compute pass.
+#include "eye/EyeListFind.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/FreehandData.h"
 #include "model/graph/GenerationAlgorithm.h"
@@ -56,16 +57,18 @@ void CGenerator::BindForcesToNode(CNode* pNode) const
         pNode->AddForceBinding(force.m_pForce, force.IsEnabled() && bAllowed);
 }
 
+// A node is listed once; the lists are searched from both ends (FindFromBothEnds), since nodes are
+// taken off oldest first when a generator makes fewer and newest first when a subtree is deleted.
 void CGenerator::RemoveNode(CNode* pNode)
 {
-    auto it = std::find(m_vNodes.begin(), m_vNodes.end(), pNode);
+    auto it = FindFromBothEnds(m_vNodes, pNode);
     if (it != m_vNodes.end())
     {
         m_vNodes.erase(it);
         m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
         m_bBatchesDirty = true;
     }
-    it = std::find(m_vVisibleNodes.begin(), m_vVisibleNodes.end(), pNode);
+    it = FindFromBothEnds(m_vVisibleNodes, pNode);
     if (it != m_vVisibleNodes.end())
     {
         m_vVisibleNodes.erase(it);
@@ -115,13 +118,14 @@ void CGenerator::DeleteAllNodes()
     m_bBatchesDirty = true;
     m_nNumNodes = 0;
     // Each deletion removes its node (and the subtree's nodes) from their generators' lists, so work
-    // on a copy.
+    // on a copy, newest node first: the list only loses nodes, so one still listed is its last, and
+    // taking it off moves nothing.
     const std::vector<CNode*> vNodes = m_vNodes;
-    for (CNode* pNode : vNodes)
+    for (auto it = vNodes.rbegin(); it != vNodes.rend(); ++it)
     {
-        if (std::find(m_vNodes.begin(), m_vNodes.end(), pNode) == m_vNodes.end())
+        if (m_vNodes.empty() || m_vNodes.back() != *it)
             continue;
-        pNode->DeleteSubtree(true, false);
+        (*it)->DeleteSubtree(true, false);
     }
     m_vNodes.clear();
     m_vVisibleNodes.clear();

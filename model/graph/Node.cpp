@@ -859,9 +859,11 @@ void CNode::ApplyPositionEdits(EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
 
 void CNode::DeleteSubtree(bool bRemoveFromGenerator, bool bDetached)
 {
+    // Newest child first, so that each leaves the end of the child list (see RemoveChild).
     const std::vector<EyeDisplayObject*> vChildren = m_lChildren;
-    for (EyeDisplayObject* pChild : vChildren)
+    for (auto itChild = vChildren.rbegin(); itChild != vChildren.rend(); ++itChild)
     {
+        EyeDisplayObject* pChild = *itChild;
         if (!pChild)
             continue;
         RemoveChild(pChild, false);

@@ -175,6 +175,13 @@ QStringList SampleModels()
         astrModels << cSamples.filePath(strName);
     return astrModels;
 }
+
+// The smallest sample, for runs whose outcome does not depend on the tree (a failed or refused write,
+// an option file, a missing display).
+QString SmallSampleModel()
+{
+    return SampleModelPath("Sapling.gxm");
+}
 } // namespace
 
 TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
@@ -292,11 +299,11 @@ TEST(CommandLineExport, SampleExportsAreTheSameFilesAtEveryThreadCount)
 TEST(CommandLineExport, GameExportsLeaveTheirFiles)
 {
     QTemporaryDir cFolder;
-    const SProgramRun sRun = RunProgramOffscreen(
-        {SampleModels().front(), "-export_game", cFolder.filePath("g.obj")}, cFolder.path());
+    const SProgramRun sRun =
+        RunProgramOffscreen({SmallSampleModel(), "-export_game", cFolder.filePath("g.obj")}, cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
-    const SProgramRun sXml = RunProgramOffscreen(
-        {SampleModels().front(), "-export_game", cFolder.filePath("g.xml")}, cFolder.path());
+    const SProgramRun sXml =
+        RunProgramOffscreen({SmallSampleModel(), "-export_game", cFolder.filePath("g.xml")}, cFolder.path());
     ASSERT_EQ(sXml.nExitCode, 0) << sXml.strOutput;
     for (const char* szFile : {"g.obj", "g.mtl", "g.gxgmat", "g.xml"})
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(szFile))) << szFile;
@@ -350,9 +357,8 @@ TEST(CommandLineExport, GameFilesKeepTheirMaterialsAndTexturesApartAndQuiet)
 
 TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
 {
-    const QStringList astrModels = SampleModels();
-    ASSERT_FALSE(astrModels.isEmpty());
-    const QString strModel = astrModels.front();
+    const QString strModel = SmallSampleModel();
+    ASSERT_TRUE(QFileInfo::exists(strModel));
     QTemporaryDir cFolder;
     struct SCase
     {
@@ -397,7 +403,7 @@ TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
 {
     QTemporaryDir cFolder;
     const QString strModel = cFolder.filePath("model.gxm");
-    ASSERT_TRUE(QFile::copy(SampleModels().front(), strModel));
+    ASSERT_TRUE(QFile::copy(SmallSampleModel(), strModel));
     const QString strLocked = cFolder.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(strLocked));
     ASSERT_TRUE(QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::ExeOwner));
@@ -549,7 +555,7 @@ TEST(CommandLineExport, NoDisplayIsAnErrorOrAnExport)
     QTemporaryDir cFolder;
     const QString strTarget = cFolder.filePath("x.obj");
     const SProgramRun sRun = RunProcess(QCoreApplication::applicationDirPath() + "/grovix",
-                                        {SampleModels().front(), "-export", strTarget}, cFolder.path(),
+                                        {SmallSampleModel(), "-export", strTarget}, cFolder.path(),
                                         [](QProcessEnvironment& rEnvironment)
                                         {
                                             rEnvironment.remove("DISPLAY");
@@ -604,7 +610,7 @@ TEST(CommandLineExport, FailedWritesLeaveNoFileForAnyUser)
     const auto pfnPrevious = std::signal(SIGXFSZ, SIG_IGN);
     for (const SCase& c : aCases)
     {
-        QStringList astrArguments = {SampleModels().front(), c.szOption, c.strTarget};
+        QStringList astrArguments = {SmallSampleModel(), c.szOption, c.strTarget};
         if (c.bSizeLimit)
         {
             // prlimit runs the program with the limit; the run is skipped where it is missing.
@@ -636,7 +642,7 @@ TEST(CommandLineExport, FailedWritesLeaveNoFileForAnyUser)
 
 TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
 {
-    const QString strModel = SampleModels().front();
+    const QString strModel = SmallSampleModel();
     QTemporaryDir cFolder;
     const SProgramRun sMissing = RunProgramOffscreen(
         {strModel, "-export", cFolder.filePath("x.xml"), "-export_options", cFolder.filePath("none.ini")},
@@ -662,7 +668,7 @@ TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
 
 TEST(CommandLineExport, RememberedSettingsApplyUnderTheOptionFile)
 {
-    const QString strModel = SampleModels().front();
+    const QString strModel = SmallSampleModel();
     QTemporaryDir cFolder;
     // The user last accepted raw XML exports with bones; the command line starts from that.
     const QString strStore = cFolder.filePath("settings/Orv, Inc./GrovixVurudiz9.conf");

@@ -49,16 +49,17 @@ class CForceReadingStick : public CModelTestStick
 };
 
 // A trunk, three branches on it and two twigs on each branch, with fixed seeds; the twigs take no time
-// unless told.
+// unless told. The trunk and branches are slow for passes in time slices; a tree computed in one go
+// only for its result makes the same nodes without the wait (nSlowMs 0).
 struct STree
 {
-    explicit STree(int nTwigMs = 0)
+    explicit STree(int nTwigMs = 0, int nSlowMs = c_nSlowNodeMs)
     {
         g_nNodeRandomIndex = 0;
         CForceReadingStick* pTrunkKind = new CForceReadingStick;
-        pTrunkKind->m_nSleepMs = c_nSlowNodeMs;
+        pTrunkKind->m_nSleepMs = nSlowMs;
         pTrunks = tree.AddSticksOfKind(tree.pRootGenerator, pTrunkKind, 1, "Trunks");
-        pBranches = tree.AddSticks(pTrunks, 3, c_nSlowNodeMs, "Branches");
+        pBranches = tree.AddSticks(pTrunks, 3, nSlowMs, "Branches");
         pTwigs = tree.AddSticks(pBranches, 2, nTwigMs, "Twigs");
         FixModelSeeds(tree.model);
     }
@@ -373,8 +374,9 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
             cInterruptedBounds = rModel.GetBoundingBox();
         }
 
+        // The tree of a clean compute, in one go.
         app.m_bBackgroundComputing = false;
-        STree t;
+        STree t(0, 0);
         CTreeModel& rModel = t.Model();
         if (c.m_fnSetUp)
         {
