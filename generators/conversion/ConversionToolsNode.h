@@ -276,8 +276,12 @@ class CConversionToolsNode : public CNode
     std::array<CTopoHelper*, 3> m_apHelpers{};
 
     // ---- Drawing ---------------------------------------------------------------------------------------
-    // The region curves while the node or its generator is selected, then the children.
+    // The region curves while the node or its generator is selected or the region's overlays are shown
+    // (IsHelperVisible(-1)); the preview panel only while selected; then the children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // Drawn as a scene object: the region curves while one of the helpers was drawn in its last draw;
+    // nothing in the pick pass or a render without scene objects.
+    void Draw(SViewState* pView, bool bPicking) override;
     // The tiling curve with its tube, the blend mesh outline and the blend curves of a captured region.
     void DrawRegionCurves();
     // The preview panel in the lower left corner of the view: a black backdrop, the unwrapped tiling mesh

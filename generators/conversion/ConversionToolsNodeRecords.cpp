@@ -73,7 +73,7 @@ const SKindRecordRow c_aRows[] = {
      nullptr,
      nullptr,
      -1,
-     "c",
+     "cR",
      {"From below", "From above", "Custom point", "disabled"}},
     {C::eTopBlendRange,
      "Region:Tiling:Top:Blend range",
