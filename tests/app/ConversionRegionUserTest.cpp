@@ -7,13 +7,17 @@
 #include "editors/ScrollableToolbox.h"
 #include "generators/conversion/ConversionToolsNode.h"
 #include "generators/conversion/TopoHelper.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Link.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -253,5 +257,108 @@ TEST_F(ConversionRegionUserTest, TheBlendSourceChoiceEnablesItsBlendRows)
         EXPECT_TRUE(bSettled);
         EXPECT_EQ(pTop->isEnabled(), c.bTop);
         EXPECT_EQ(pBottom->isEnabled(), c.bBottom);
+    }
+}
+
+namespace
+{
+// The triangles of a skin that are not cut away (not 0, 0, 0), as index triples.
+std::vector<std::array<uint32_t, 3>> LiveTriangles(const CSkin& rSkin)
+{
+    std::vector<std::array<uint32_t, 3>> v;
+    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
+        if (rSkin.m_pIndices[i] != 0 || rSkin.m_pIndices[i + 1] != 0 || rSkin.m_pIndices[i + 2] != 0)
+            v.push_back({rSkin.m_pIndices[i], rSkin.m_pIndices[i + 1], rSkin.m_pIndices[i + 2]});
+    return v;
+}
+
+float LongestEdge(const CSkin& rSkin, const std::array<uint32_t, 3>& t)
+{
+    float f = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        f = std::max(
+            f,
+            (rSkin.m_pVertices[t[k]].m_vPosition - rSkin.m_pVertices[t[(k + 1) % 3]].m_vPosition).Length());
+    return f;
+}
+} // namespace
+
+// Converting the region in place keeps the scanned mesh outside the region as it was: every triangle
+// below the bottom point and above the top point is still there, and no triangle of the mesh is
+// stretched beyond the longest edge the mesh had.
+TEST_F(ConversionRegionUserTest, ConvertInPlaceLeavesTheMeshOutsideTheRegionAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheScannedTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CGenerator* pMeshes = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == "Scanned trunk")
+            pMeshes = pGenerator;
+    ASSERT_NE(pMeshes, nullptr);
+    ASSERT_EQ(pMeshes->GetNodes().size(), 1u);
+    CNode* pMesh = pMeshes->GetNodes().front();
+    m_pConverters->FindProperty("Actions:Settings:Resolution")->SetInt(0);
+    m_pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(rModel));
+    const TRegionCurve vSlices = Converter()->m_aTilingSlices;
+    ASSERT_GE(vSlices.size(), 2u);
+    CSkin* pSkin = pMesh->GetSkin(0, 0);
+    ASSERT_TRUE(pSkin != nullptr && pSkin->m_uiNumIndices > 0);
+    // Outside: every corner below the bottom slice's plane or every corner above the top slice's.
+    auto Outside = [&](const CSkin& rSkin, const std::array<uint32_t, 3>& t)
+    {
+        bool bBelow = true, bAbove = true;
+        for (uint32_t i : t)
+        {
+            const EyeVec3& p = rSkin.m_pVertices[i].m_vPosition;
+            bBelow = bBelow && vSlices.front().PlaneValue(p) < 0.0f;
+            bAbove = bAbove && vSlices.back().PlaneValue(p) > 0.0f;
+        }
+        return bBelow || bAbove;
+    };
+    std::vector<std::array<uint32_t, 3>> vOutside;
+    float fLongest = 0.0f;
+    for (const auto& t : LiveTriangles(*pSkin))
+    {
+        fLongest = std::max(fLongest, LongestEdge(*pSkin, t));
+        if (Outside(*pSkin, t))
+            vOutside.push_back(t);
+    }
+    const uint32_t nVertices = pSkin->m_uiNumVertices;
+    ASSERT_GT(vOutside.size(), 10u);
+
+    QTemporaryDir cMaps;
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = cMaps.filePath("scan.png");
+    rModel.SetAllSelected(false, true);
+    m_pConverters->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    Shot("convert_in_place_mesh");
+    // Right after the conversion, and after the whole model computes again (as when the file is opened).
+    for (const char* szWhen : {"converted", "computed again"})
+    {
+        SCOPED_TRACE(szWhen);
+        if (std::string(szWhen) != "converted")
+        {
+            rModel.MarkAllDirty();
+            ASSERT_TRUE(rModel.ComputeModel());
+            ASSERT_TRUE(WaitForTree(rModel));
+        }
+        pSkin = pMesh->GetSkin(0, 0);
+        ASSERT_NE(pSkin, nullptr);
+        EXPECT_EQ(pSkin->m_uiNumVertices, nVertices);
+        const std::vector<std::array<uint32_t, 3>> vAfter = LiveTriangles(*pSkin);
+        size_t nKept = 0;
+        for (const auto& t : vOutside)
+            nKept += std::find(vAfter.begin(), vAfter.end(), t) != vAfter.end() ? 1 : 0;
+        EXPECT_EQ(nKept, vOutside.size());
+        size_t nStretched = 0;
+        for (const auto& t : vAfter)
+            nStretched += LongestEdge(*pSkin, t) > fLongest * 1.0001f ? 1 : 0;
+        EXPECT_EQ(nStretched, 0u) << "of " << vAfter.size() << " triangles, longest before " << fLongest;
     }
 }
