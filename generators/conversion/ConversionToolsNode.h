@@ -353,6 +353,3 @@ std::string BakedMapCompanion(const std::string& strPath, const std::string& str
 // (0.5 everywhere when the buckets do not differ).
 void ComputeHeightVariationProfile(const std::vector<std::vector<float>>& vBuckets,
                                    std::vector<float>& vProfile);
-
-// The kind's property records, for the schema tests.
-const TPropertyRecords& GetConversionToolsPropertyRecords();

@@ -483,11 +483,6 @@ int32_t GeneratorInt(const TGeneratorProperties& vProperties, int32_t nRecord)
 }
 } // namespace
 
-const TPropertyRecords& GetConversionToolsPropertyRecords()
-{
-    return Schema().m_vRecords;
-}
-
 const std::vector<std::string>& CConversionToolsNode::GetRandomSeedNames()
 {
     return Schema().m_vSeedNames;
