@@ -102,18 +102,12 @@ void CTopoHelper::OnManipulate(const EyeVec3& vPoint, uint32_t uFlags, const Eye
     // The click has put the helper on the surface under the mouse; that is no place of the point's own:
     // the point goes back to where it was before the undo step records it.
     *pPoint = m_vBeforeMove;
-    // Only a click on the converter or on the mesh it converts places the point.
-    CNode* pParent = pConverter->GetParentNode();
-    CNode* pMesh = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
-    const bool bOnItsMesh = pPicked != nullptr && (pPicked == m_pNode || pPicked == pParent ||
-                                                   (pMesh != nullptr && pPicked == pMesh));
     const EyeVec3 vStart(pafRay[0], pafRay[1], pafRay[2]);
     EyeVec3 vDirection = EyeVec3(pafRay[3], pafRay[4], pafRay[5]) - vStart;
     EyeVec3 vCentre;
     if (vDirection.Length() > 0.0f)
         vDirection.Normalize();
-    if (!bOnItsMesh || vDirection.Length() == 0.0f ||
-        !pConverter->PlaceHelperOnMesh(vStart, vDirection, vCentre))
+    if (vDirection.Length() == 0.0f || !pConverter->PlaceHelperOnMesh(vStart, vDirection, vCentre))
     {
         MoveQuietly(pConverter->m_avPointWorld[static_cast<size_t>(m_nIndex)]);
         return;

@@ -28,9 +28,8 @@ class CTopoHelper : public EyeDisplayObject
     void OnTransformChanged(bool bFromParent) override;
     // Becoming selected turns the helper to the node's frame at its point.
     void SetSelected(bool bSelected) override;
-    // A click with 'T' held (a click ray is handed in) on the converter or its mesh puts the point on the
-    // axis of the tube the ray enters, one undo step of the node; a click on anything else, or one that
-    // finds no tube, leaves the point where it was.
+    // A click with 'T' held (a click ray is handed in) puts the point on the axis of the tube the ray
+    // enters, one undo step of the node; a click that finds no tube leaves the point where it was.
     void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags, const EyeVec3& vViewDirection,
                       EyeDisplayObject* pPicked, const float* pafRay) override;
     // A drag records the node's undo step, not one of the helper.
