@@ -1,14 +1,16 @@
 // Writes the generation editor's painted kind icons (the leaf kinds, the cap, the frond, the fin and
-// the zone's two, the stitch's kind and status icons, the decal's) into the application's data folder, so
-// that they can be made again from the painting code at any time:
+// the zone's two, the stitch's kind and status icons, the decal's and the mesh converter's) into the
+// application's data folder, so that they can be made again from the painting code at any time:
 //   grovix_make_icons <app_data folder>
 
 #include "generators/common/LeafKindIcons.h"
+#include "generators/conversion/ConversionIcon.h"
 #include "generators/decal/DecalIcon.h"
 #include "generators/stitch/StitchIcons.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv)
 {
@@ -41,13 +43,17 @@ int main(int argc, char** argv)
             ++nFailures;
         }
     }
-    const std::string strDecal = strFolder + "/" + c_szDecalIconFile;
-    if (WriteTargaImage(PaintDecalIcon(), strDecal))
-        std::printf("%s\n", strDecal.c_str());
-    else
+    for (const auto& [szFile, cImage] : {std::pair{c_szDecalIconFile, PaintDecalIcon()},
+                                         std::pair{c_szConversionIconFile, PaintConversionIcon()}})
     {
-        std::fprintf(stderr, "cannot write %s\n", strDecal.c_str());
-        ++nFailures;
+        const std::string strFile = strFolder + "/" + szFile;
+        if (WriteTargaImage(cImage, strFile))
+            std::printf("%s\n", strFile.c_str());
+        else
+        {
+            std::fprintf(stderr, "cannot write %s\n", strFile.c_str());
+            ++nFailures;
+        }
     }
     return nFailures == 0 ? 0 : 1;
 }

@@ -276,8 +276,12 @@ class CConversionToolsNode : public CNode
     std::array<CTopoHelper*, 3> m_apHelpers{};
 
     // ---- Drawing ---------------------------------------------------------------------------------------
-    // The region curves while the node or its generator is selected, then the children.
+    // The region curves while the node or its generator is selected or the region's overlays are shown
+    // (IsHelperVisible(-1)); the preview panel only while selected; then the children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // Drawn as a scene object: the region curves while one of the helpers was drawn in its last draw;
+    // nothing in the pick pass or a render without scene objects.
+    void Draw(SViewState* pView, bool bPicking) override;
     // The tiling curve with its tube, the blend mesh outline and the blend curves of a captured region.
     void DrawRegionCurves();
     // The preview panel in the lower left corner of the view: a black backdrop, the unwrapped tiling mesh
@@ -338,6 +342,9 @@ class CConversionToolsNode : public CNode
 // The triangles a converter captures of its mesh node: the skin of its spine geometry, or the mesh of a
 // mesh generator's node (level of detail 0); null when it has none.
 CSkin* ConversionMeshSkin(CNode& rMesh);
+// True when heights from fLow to fHigh differ by more than the rounding of their computation (a ten
+// thousandth of their size): the heights of a round tube, equal but for rounding, do not.
+bool HeightsSpread(float fLow, float fHigh);
 
 // Companion of a baked map: P + suffix + "." + E for the path P.E.
 std::string BakedMapCompanion(const std::string& strPath, const std::string& strSuffix);
@@ -346,6 +353,3 @@ std::string BakedMapCompanion(const std::string& strPath, const std::string& str
 // (0.5 everywhere when the buckets do not differ).
 void ComputeHeightVariationProfile(const std::vector<std::vector<float>>& vBuckets,
                                    std::vector<float>& vProfile);
-
-// The kind's property records, for the schema tests.
-const TPropertyRecords& GetConversionToolsPropertyRecords();

@@ -140,7 +140,7 @@ void CConversionToolsNode::NormalizeHeights()
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
         {
             float& h = rSkin.m_pVertexExtras[i].m_afGeneratorData0[0];
-            h = fHigh - fLow > 0.0f ? (h - fLow) / (fHigh - fLow) : 0.5f;
+            h = HeightsSpread(fLow, fHigh) ? (h - fLow) / (fHigh - fLow) : 0.5f;
         }
     };
     Normalize(m_TilingSkin, lo, hi);

@@ -10,6 +10,7 @@
 #include "eye/ShaderProgram.h"
 #include "eye/ViewState.h"
 #include "generators/common/UnwrappedPicture.h"
+#include "generators/conversion/TopoHelper.h"
 #include "model/geometry/RegionCapture.h"
 #include "model/graph/Generator.h"
 #include "model/tree/ModelShaders.h"
@@ -197,20 +198,39 @@ void CConversionToolsNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod,
     if (m_bCulled || m_bDeleted || m_bRejected)
         return;
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
-    if (bSelected && (m_pGenerator == nullptr || !m_pGenerator->IsHidden()))
+    // The overlays answer (-1) covers a hidden generator whose helper the user holds.
+    const bool bOverlays = IsHelperVisible(-1);
+    if (bSelected || bOverlays)
     {
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
         glEnable(GL_CULL_FACE);
         DrawRegionCurves();
-        // The panel goes into the views of a tree window, not into renders of the model elsewhere.
+        // The panel goes into the views of a tree window, not into renders of the model elsewhere, and
+        // only while the converter is chosen.
         const auto* pView = static_cast<const SViewState*>(pDrawContext);
-        if (pView != nullptr && !pView->m_bShadowRender && !pView->m_bOffscreenSquareRender &&
-            !pView->m_bPickRender && g_pSysApp != nullptr && !g_pSysApp->IsRenderingImage())
+        if (bSelected && bOverlays && pView != nullptr && !pView->m_bShadowRender &&
+            !pView->m_bOffscreenSquareRender && !pView->m_bPickRender && g_pSysApp != nullptr &&
+            !g_pSysApp->IsRenderingImage())
             DrawTexturePreview();
         glPopAttrib();
     }
     if (bChildren)
         CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
+}
+
+void CConversionToolsNode::Draw(SViewState* pView, bool bPicking)
+{
+    if (bPicking || pView == nullptr || pView->m_bLeaveOutSceneObjects)
+        return;
+    if (std::none_of(m_apHelpers.begin(), m_apHelpers.end(),
+                     [](const CTopoHelper* p) { return p != nullptr && p->WasLastDrawnVisible(); }))
+        return;
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glUseProgram(0);
+    glDisable(GL_CULL_FACE);
+    DrawRegionCurves();
+    glPopAttrib();
 }
 
 void CConversionToolsNode::DrawRegionCurves()

@@ -224,6 +224,12 @@ void ComputeHeightVariationProfile(const std::vector<std::vector<float>>& vBucke
         p = fLargest - fSmallest > 0.0f ? (p - fSmallest) / (fLargest - fSmallest) * 0.9f + 0.1f : 0.5f;
 }
 
+bool HeightsSpread(float fLow, float fHigh)
+{
+    const float fSize = std::max(std::fabs(fLow), std::fabs(fHigh));
+    return fHigh - fLow > 1.0e-4f * fSize;
+}
+
 CSkin* ConversionMeshSkin(CNode& rMesh)
 {
     if (rMesh.HasSpineGeometry())
@@ -287,7 +293,7 @@ void CConversionToolsNode::BuildTilingMesh(CNode& rMesh)
     std::vector<std::vector<float>> vBuckets(c_nProfileBuckets);
     for (size_t i = 0; i < vVertices.size(); ++i)
     {
-        if (m_fHeightMax - m_fHeightMin > 0.0f)
+        if (HeightsSpread(m_fHeightMin, m_fHeightMax))
         {
             float u = vExtras[i].m_vTexCoords2.x;
             while (u < 0.0f)

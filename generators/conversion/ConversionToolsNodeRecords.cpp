@@ -73,7 +73,7 @@ const SKindRecordRow c_aRows[] = {
      nullptr,
      nullptr,
      -1,
-     "c",
+     "cR",
      {"From below", "From above", "Custom point", "disabled"}},
     {C::eTopBlendRange,
      "Region:Tiling:Top:Blend range",
@@ -482,11 +482,6 @@ int32_t GeneratorInt(const TGeneratorProperties& vProperties, int32_t nRecord)
     return i < vProperties.size() && vProperties[i] != nullptr ? vProperties[i]->GetInt() : 0;
 }
 } // namespace
-
-const TPropertyRecords& GetConversionToolsPropertyRecords()
-{
-    return Schema().m_vRecords;
-}
 
 const std::vector<std::string>& CConversionToolsNode::GetRandomSeedNames()
 {

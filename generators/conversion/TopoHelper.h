@@ -42,6 +42,8 @@ class CTopoHelper : public EyeDisplayObject
     void OnPropertyChanged(EyeProperty* pProperty) override;
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
+    // A chosen helper is one of the window's chosen scene objects: the property bar edits it.
+    bool IsSceneObject() override { return true; }
     bool Supports3DRendering() override;
     // The dot in the overlay pass of the view (white rim, the helper's colour inside, a yellow ring
     // while selected), drawn over the geometry; nothing while the node answers that it is not shown.

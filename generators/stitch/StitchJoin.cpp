@@ -166,6 +166,11 @@ int TakeOutClearedTriangles(const SStitchJoinFrame& rFrame, CSkin& rParent, SReg
         }
         if (nAbove == 0)
             continue;
+        if (rFrame.m_sKeepAbove &&
+            std::any_of(rParent.m_pIndices + k, rParent.m_pIndices + k + 3,
+                        [&](uint32_t i)
+                        { return rFrame.m_sKeepAbove->IsAbove(rParent.m_pVertices[i].m_vPosition); }))
+            continue;
         if (r[0] <= H && r[1] <= H && r[2] <= H)
         {
             if (nAbovePlane1 < 3)

@@ -46,6 +46,9 @@ struct SStitchJoinFrame
     // all round.
     std::optional<EyeVec3> m_vChildCentre;
     std::optional<EyeVec3> m_vChildAxis;
+    // A child that stands in place of the parent replaces it only as far as the child reaches: the
+    // parent's triangles with a corner above this plane (through the child's end, normal Z) stay.
+    std::optional<SPlane> m_sKeepAbove;
 
     EyeVec3 AxisX() const { return m_mFrame.GetRow(0); }
     EyeVec3 AxisZ() const { return m_mFrame.GetRow(2); }

@@ -31,12 +31,27 @@ void CStitchNode::CutParentSide(SStitchLodData& rData, CNode& rParentGeometry, i
         return;
     }
     CSkin* pSkin = rParentGeometry.GetSkin(nLod, 0);
-    const SStitchJoinFrame sFrame = GetJoinFrame();
+    SStitchJoinFrame sFrame = GetJoinFrame();
     if (pSkin == nullptr || pSkin->m_pIndices == nullptr || sFrame.m_fHeight < 0.0f)
     {
         m_bValidPosition = false;
         return;
     }
+    // In place, the child stands for the parent's piece along its own length only: the parent beyond
+    // the child's end stays whole.
+    if (m_bInPlace)
+        if (CNode* pChild = GetFirstChildNode())
+        {
+            std::vector<SSpinePoint>* pSpine = nullptr;
+            CSkin* pChildSkin = nullptr;
+            pChild->GetSpineAndSkin(pSpine, pChildSkin);
+            if (pSpine != nullptr && pSpine->size() >= 2)
+            {
+                SPlane sKeep;
+                if (PlaneFromNormalAndPoint(sKeep, sFrame.AxisZ(), pSpine->back().m_vPosition) > 0.0f)
+                    sFrame.m_sKeepAbove = sKeep;
+            }
+        }
     std::vector<uint32_t> vCutVertices;
     ::CutParentSide(sFrame, *pSkin, m_aBandSkins[1], rData.m_cParentSkin, rData.m_vParentCutPoints,
                     &vCutVertices);

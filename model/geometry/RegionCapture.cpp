@@ -173,10 +173,10 @@ bool FitRegionFrame(const CRayCast& rScene, const EyeVec3& vStart, const EyeVec3
                 ++nRadiusCount;
                 if (nIterations == 1)
                 {
+                    // The first slice stays at the start the user chose; the probe gives only its radius.
                     SRegionSlice& rFirst = rCurve[nFirst];
-                    rFirst.m_vPosition = ProbeRegionRadius(
-                        rFirst.m_vPosition, rFirst.m_vPosition - sNew.m_vDirection, rScene, bFailed,
-                        rFirst.m_fRadius, &rFirst.m_fMinRadius, &rFirst.m_fMaxRadius);
+                    ProbeRegionRadius(rFirst.m_vPosition, rFirst.m_vPosition - sNew.m_vDirection, rScene,
+                                      bFailed, rFirst.m_fRadius, &rFirst.m_fMinRadius, &rFirst.m_fMaxRadius);
                     fRadiusSum += rFirst.m_fRadius;
                     ++nRadiusCount;
                 }

@@ -118,23 +118,20 @@ TEST(ConversionCompute, TilingMeshUnwrapsTheCylinderRoundAndAlongTheCurve)
     EXPECT_GT(fMinU, -0.34f);
     EXPECT_LT(fMaxU, 1.34f);
 
-    // Raw distances from the curve are the cylinder's radius; heights end up in 0 to 1.
+    // Raw distances from the curve are the cylinder's radius, all equal: every height is the middle one,
+    // and so is the profile.
     EXPECT_NEAR(p->m_fRadiusMin, 1.0f, 1e-3f);
     EXPECT_NEAR(p->m_fRadiusMax, 1.0f, 1e-3f);
     EXPECT_NEAR(p->m_fMidRadius, 1.0f, 1e-3f);
     EXPECT_NEAR(p->m_fRadialSpread, 0.0f, 2e-3f);
     for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
     {
-        EXPECT_GE(HeightOf(rSkin, i), 0.0f);
-        EXPECT_LE(HeightOf(rSkin, i), 1.0f);
+        EXPECT_NEAR(HeightOf(rSkin, i), 0.5f, 1e-3f) << i;
         EXPECT_EQ(rSkin.m_pVertices[i].m_vNormal, EyeVec3(0.0f, 0.0f, 1.0f));
     }
     ASSERT_EQ(p->m_afTilingProfile.size(), 10u);
     for (float f : p->m_afTilingProfile)
-    {
-        EXPECT_GE(f, 0.1f - 1e-6f);
-        EXPECT_LE(f, 1.0f + 1e-6f);
-    }
+        EXPECT_NEAR(f, 0.5f, 1e-3f);
 }
 
 // Triangles across the unwrap's seam are replaced by a copy on each side; their own triple becomes

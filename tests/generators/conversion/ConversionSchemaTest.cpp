@@ -291,14 +291,41 @@ TEST(ConversionActions, CompanionFilesAreNamedBesideTheMap)
     EXPECT_EQ(BakedMapCompanion("bark.tar.png", "_AO"), "bark.tar_AO.png");
 }
 
-// Several converter nodes and none selected: the bake prints its alert and writes nothing.
+// Several converter nodes, the first holding a captured region (that of a converter on a single mesh, as
+// the mesh generator's two nodes capture none): with none selected the bake prints its alert and bakes
+// nothing; once that node is selected it bakes.
 TEST(ConversionActions, SeveralConvertersNeedOneSelectedToBake)
 {
+    SConverterModel single;
+    ASSERT_TRUE(single.ComputeWithPoints(EyeVec3(0.0f, 0.0f, 2.0f), EyeVec3(0.0f, 0.0f, 6.0f)));
+    ASSERT_TRUE(single.Converter()->m_bValidPosition);
+    ASSERT_GT(single.Converter()->m_TilingSkin.m_uiNumVertices, 0u);
     SConverterModel tree(2);
     ASSERT_TRUE(tree.Compute());
     ASSERT_EQ(tree.pConverters->GetNodes().size(), 2u);
+    CConversionToolsNode* p = tree.Converter();
+    p->m_bValidPosition = true;
+    p->m_TilingSkin = single.Converter()->m_TilingSkin;
+    p->m_aTilingSlices = single.Converter()->m_aTilingSlices;
+    static int s_nBakes = 0;
+    s_nBakes = 0;
+    const TConversionBake pfnBefore = g_pfnBakeConversionTextures;
+    g_pfnBakeConversionTextures = [](CNode*, int, int, const std::string& strPath) -> std::string
+    {
+        ++s_nBakes;
+        return strPath;
+    };
     float fAspect = 5.0f;
-    EXPECT_EQ(tree.Converter()->BakeRegionMaps(fAspect, "/tmp/never_written.png"), "");
+    EXPECT_EQ(p->BakeRegionMaps(fAspect, "/tmp/never_written.png"), "");
     EXPECT_EQ(fAspect, 5.0f);
-    EXPECT_FALSE(tree.Converter()->m_bBakingMaps);
+    EXPECT_EQ(s_nBakes, 0);
+    EXPECT_FALSE(p->m_bBakingMaps);
+
+    // Chosen in node editing (the object's own selection; generator editing would choose the generator).
+    p->EyeDisplayObject::SetSelected(true);
+    ASSERT_TRUE(p->IsSelected());
+    EXPECT_EQ(p->BakeRegionMaps(fAspect, "/tmp/never_written.png"), "/tmp/never_written.png");
+    EXPECT_EQ(s_nBakes, 1);
+    EXPECT_FALSE(p->m_bBakingMaps);
+    g_pfnBakeConversionTextures = pfnBefore;
 }

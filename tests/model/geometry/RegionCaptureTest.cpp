@@ -103,6 +103,26 @@ TEST(RegionCapture, FitWalksAlongTheAxisToItsLength)
     }
 }
 
+// A start off the axis stays where the user put it: the first slice takes only the radius of the tube
+// there (measured across the probe's axis, which leans toward the tube's axis: about the radius), while
+// the later slices find the axis.
+TEST(RegionCapture, FitKeepsAnOffAxisStartAndGivesItTheTubesRadius)
+{
+    SRegionCylinder tube;
+    TRegionCurve vCurve;
+    float fMean = 0.0f;
+    const EyeVec3 vStart(0.25f, -0.15f, 2.0f);
+    EXPECT_FALSE(FitRegionFrame(tube.cScene, vStart, EyeVec3(0, 0, 1), EyeVec3(1, 0, 0), 5.0f, 0.5f, 100,
+                                vCurve, 1.0f, fMean, nullptr));
+    ASSERT_GE(vCurve.size(), 3u);
+    const SRegionSlice& rFirst = vCurve.front();
+    EXPECT_NEAR((rFirst.m_vPosition - vStart).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR(rFirst.m_fRadius, 2.0f, 0.1f);
+    EXPECT_LE(rFirst.m_fMinRadius, rFirst.m_fRadius);
+    EXPECT_GE(rFirst.m_fMaxRadius, rFirst.m_fRadius);
+    EXPECT_LT(std::hypot(vCurve.back().m_vPosition.x, vCurve.back().m_vPosition.y), 0.05f);
+}
+
 TEST(RegionCapture, FitFailsWithoutLengthOrIterations)
 {
     SRegionCylinder tube;

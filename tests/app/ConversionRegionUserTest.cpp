@@ -1,0 +1,364 @@
+// The region dots of the mesh converter in the shipped scanned trunk, worked through the property bar
+// as a user works them: a clicked dot shows its own page with the "Center", "Copy placement" and
+// "Paste placement" buttons; each button is one undo step.
+#include "SaplingViewFixture.h"
+
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
+#include "generators/conversion/ConversionToolsNode.h"
+#include "generators/conversion/TopoHelper.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Link.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+class ConversionRegionUserTest : public CSaplingViewFixture
+{
+  protected:
+    // The scanned trunk open with its converter computed and chosen, its dots drawn.
+    void OpenTheScannedTrunk()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenSample("ScannedTrunk.gxm"));
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+            if (pGenerator->GetName() == "Converter")
+                m_pConverters = pGenerator;
+        ASSERT_NE(m_pConverters, nullptr);
+        ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
+        ASSERT_TRUE(Converter()->m_bValidPosition);
+        m_pTree->m_cTreeModel.SetAllSelected(false, true);
+        m_pConverters->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        m_pView->grabFramebuffer();
+    }
+    CConversionToolsNode* Converter()
+    {
+        return static_cast<CConversionToolsNode*>(m_pConverters->GetNodes().front());
+    }
+    CTopoHelper* Helper(int32_t i) { return Converter()->m_apHelpers[static_cast<size_t>(i)]; }
+    EyeVec3 Point(int32_t i) { return Converter()->m_avPointWorld[static_cast<size_t>(i)]; }
+
+    // A click on the dot of point i chooses it.
+    void ClickDot(int32_t i)
+    {
+        CTopoHelper* pHelper = Helper(i);
+        ASSERT_NE(pHelper, nullptr);
+        const QPoint cDot = ToWidget(Point(i));
+        ASSERT_TRUE(m_pView->rect().contains(cDot)) << cDot.x() << "," << cDot.y();
+        ASSERT_TRUE(ClickInView(cDot, [pHelper] { return pHelper->IsSelected(); })) << "dot " << i;
+    }
+
+    // Clicks the bar's button of a row once it shows.
+    void ClickRow(const char* szRow)
+    {
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        QPushButton* pButton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                const auto it = pBar->GetRows().find(szRow);
+                if (it == pBar->GetRows().end())
+                    return false;
+                pBar->GetToolbox()->ScrollToItem(it->second, true);
+                pButton = qobject_cast<QPushButton*>(it->second->GetFocusWidget());
+                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
+            },
+            5000))
+            << szRow << ": no enabled button shows for the row";
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    }
+
+    void UndoOnce()
+    {
+        QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView->grabFramebuffer();
+        ASSERT_EQ(m_pConverters->GetNodes().size(), 1u);
+    }
+
+    size_t UndoSteps()
+    {
+        m_pTree->FlushPendingUndo();
+        return m_pTree->m_vUndo.size();
+    }
+
+    // Pixels of the tiling tube's pink outside the dots (drawn in the same colour) in a frame of the view.
+    int TubePixels()
+    {
+        m_pView->grabFramebuffer();
+        const QImage cImage = m_pView->grabFramebuffer();
+        std::vector<QPoint> vDots;
+        for (int i : {CConversionToolsNode::ePointTop, CConversionToolsNode::ePointBottom})
+            vDots.push_back(ToWidget(Point(i)) * m_pView->devicePixelRatioF());
+        int nCount = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const bool bOnADot =
+                    std::any_of(vDots.begin(), vDots.end(),
+                                [&](const QPoint& d) { return std::hypot(d.x() - x, d.y() - y) < 14.0; });
+                const QColor c = cImage.pixelColor(x, y);
+                if (!bOnADot && c.red() > 220 && std::abs(c.green() - 153) < 25 &&
+                    std::abs(c.blue() - 204) < 25)
+                    ++nCount;
+            }
+        return nCount;
+    }
+
+    // The editor of a bar row once it shows (null when none shows).
+    QWidget* RowEditor(const char* szRow)
+    {
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        QWidget* pEditor = nullptr;
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                const auto it = pBar->GetRows().find(szRow);
+                if (it == pBar->GetRows().end())
+                    return false;
+                pBar->GetToolbox()->ScrollToItem(it->second, true);
+                pEditor = it->second->GetFocusWidget();
+                return pEditor != nullptr && pEditor->isVisible();
+            },
+            5000);
+        return pEditor;
+    }
+
+    CGenerator* m_pConverters = nullptr;
+};
+} // namespace
+
+// The bottom dot, moved off the trunk's axis and clicked, shows its page; "Center" puts it back on the
+// axis (where a second centring finds it already) in one undo step, and Ctrl+Z puts it off the axis again.
+// "Copy placement" on the top dot and "Paste placement" on the bottom one give the bottom dot the top's
+// place and turn, one undo step.
+TEST_F(ConversionRegionUserTest, TheDotsPageCentresCopiesAndPastesItsPlacement)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheScannedTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    const int32_t B = CConversionToolsNode::ePointBottom, T = CConversionToolsNode::ePointTop;
+
+    // Off the axis by a third of the trunk's radius.
+    const EyeVec3 vOff = Point(B) + EyeVec3(Converter()->m_fMidRadius / 3.0f, 0.0f, 0.0f);
+    Converter()->SetRegionPointWorld(B, vOff);
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    ASSERT_NEAR((Point(B) - vOff).Length(), 0.0f, 1e-4f);
+    const EyeVec3 vLocalOff = Converter()->m_vRegionBottom;
+
+    ASSERT_NO_FATAL_FAILURE(ClickDot(B));
+    const size_t nSteps = UndoSteps();
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Center"));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    const EyeVec3 vCentred = Point(B);
+    EXPECT_GT((vCentred - vOff).Length(), 0.5f * Converter()->m_fMidRadius / 3.0f);
+    EXPECT_NEAR((Helper(B)->GetTranslation() - vCentred).Length(), 0.0f, 1e-4f);
+    EyeVec3 vAgain;
+    ASSERT_FALSE(Converter()->CenterHelper(B, vAgain));
+    EXPECT_LT((vAgain - vCentred).Length(), 0.1f * Converter()->m_fMidRadius);
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+
+    ASSERT_NO_FATAL_FAILURE(UndoOnce());
+    EXPECT_EQ(Converter()->m_vRegionBottom, vLocalOff);
+
+    // Copy on the top dot, paste on the bottom one.
+    ASSERT_NO_FATAL_FAILURE(ClickDot(T));
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Copy placement"));
+    const EyeVec3 vTop = Helper(T)->GetTranslation();
+    const EyeAxisAngle cTopTurn = Helper(T)->GetRotation();
+    ASSERT_NO_FATAL_FAILURE(ClickDot(B));
+    const size_t nBeforePaste = UndoSteps();
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Paste placement"));
+    EXPECT_NEAR((Helper(B)->GetTranslation() - vTop).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(Helper(B)->GetRotation().fAngle, cTopTurn.fAngle, 1e-5f);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NEAR((Converter()->m_avPointWorld[static_cast<size_t>(B)] - vTop).Length(), 0.0f, 1e-3f);
+    EXPECT_EQ(UndoSteps(), nBeforePaste + 1);
+}
+
+// With only the bottom dot chosen (not the converter), the region's tube stays drawn while the dot is
+// dragged.
+TEST_F(ConversionRegionUserTest, TheTubeShowsWhileADotIsDragged)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheScannedTrunk());
+    const int32_t B = CConversionToolsNode::ePointBottom;
+    ASSERT_NO_FATAL_FAILURE(ClickDot(B));
+    ASSERT_FALSE(m_pConverters->IsSelected());
+    const QPoint cDot = ToWidget(Point(B));
+    const QPoint cBy = ToWidget(Point(B) + EyeVec3(Converter()->m_fMidRadius / 3.0f, 0.0f, 0.0f)) - cDot;
+    ASSERT_GE(cBy.manhattanLength(), 8);
+    QTest::mouseMove(m_pHandle, InWindow(cDot));
+    m_pView->grabFramebuffer();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cDot));
+    m_pView->grabFramebuffer();
+    for (int i = 1; i <= 4; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cDot + cBy * i / 8));
+        QTest::qWait(15);
+    }
+    const int nDuring = TubePixels();
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cDot + cBy / 2));
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    EXPECT_GT(nDuring, 100);
+    EXPECT_GT(TubePixels(), 100);
+}
+
+// Choosing "From above" as the blend source in the bar enables the bottom blend rows and disables the
+// top ones at once; "Custom point" enables both.
+TEST_F(ConversionRegionUserTest, TheBlendSourceChoiceEnablesItsBlendRows)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheScannedTrunk());
+    const char* szTop = "Region:Tiling:Top:Blend range";
+    const char* szBottom = "Region:Tiling:Bottom:Blend range";
+    auto* pSource = qobject_cast<QComboBox*>(RowEditor("Region:Tiling:Blend source"));
+    ASSERT_NE(pSource, nullptr);
+    const struct
+    {
+        const char* szChoice;
+        bool bTop, bBottom;
+    } aCases[] = {{"From above", false, true}, {"Custom point", true, true}, {"From below", true, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szChoice);
+        pSource = qobject_cast<QComboBox*>(RowEditor("Region:Tiling:Blend source"));
+        ASSERT_NE(pSource, nullptr);
+        pSource->setFocus();
+        const Qt::Key eKey =
+            pSource->findText(c.szChoice) < pSource->currentIndex() ? Qt::Key_Up : Qt::Key_Down;
+        for (int n = 0; n < pSource->count() && pSource->currentText() != c.szChoice; ++n)
+            QTest::keyClick(pSource, eKey);
+        ASSERT_EQ(pSource->currentText(), QString(c.szChoice));
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        const bool bSettled = QTest::qWaitFor(
+            [&]
+            {
+                QWidget* pTop = RowEditor(szTop);
+                QWidget* pBottom = RowEditor(szBottom);
+                return pTop != nullptr && pBottom != nullptr && pTop->isEnabled() == c.bTop &&
+                       pBottom->isEnabled() == c.bBottom;
+            },
+            3000);
+        QWidget* pTop = RowEditor(szTop);
+        QWidget* pBottom = RowEditor(szBottom);
+        ASSERT_TRUE(pTop != nullptr && pBottom != nullptr);
+        EXPECT_TRUE(bSettled);
+        EXPECT_EQ(pTop->isEnabled(), c.bTop);
+        EXPECT_EQ(pBottom->isEnabled(), c.bBottom);
+    }
+}
+
+namespace
+{
+// The triangles of a skin that are not cut away (not 0, 0, 0), as index triples.
+std::vector<std::array<uint32_t, 3>> LiveTriangles(const CSkin& rSkin)
+{
+    std::vector<std::array<uint32_t, 3>> v;
+    for (uint32_t i = 0; i + 2 < rSkin.m_uiNumIndices; i += 3)
+        if (rSkin.m_pIndices[i] != 0 || rSkin.m_pIndices[i + 1] != 0 || rSkin.m_pIndices[i + 2] != 0)
+            v.push_back({rSkin.m_pIndices[i], rSkin.m_pIndices[i + 1], rSkin.m_pIndices[i + 2]});
+    return v;
+}
+
+float LongestEdge(const CSkin& rSkin, const std::array<uint32_t, 3>& t)
+{
+    float f = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        f = std::max(
+            f,
+            (rSkin.m_pVertices[t[k]].m_vPosition - rSkin.m_pVertices[t[(k + 1) % 3]].m_vPosition).Length());
+    return f;
+}
+} // namespace
+
+// Converting the region in place keeps the scanned mesh outside the region as it was: every triangle
+// below the bottom point and above the top point is still there, and no triangle of the mesh is
+// stretched beyond the longest edge the mesh had.
+TEST_F(ConversionRegionUserTest, ConvertInPlaceLeavesTheMeshOutsideTheRegionAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheScannedTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CGenerator* pMeshes = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == "Scanned trunk")
+            pMeshes = pGenerator;
+    ASSERT_NE(pMeshes, nullptr);
+    ASSERT_EQ(pMeshes->GetNodes().size(), 1u);
+    CNode* pMesh = pMeshes->GetNodes().front();
+    m_pConverters->FindProperty("Actions:Settings:Resolution")->SetInt(0);
+    m_pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(rModel));
+    const TRegionCurve vSlices = Converter()->m_aTilingSlices;
+    ASSERT_GE(vSlices.size(), 2u);
+    CSkin* pSkin = pMesh->GetSkin(0, 0);
+    ASSERT_TRUE(pSkin != nullptr && pSkin->m_uiNumIndices > 0);
+    // Outside: every corner below the bottom slice's plane or every corner above the top slice's.
+    auto Outside = [&](const CSkin& rSkin, const std::array<uint32_t, 3>& t)
+    {
+        bool bBelow = true, bAbove = true;
+        for (uint32_t i : t)
+        {
+            const EyeVec3& p = rSkin.m_pVertices[i].m_vPosition;
+            bBelow = bBelow && vSlices.front().PlaneValue(p) < 0.0f;
+            bAbove = bAbove && vSlices.back().PlaneValue(p) > 0.0f;
+        }
+        return bBelow || bAbove;
+    };
+    std::vector<std::array<uint32_t, 3>> vOutside;
+    float fLongest = 0.0f;
+    for (const auto& t : LiveTriangles(*pSkin))
+    {
+        fLongest = std::max(fLongest, LongestEdge(*pSkin, t));
+        if (Outside(*pSkin, t))
+            vOutside.push_back(t);
+    }
+    const uint32_t nVertices = pSkin->m_uiNumVertices;
+    ASSERT_GT(vOutside.size(), 10u);
+
+    QTemporaryDir cMaps;
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = cMaps.filePath("scan.png");
+    rModel.SetAllSelected(false, true);
+    m_pConverters->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    Shot("convert_in_place_mesh");
+    // Right after the conversion, and after the whole model computes again (as when the file is opened).
+    for (const char* szWhen : {"converted", "computed again"})
+    {
+        SCOPED_TRACE(szWhen);
+        if (std::string(szWhen) != "converted")
+        {
+            rModel.MarkAllDirty();
+            ASSERT_TRUE(rModel.ComputeModel());
+            ASSERT_TRUE(WaitForTree(rModel));
+        }
+        pSkin = pMesh->GetSkin(0, 0);
+        ASSERT_NE(pSkin, nullptr);
+        EXPECT_EQ(pSkin->m_uiNumVertices, nVertices);
+        const std::vector<std::array<uint32_t, 3>> vAfter = LiveTriangles(*pSkin);
+        size_t nKept = 0;
+        for (const auto& t : vOutside)
+            nKept += std::find(vAfter.begin(), vAfter.end(), t) != vAfter.end() ? 1 : 0;
+        EXPECT_EQ(nKept, vOutside.size());
+        size_t nStretched = 0;
+        for (const auto& t : vAfter)
+            nStretched += LongestEdge(*pSkin, t) > fLongest * 1.0001f ? 1 : 0;
+        EXPECT_EQ(nStretched, 0u) << "of " << vAfter.size() << " triangles, longest before " << fLongest;
+    }
+}
