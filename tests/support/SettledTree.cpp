@@ -6,11 +6,9 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 
 namespace
@@ -30,8 +28,7 @@ bool WaitForCompute(MainWindow& rWindow, CTreeModel& rModel, const std::function
 
 bool StreamerIdle(CTreeModel& rModel)
 {
-    CTextureStreamer* pStreamer =
-        rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer() : nullptr;
+    CTextureStreamer* pStreamer = rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer() : nullptr;
     return pStreamer == nullptr || (!pStreamer->GetProgress(nullptr) && pStreamer->GetQueuedCount() == 0);
 }
 
@@ -44,27 +41,6 @@ void TakeInTextures(MainWindow& rWindow, CTreeModel& rModel)
     if (auto* pGroup =
             pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr)
         (void)pGroup->GetView()->grabFramebuffer();
-}
-
-// Runs the event loop until the passes the paint scheduled have run: the main window's idle and draw
-// passes are armed a few milliseconds ahead, and a compute a paint asked for starts in one of them.
-// A window that keeps them coming (an animation) is waited for nLongestMs.
-void LetScheduledPassesRun(MainWindow& rWindow, int nLongestMs)
-{
-    QTimer* apTimers[] = {rWindow.findChild<QTimer*>("IdleTimer", Qt::FindDirectChildrenOnly),
-                          rWindow.findChild<QTimer*>("DrawTimer", Qt::FindDirectChildrenOnly)};
-    const auto Pending = [&]
-    {
-        for (const QTimer* pTimer : apTimers)
-            if (pTimer != nullptr && pTimer->isActive())
-                return true;
-        return false;
-    };
-    QElapsedTimer cClock;
-    cClock.start();
-    do
-        QTest::qWait(5);
-    while (Pending() && cClock.elapsed() < nLongestMs);
 }
 } // namespace
 
@@ -79,7 +55,7 @@ bool WaitForSettledTree(MainWindow& rWindow, CTreeModel& rModel, const std::func
             std::fprintf(stderr, "WaitForSettledTree: the tree did not settle within %d ms (round %d)\n",
                          nTimeoutMs, nRound + 1);
         TakeInTextures(rWindow, rModel);
-        LetScheduledPassesRun(rWindow, 200);
+        QTest::qWait(200);
         if (bDone && !rModel.NeedsCompute() && !rModel.m_bComputing && StreamerIdle(rModel))
             return true;
     }
