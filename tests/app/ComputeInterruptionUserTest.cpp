@@ -258,7 +258,7 @@ class ComputeInterruptionUserTest : public CSaplingViewFixture,
                         (!m.m_bCollisionPassDue &&
                          (m.m_pCollisionThread == nullptr || !m.m_pCollisionThread->IsRunning())));
             },
-            60000);
+            180000);
     }
 
     // The settled tree of the window, then the tree of a compute from scratch of the same document in

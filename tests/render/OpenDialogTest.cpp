@@ -99,12 +99,10 @@ class OpenDialogTest : public ::testing::Test
             if (pTimer->interval() == 500 && pTimer->isSingleShot())
                 pReload = pTimer;
         EXPECT_NE(pReload, nullptr);
-        for (int i = 0; i < 20 && pReload != nullptr; ++i)
-        {
-            QTest::qWait(100);
-            if (!pReload->isActive())
-                break;
-        }
+        // A hang guard only: on a loaded machine the folder tree's loads can keep re-arming the reload.
+        QTest::qWait(100);
+        if (pReload != nullptr)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !pReload->isActive(); }, 20000));
         CDirectoryView* pView = cDialog.GetForm()->m_pDirectoryView;
         EXPECT_TRUE(QTest::qWaitFor([&] { return !pView->GetDriveScanner()->isRunning(); }, 10000));
         QCoreApplication::processEvents();
