@@ -269,6 +269,10 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
     };
     std::map<TPosition, SAtPosition> mapPositions;
     std::map<std::pair<uintptr_t, TPosition>, uint32_t> mapSourcePositions;
+    // Without subdivision vertices a position is only ever its own source's.
+    const bool bSubdivision =
+        std::any_of(o.m_vVertices.begin(), o.m_vVertices.end(),
+                    [](const SExportVertex& v) { return v.m_eGeometryType == eExportSubDivBranches; });
     std::vector<uint32_t> vPositionOfVertex(o.m_vVertices.size(), SExportPolygon::c_uiNone);
     for (size_t i = 0; i < o.m_vVertices.size(); ++i)
     {
@@ -324,7 +328,7 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
                     mapSourcePositions.try_emplace({v.m_pInstance, aPosition}, uiNew);
                 if (!bNewOwn)
                     uiPosition = itOwn->second;
-                else
+                else if (bSubdivision)
                 {
                     SAtPosition& rAt = mapPositions[aPosition];
                     if (rAt.m_uiShared != SExportPolygon::c_uiNone)
