@@ -8,9 +8,11 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stack>
 
 namespace
@@ -255,24 +257,22 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
     const std::array<float, 4>& A = m_afAmbientOcclusionAdjust;
     const std::array<float, 4>& G = m_afGroundEffect;
     const bool bGround = std::isfinite(G[2]) && std::isfinite(G[3]) && G[3] > 0.0f;
-    struct SPositionKey
+    // Vertices of subdivision branches share a position with every vertex there: the refined surface
+    // is one across its sources. Other vertices share it only with their own source's, or with a
+    // subdivision vertex's entry at the same place. Each position knows its first entry and its
+    // entry without source, so a lookup never depends on the order of the source addresses.
+    using TPosition = std::array<float, 3>;
+    struct SAtPosition
     {
-        uintptr_t m_pSource;
-        float x, y, z;
+        uint32_t m_uiFirst = SExportPolygon::c_uiNone;
+        uint32_t m_uiShared = SExportPolygon::c_uiNone;
     };
-    // Keys compare by source when both have one, then by position; a key without source matches
-    // any source at the same position.
-    auto Less = [](const SPositionKey& a, const SPositionKey& b)
-    {
-        if (a.m_pSource != 0 && b.m_pSource != 0 && a.m_pSource != b.m_pSource)
-            return a.m_pSource < b.m_pSource;
-        if (a.x != b.x)
-            return a.x < b.x;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.z < b.z;
-    };
-    std::map<SPositionKey, uint32_t, decltype(Less)> mapPositions(Less);
+    std::map<TPosition, SAtPosition> mapPositions;
+    std::map<std::pair<uintptr_t, TPosition>, uint32_t> mapSourcePositions;
+    // Without subdivision vertices a position is only ever its own source's.
+    const bool bSubdivision =
+        std::any_of(o.m_vVertices.begin(), o.m_vVertices.end(),
+                    [](const SExportVertex& v) { return v.m_eGeometryType == eExportSubDivBranches; });
     std::vector<uint32_t> vPositionOfVertex(o.m_vVertices.size(), SExportPolygon::c_uiNone);
     for (size_t i = 0; i < o.m_vVertices.size(); ++i)
     {
@@ -309,17 +309,38 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
             }
             continue;
         }
-        const SPositionKey sKey{v.m_eGeometryType == eExportSubDivBranches ? 0 : v.m_pInstance, p.x, p.y,
-                                p.z};
-        const auto it = mapPositions.find(sKey);
-        if (it != mapPositions.end())
+        const uint32_t uiNew = static_cast<uint32_t>(o.m_vIndices.size());
+        uint32_t uiPosition = uiNew;
+        // A position that is not a point is never one of another vertex.
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
         {
-            vPositionOfVertex[i] = it->second;
-            continue;
+            const TPosition aPosition{p.x, p.y, p.z};
+            if (v.m_eGeometryType == eExportSubDivBranches)
+            {
+                SAtPosition& rAt = mapPositions[aPosition];
+                if (rAt.m_uiFirst == SExportPolygon::c_uiNone)
+                    rAt.m_uiFirst = rAt.m_uiShared = uiNew;
+                uiPosition = rAt.m_uiFirst;
+            }
+            else
+            {
+                const auto [itOwn, bNewOwn] =
+                    mapSourcePositions.try_emplace({v.m_pInstance, aPosition}, uiNew);
+                if (!bNewOwn)
+                    uiPosition = itOwn->second;
+                else if (bSubdivision)
+                {
+                    SAtPosition& rAt = mapPositions[aPosition];
+                    if (rAt.m_uiShared != SExportPolygon::c_uiNone)
+                        uiPosition = itOwn->second = rAt.m_uiShared;
+                    else if (rAt.m_uiFirst == SExportPolygon::c_uiNone)
+                        rAt.m_uiFirst = uiNew;
+                }
+            }
         }
-        const uint32_t uiPosition = static_cast<uint32_t>(o.m_vIndices.size());
-        mapPositions.emplace(sKey, uiPosition);
         vPositionOfVertex[i] = uiPosition;
+        if (uiPosition != uiNew)
+            continue;
         o.m_vIndices.push_back(static_cast<uint32_t>(i));
         o.m_sBounds.Include(p);
     }

@@ -1,6 +1,6 @@
-// The smooth cactus sample: a cage generator above a columnar SubD stem closed by a SubD cap. The cage
-// joins the stem's and the cap's control quads into one surface and rounds it off, so the top is a
-// dome without a seam. The arms are polygon branches with caps of their own.
+// The smooth cactus sample: a cage generator above a columnar SubD stem with SubD arms, every end
+// closed by a SubD cap. The cage joins the control quads of the stem, the arms and the caps into one
+// surface and rounds it off: the arms grow out of the stem without a seam and the tops are domes.
 
 #include "samples/source/MakeCageCactusSample.h"
 #include "samples/source/SampleGenerators.h"
@@ -41,11 +41,12 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleCurve(pStem, "Segments:Radial:Absolute", 8.0f);
     SetSampleProfilePreset(pStem, "Skin:Radius:Absolute", 1);
 
-    // Three polygon arms leave the stem's middle; their radius stays, so that their tips can be closed
-    // by caps.
+    // Three SubD arms leave the stem's middle and join its surface; their radius stays, so that their
+    // tips can be closed by caps.
     CGenerator* pArms = AddSampleGenerator(rModel, "Branch", pStem, "Arms");
     if (pArms == nullptr)
         return false;
+    SetSampleInt(pArms, "Skin:Type", 1);
     SetSampleCurve(pArms, "Generation:Frequency", 3.0f);
     SetSampleCurve(pArms, "Generation:First", 0.3f);
     SetSampleCurve(pArms, "Generation:Last", 0.6f);
@@ -57,8 +58,7 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleCurve(pArms, "Segments:Radial:Absolute", 16.0f);
     SetSampleProfilePreset(pArms, "Skin:Radius:Absolute", 1);
 
-    // A cap closes every stem and arm end, in the skin's material; on the SubD stem it is a SubD surface
-    // of the same cage.
+    // A cap closes every stem and arm end, a SubD surface of the same cage in the skin's material.
     bool bCaps = true;
     for (CGenerator* pBranches : {pStem, pArms})
     {

@@ -212,6 +212,63 @@ TEST(ExportHierarchy, FinishingMergesPositionsPerInstanceOnly)
         }
 }
 
+// Subdivision-branch vertices (no source of their own) join any vertex at their position; the other
+// vertices join their own source's or a subdivision vertex's. Which positions join must not depend on
+// how the sources' addresses compare (they differ from one run and thread count to another): every
+// case runs with the two sources' addresses in both orders.
+TEST(ExportHierarchy, FinishingJoinsSubdivisionPositionsWhateverTheSourceAddresses)
+{
+    struct SVertex
+    {
+        int nSource; // 0: a subdivision-branch vertex, 1 or 2: a branch vertex of that source
+        float x;
+    };
+    struct SCase
+    {
+        const char* szName;
+        std::vector<SVertex> vVertices;
+        std::vector<uint32_t> vPositions; // the position entry of every vertex
+    };
+    const SCase aCases[] = {
+        {"subdivision vertices after two sources", {{1, 1}, {2, 0}, {0, 1}, {0, 0}}, {0, 1, 0, 1}},
+        {"sources after a subdivision vertex", {{0, 0}, {1, 0}, {2, 0}, {1, 0}}, {0, 0, 0, 0}},
+        {"a second source after a joined one", {{1, 0}, {0, 0}, {2, 0}, {2, 0}}, {0, 0, 1, 1}},
+        {"subdivision vertices across nodes", {{0, 0}, {0, 1}, {0, 0}, {1, 2}, {2, 2}}, {0, 1, 0, 2, 3}},
+    };
+    for (const SCase& c : aCases)
+        for (const bool bFirstLower : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.szName) + (bFirstLower ? ", source 1 lower" : ", source 2 lower"));
+            CExportContext cContext(nullptr, SExportOptions());
+            SExportHierarchy& rObject = cContext.m_sRoot;
+            const uintptr_t auiSources[3] = {0, bFirstLower ? 0x1000u : 0x2000u,
+                                             bFirstLower ? 0x2000u : 0x1000u};
+            for (const SVertex& s : c.vVertices)
+            {
+                SExportVertex v;
+                v.m_vPosition = EyeVec3(s.x, 0.0f, 0.0f);
+                v.m_eGeometryType =
+                    static_cast<uint8_t>(s.nSource == 0 ? eExportSubDivBranches : eExportBranches);
+                v.m_pInstance = auiSources[s.nSource];
+                rObject.m_vVertices.push_back(v);
+            }
+            // One polygon per vertex (the finishing may reorder them) reads back its position entry.
+            for (uint32_t i = 0; i < rObject.m_vVertices.size(); ++i)
+            {
+                SExportPolygon sPolygon;
+                sPolygon.m_anVertices[0] = i;
+                rObject.m_mapPolygons[1].push_back(sPolygon);
+            }
+            cContext.FinishObject(rObject, EyeVec3());
+            std::vector<uint32_t> vPositions(c.vVertices.size(), SExportPolygon::c_uiNone);
+            for (const SExportPolygon& sPolygon : rObject.m_mapPolygons.at(1))
+                vPositions.at(sPolygon.m_anVertices[0]) = sPolygon.m_anPoints[0];
+            EXPECT_EQ(vPositions, c.vPositions);
+            const uint32_t uiEntries = *std::max_element(c.vPositions.begin(), c.vPositions.end()) + 1;
+            EXPECT_EQ(rObject.m_vIndices.size(), uiEntries);
+        }
+}
+
 TEST(ExportHierarchy, FinishingFlipsWindingsOrdersPolygonsAndNumbersObjects)
 {
     CSkin cSkin;

@@ -1,6 +1,6 @@
-// The shipped smooth-cactus model read from its file and computed: the stem and its tip cap feed the
-// one cage generator, which refines them without a failure, and the stem, the arms and every tip cap
-// have the skin material. The shipped knotted trunk gives its knots' swelling and heart the bark material.
+// The shipped smooth-cactus model read from its file and computed: the stem, the arms and every tip
+// cap feed the one cage generator, which refines them without a failure, and every surface it writes
+// has a material. The shipped knotted trunk gives its knots' swelling and heart the bark material.
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
@@ -57,7 +57,7 @@ std::vector<int32_t> ChosenMaterials(CGenerator* pGenerator, const std::string& 
 }
 } // namespace
 
-TEST(CageSample, TheStemFeedsTheCageAndEveryPartWearsTheSkinMaterial)
+TEST(CageSample, TheStemTheArmsAndEveryTipFeedTheCageAndWearTheSkinMaterial)
 {
     CTreeDocument cDocument;
     ASSERT_TRUE(OpenShippedSample(cDocument, "SmoothCactus.gxm"));
@@ -79,12 +79,10 @@ TEST(CageSample, TheStemFeedsTheCageAndEveryPartWearsTheSkinMaterial)
     CGenerator* pArms = FindGenerator(rModel, "Arms", "Stem");
     CGenerator* pArmTips = FindGenerator(rModel, "Tip", "Arms");
     CGenerator* pStemTip = FindGenerator(rModel, "Tip", "Stem");
-    for (CGenerator* pGenerator : {pArms, pArmTips})
-        ASSERT_NE(pGenerator, nullptr);
-    for (CGenerator* pGenerator : {pStem, pStemTip})
+    for (CGenerator* pGenerator : {pStem, pArms, pArmTips, pStemTip})
     {
         ASSERT_NE(pGenerator, nullptr);
-        SCOPED_TRACE(pGenerator->GetName());
+        SCOPED_TRACE(pGenerator == pArmTips ? "arm tips" : pGenerator->GetName());
         // Every node of the generator is a source, and the cage wrote its surface back.
         EXPECT_FALSE(pGenerator->GetNodes().empty());
         EXPECT_EQ(mapSources[pGenerator], pGenerator->GetNodes().size());
