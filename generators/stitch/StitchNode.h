@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,8 @@ class CStitchNode : public CNode
     // The parent side cut and the child side cut of a level (the band road) into the work record:
     // message 79 for a node whose mesh cannot be stitched; nothing without a skin for the level.
     void CutParentSide(SStitchLodData& rData, CNode& rParentGeometry, int32_t nLod);
+    // The end of the first child's spine; none without a child or while its spine is not built.
+    std::optional<EyeVec3> ChildSpineEnd() const;
     void CutChildSide(SStitchLodData& rData, CNode& rChild, int32_t nLod);
     // One side's loop from its cut points and cut skin; false (the caller raises its message) when no loop
     // closes. Keeps the tolerance it closed with.
@@ -622,6 +625,9 @@ class CStitchNode : public CNode
     float m_fBandMaxV = 0.0f;
     bool m_bInPlace = false;
     bool m_bPlacementApplied = false;
+    // The child's spine end the last cut of level 0 kept the parent beyond, in place (none: the child had no
+    // spine then, and the cut kept nothing beyond).
+    std::optional<EyeVec3> m_vCutAtChildEnd;
     float m_fFalloffDistance = 0.0f;
     CNode* m_pParentGeometry = nullptr;
     bool m_bExportBakeSkin = false;

@@ -291,14 +291,29 @@ void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         return;
     if (!IsHiddenOrIsolated())
     {
+        // An in-place band keeps the parent beyond its child's end, which the child computes after the
+        // stitch: a cut that saw no child spine, or another end than the child has now, is made again
+        // (and the parent's mesh drawn again), whether or not the stitch computed this time.
+        const bool bChildEndMoved =
+            m_bInPlace && m_nStyle == eStyleBand && ChildSpineEnd() != m_vCutAtChildEnd;
         // A band the compute built already (on existing maps) keeps its largest V: the children read it.
-        if (m_bRebuildPending)
+        if (m_bRebuildPending || bChildEndMoved)
         {
+            const bool bBuiltByCompute = !m_bRebuildPending && GetValueChoice(eBandUvStyle) == 1;
             m_bRebuildPending = false;
             m_fBandMaxV = 0.0f;
-            BuildLevel(m_LodData, 0);
+            if (bBuiltByCompute)
+                RebuildBandAlongSpine(m_LodData, 0);
+            else
+                BuildLevel(m_LodData, 0);
             ReportCutTriangles();
             m_bGeometryUploaded = false;
+            if (CNode* pParent = GetParentGeometry(); pParent != nullptr && bChildEndMoved)
+            {
+                pParent->m_bGeometryUploaded = false;
+                if (pParent->m_pGenerator != nullptr)
+                    pParent->m_pGenerator->m_bBatchesDirty = true;
+            }
         }
         RemapBandToUvArea(m_LodData);
     }

@@ -38,20 +38,17 @@ void CStitchNode::CutParentSide(SStitchLodData& rData, CNode& rParentGeometry, i
         return;
     }
     // In place, the child stands for the parent's piece along its own length only: the parent beyond
-    // the child's end stays whole.
+    // the child's end stays whole. The child may not be built yet (the stitch computes first): the bone
+    // pass cuts again once it is, and whenever its end moves (StitchNodeBuild.cpp).
     if (m_bInPlace)
-        if (CNode* pChild = GetFirstChildNode())
-        {
-            std::vector<SSpinePoint>* pSpine = nullptr;
-            CSkin* pChildSkin = nullptr;
-            pChild->GetSpineAndSkin(pSpine, pChildSkin);
-            if (pSpine != nullptr && pSpine->size() >= 2)
-            {
-                SPlane sKeep;
-                if (PlaneFromNormalAndPoint(sKeep, sFrame.AxisZ(), pSpine->back().m_vPosition) > 0.0f)
-                    sFrame.m_sKeepAbove = sKeep;
-            }
-        }
+    {
+        const std::optional<EyeVec3> vEnd = ChildSpineEnd();
+        if (nLod == 0)
+            m_vCutAtChildEnd = vEnd;
+        SPlane sKeep;
+        if (vEnd && PlaneFromNormalAndPoint(sKeep, sFrame.AxisZ(), *vEnd) > 0.0f)
+            sFrame.m_sKeepAbove = sKeep;
+    }
     std::vector<uint32_t> vCutVertices;
     ::CutParentSide(sFrame, *pSkin, m_aBandSkins[1], rData.m_cParentSkin, rData.m_vParentCutPoints,
                     &vCutVertices);
@@ -62,6 +59,19 @@ void CStitchNode::CutParentSide(SStitchLodData& rData, CNode& rParentGeometry, i
     for (size_t i = 0; i < vCutVertices.size() && i < rData.m_vParentCutPoints.size(); ++i)
         if (vCutVertices[i] < rPiece.m_uiNumVertices)
             rData.m_vParentCutPoints[i] = rPiece.m_pVertices[vCutVertices[i]].m_vPosition;
+}
+
+std::optional<EyeVec3> CStitchNode::ChildSpineEnd() const
+{
+    CNode* pChild = GetFirstChildNode();
+    if (pChild == nullptr)
+        return std::nullopt;
+    std::vector<SSpinePoint>* pSpine = nullptr;
+    CSkin* pChildSkin = nullptr;
+    pChild->GetSpineAndSkin(pSpine, pChildSkin);
+    if (pSpine == nullptr || pSpine->size() < 2)
+        return std::nullopt;
+    return pSpine->back().m_vPosition;
 }
 
 void CStitchNode::CutChildSide(SStitchLodData& rData, CNode& rChild, int32_t nLod)

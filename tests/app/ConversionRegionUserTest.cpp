@@ -9,9 +9,12 @@
 #include "generators/conversion/TopoHelper.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Link.h"
+#include "model/graph/SplineProperty.h"
+#include "support/BarRowSteps.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 
 #include <QPushButton>
@@ -360,5 +363,141 @@ TEST_F(ConversionRegionUserTest, ConvertInPlaceLeavesTheMeshOutsideTheRegionAsIt
         for (const auto& t : vAfter)
             nStretched += LongestEdge(*pSkin, t) > fLongest * 1.0001f ? 1 : 0;
         EXPECT_EQ(nStretched, 0u) << "of " << vAfter.size() << " triangles, longest before " << fLongest;
+    }
+}
+
+// Converted in place, saved and opened again as a new document, the scanned mesh keeps every triangle
+// below the region and every one reaching beyond the new branch's end, and loses those the branch
+// stands for above the region; so too after a shorter and a longer length typed for the branch, each
+// taken back with Ctrl+Z.
+TEST_F(ConversionRegionUserTest, ConvertInPlaceKeepsTheMeshBeyondTheBranchOnReopenAndLengthEdits)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheScannedTrunk());
+    auto Named = [this](const char* szName) -> CGenerator*
+    {
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+            if (pGenerator->GetName() == szName)
+                return pGenerator;
+        return nullptr;
+    };
+    CGenerator* pMeshes = Named("Scanned trunk");
+    ASSERT_NE(pMeshes, nullptr);
+    ASSERT_EQ(pMeshes->GetNodes().size(), 1u);
+    m_pConverters->FindProperty("Actions:Settings:Resolution")->SetInt(0);
+    m_pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    const TRegionCurve vSlices = Converter()->m_aTilingSlices;
+    ASSERT_GE(vSlices.size(), 2u);
+    const float L = vSlices.back().m_fLength;
+    ASSERT_GT(L, 0.0f);
+    // The mesh's triangles as they were, with their corners.
+    const CSkin* pSkin = pMeshes->GetNodes().front()->GetSkin(0, 0);
+    ASSERT_TRUE(pSkin != nullptr && pSkin->m_uiNumIndices > 0);
+    const std::vector<std::array<uint32_t, 3>> vWhole = LiveTriangles(*pSkin);
+    std::vector<EyeVec3> vCorners;
+    for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+        vCorners.push_back(pSkin->m_pVertices[i].m_vPosition);
+
+    QTemporaryDir cDir;
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = cDir.filePath("scan.png");
+    m_pTree->m_cTreeModel.SetAllSelected(false, true);
+    m_pConverters->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    const std::string strSaved = cDir.filePath("converted.gxm").toStdString();
+    ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
+
+    // A new document of a copy (the saved file itself is open already).
+    const QString strCopy = cDir.filePath("converted copy.gxm");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strCopy));
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
+    }
+    CTreeWindow* pSaver = m_pTree;
+    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_TRUE(m_pTree != nullptr && m_pTree != pSaver);
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView = TreeView();
+    ASSERT_NE(m_pView, nullptr);
+    pMeshes = Named("Scanned trunk");
+    ASSERT_TRUE(pMeshes != nullptr && pMeshes->GetNodes().size() == 1u);
+    CGenerator* pStitches = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->IsStitchKind())
+            pStitches = pGenerator;
+    ASSERT_TRUE(pStitches != nullptr && pStitches->GetNodes().size() == 1u);
+    CGenerator* pBranches = nullptr;
+    for (CLink* pLink : rModel.m_vLinks)
+        if (pLink->GetParent() == pStitches)
+            pBranches = pLink->GetChild();
+    ASSERT_TRUE(pBranches != nullptr && pBranches->GetNodes().size() == 1u);
+    const EyeVec3 vAxis = pStitches->GetNodes().front()->m_matStartFrame.GetRow(2);
+
+    // Below the region a triangle stays, and beyond the branch's end (a corner past the plane through it
+    // across the stitch's axis); one wholly short of the end and a tenth of the region above its bottom
+    // is taken.
+    auto Check = [&](const char* szWhen, float fLength)
+    {
+        SCOPED_TRACE(szWhen);
+        auto* pLength = static_cast<CSplineProperty*>(pBranches->FindProperty("Spine:Length:Absolute"));
+        ASSERT_NEAR(pLength->m_fValue, fLength, 1e-3f * L);
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pBranchSkin = nullptr;
+        pBranches->GetNodes().front()->GetSpineAndSkin(pSpine, pBranchSkin);
+        ASSERT_TRUE(pSpine != nullptr && pSpine->size() >= 2);
+        const EyeVec3 vEnd = pSpine->back().m_vPosition;
+        const CSkin* pNow = pMeshes->GetNodes().front()->GetSkin(0, 0);
+        ASSERT_NE(pNow, nullptr);
+        ASSERT_EQ(pNow->m_uiNumVertices, vCorners.size());
+        const std::vector<std::array<uint32_t, 3>> vLive = LiveTriangles(*pNow);
+        const float fMargin = 0.01f * L;
+        size_t nBelow = 0, nBeyond = 0, nCovered = 0, nBelowLost = 0, nBeyondLost = 0, nCoveredKept = 0;
+        for (const auto& t : vWhole)
+        {
+            bool bBelow = true, bBeyond = false, bCovered = true;
+            for (uint32_t i : t)
+            {
+                const float h = vAxis.Dot(vCorners[i] - vEnd);
+                bBelow = bBelow && vSlices.front().PlaneValue(vCorners[i]) < 0.0f;
+                bBeyond = bBeyond || h > fMargin;
+                bCovered = bCovered && h < -fMargin && vSlices.front().PlaneValue(vCorners[i]) > 0.1f * L;
+            }
+            const bool bLive = std::find(vLive.begin(), vLive.end(), t) != vLive.end();
+            if (bBelow)
+                ++nBelow, nBelowLost += !bLive;
+            else if (bBeyond)
+                ++nBeyond, nBeyondLost += !bLive;
+            else if (bCovered)
+                ++nCovered, nCoveredKept += bLive;
+        }
+        EXPECT_GT(nBelow, 10u);
+        EXPECT_GT(nBeyond, 10u);
+        EXPECT_GT(nCovered, 10u);
+        EXPECT_EQ(nBelowLost, 0u) << "of " << nBelow;
+        EXPECT_EQ(nBeyondLost, 0u) << "of " << nBeyond;
+        EXPECT_EQ(nCoveredKept, 0u) << "of " << nCovered;
+    };
+    ASSERT_NO_FATAL_FAILURE(Check("opened again", L));
+    m_pView->grabFramebuffer();
+    Shot("convert_in_place_opened_again");
+
+    rModel.SetAllSelected(false, true);
+    pBranches->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    for (const float fFactor : {0.6f, 1.2f})
+    {
+        const float fLength = fFactor * L;
+        ASSERT_TRUE(TestSupport::TypeIntoBarRow(*m_pWindow, "Spine:Length:Absolute",
+                                                QString::number(fLength, 'f', 4)));
+        ASSERT_TRUE(WaitForTree(rModel));
+        ASSERT_NO_FATAL_FAILURE(Check(fFactor < 1.0f ? "shorter" : "longer", fLength));
+        QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitForTree(rModel));
+        ASSERT_NO_FATAL_FAILURE(Check("taken back", L));
     }
 }
