@@ -5,6 +5,7 @@
 
 #include "generators/common/LeafKindIcons.h"
 #include "generators/conversion/ConversionIcon.h"
+#include "generators/conversion/TopoHelperIcons.h"
 #include "generators/decal/DecalIcon.h"
 #include "generators/stitch/StitchIcons.h"
 
@@ -25,6 +26,18 @@ int main(int argc, char** argv)
     {
         const std::string strFile = strFolder + "/" + rIcon.m_szFile;
         if (WriteTargaImage(PaintLeafKindIcon(rIcon.m_nGlyph), strFile))
+            std::printf("%s\n", strFile.c_str());
+        else
+        {
+            std::fprintf(stderr, "cannot write %s\n", strFile.c_str());
+            ++nFailures;
+        }
+    }
+    // The mesh converter's region point helpers draw these in the viewport.
+    for (const STopoHelperIcon& rIcon : GetTopoHelperIcons())
+    {
+        const std::string strFile = strFolder + "/" + rIcon.m_szFile;
+        if (PaintTopoHelperIcon(rIcon.m_nMark).save(QString::fromStdString(strFile), "PNG"))
             std::printf("%s\n", strFile.c_str());
         else
         {

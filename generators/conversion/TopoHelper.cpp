@@ -4,9 +4,12 @@
 #include "eye/EyeGuid.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
 #include "eye/ViewState.h"
 #include "generators/conversion/ConversionToolsNode.h"
+#include "generators/conversion/TopoHelperIcons.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeKindSupport.h"
 #include "model/graph/NodeServices.h"
 #include "platform/OpenGL.h"
 
@@ -18,10 +21,9 @@ namespace
 const uint8_t c_aTopoHelperClassGuid[16] = {0x3a, 0x91, 0x5e, 0x07, 0xc4, 0x2d, 0x4b, 0x8f,
                                             0x96, 0x1c, 0x7e, 0x52, 0xa8, 0x0d, 0x33, 0xe6};
 
-// Dot diameters in pixels at a line width of 1: the white rim, the coloured centre, the selected ring.
-constexpr float c_fRimSize = 14.0f;
-constexpr float c_fDotSize = 9.0f;
-constexpr float c_fRingSize = 20.0f;
+// The edge of the icon in pixels at a size of 1, and the dot drawn in its place when its picture is missing.
+constexpr float c_fIconPixels = 40.0f;
+constexpr float c_fMissingIconDot = 9.0f;
 
 // The placement the helpers' copy button keeps, shared by every helper of the program.
 struct SHelperPlacement
@@ -204,26 +206,43 @@ void CTopoHelper::Draw(SViewState* pView, bool bPicking)
     // Once per frame, over the finished scene.
     if (pView->m_nObjectPass != 1)
         return;
-    if (!pView->m_bPickRender && !bPicking)
+    const bool bPickPass = pView->m_bPickRender || bPicking;
+    if (!bPickPass)
         m_bLastVisible = m_pNode->IsHelperVisible(m_nIndex);
     if (!m_bLastVisible)
         return;
 
-    const float w = (g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f) * m_fScale;
+    // The icon keeps its size on the screen: s is the world size of one pixel at the helper.
+    const EyeVec3 c = GetLocalMatrix().GetTranslation();
+    const EyeVec3 vRight(pView->m_afRight[0], pView->m_afRight[1], pView->m_afRight[2]);
+    const EyeVec3 vUp(pView->m_afUp[0], pView->m_afUp[1], pView->m_afUp[2]);
+    float s = pView->m_fPixelSize;
+    const EyeVec3 d = c + vRight;
+    GLdouble adC[3] = {}, adD[3] = {};
+    if (gluProject(c.x, c.y, c.z, pView->m_adModelview, pView->m_adProjection, pView->m_anViewport, &adC[0],
+                   &adC[1], &adC[2]) == GL_TRUE &&
+        gluProject(d.x, d.y, d.z, pView->m_adModelview, pView->m_adProjection, pView->m_anViewport, &adD[0],
+                   &adD[1], &adD[2]) == GL_TRUE)
+    {
+        const double fPixels = std::hypot(adD[0] - adC[0], adD[1] - adC[1]);
+        if (fPixels > 0.0 && std::isfinite(fPixels))
+            s = static_cast<float>(1.0 / fPixels);
+    }
+    const float fHalfEdge = s * 0.5f * c_fIconPixels * m_fScale;
+    const EyeVec3 r = vRight * fHalfEdge;
+    const EyeVec3 u = vUp * fHalfEdge;
+
     GLint nProgram = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
     glUseProgram(0);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_CURRENT_BIT |
+                 GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDisable(GL_POINT_SMOOTH);
-    // In front of everything, the mesh the point sits in too: the dot is written at the nearest depth,
-    // so that a click on it picks the dot, not the geometry around it. Not in the pick pass while the
-    // user navigates: the point the view turns about is then the surface under the cursor, and a dot
-    // inside the mesh sits at its own depth behind it.
-    const bool bPickPass = pView->m_bPickRender || bPicking;
+    // In front of everything, the mesh the point sits in too: the icon is written at the nearest depth,
+    // so that a click on it picks the helper, not the geometry around it. Not in the pick pass while
+    // the user navigates: the point the view turns about is then the surface under the cursor, and a
+    // helper inside the mesh sits at its own depth behind it.
     const bool bInFront = !(bPickPass && g_pSysApp != nullptr && g_pSysApp->IsNavigating(0));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -235,21 +254,72 @@ void CTopoHelper::Draw(SViewState* pView, bool bPicking)
     else
         glDepthFunc(GL_LEQUAL);
     EyeDisplayObject::DisableClipPlanes();
-    const auto Dot = [](float fSize, float r, float g, float b)
-    {
-        glPointSize(std::max(1.0f, fSize));
-        glColor4f(r, g, b, 1.0f);
-        glBegin(GL_POINTS);
-        glVertex3f(0.0f, 0.0f, 0.0f);
-        glEnd();
-    };
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    // The clear corners of the picture neither show nor take a click (nor hide what is drawn after).
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(pView->m_afViewMatrix);
+
+    glActiveTexture(GL_TEXTURE0);
+    const bool bIcon = BindIcon();
     if (IsSelected())
-        Dot(c_fRingSize * w, 1.0f, 1.0f, 0.0f);
-    Dot(c_fRimSize * w, 1.0f, 1.0f, 1.0f);
-    Dot(c_fDotSize * w, m_afColour[0], m_afColour[1], m_afColour[2]);
-    glDepthRange(0.0, 1.0);
+        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    else
+        glColor4f(m_afColour[0], m_afColour[1], m_afColour[2], 1.0f);
+    if (bIcon)
+    {
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glBegin(GL_QUADS);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex3f(c.x + r.x + u.x, c.y + r.y + u.y, c.z + r.z + u.z);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex3f(c.x - r.x + u.x, c.y - r.y + u.y, c.z - r.z + u.z);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex3f(c.x - r.x - u.x, c.y - r.y - u.y, c.z - r.z - u.z);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex3f(c.x + r.x - u.x, c.y + r.y - u.y, c.z + r.z - u.z);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    }
+    else
+    {
+        // Without its picture (a data folder without the file) the helper still shows as a dot.
+        glPointSize(c_fMissingIconDot * m_fScale);
+        glBegin(GL_POINTS);
+        glVertex3f(c.x, c.y, c.z);
+        glEnd();
+    }
+    // The point itself, at the centre of the icon.
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    glVertex3f(c.x, c.y, c.z);
+    glEnd();
+
+    glPopMatrix();
+    if (bInFront)
+        glDepthRange(0.0, 1.0);
+    glDepthMask(GL_TRUE);
     glPopAttrib();
     glUseProgram(static_cast<GLuint>(nProgram));
+}
+
+bool CTopoHelper::BindIcon() const
+{
+    const std::vector<STopoHelperIcon>& vIcons = GetTopoHelperIcons();
+    const size_t i = std::min(static_cast<size_t>(std::max(m_nIndex, 0)), vIcons.size() - 1);
+    // Read once for the program and given back with the other icons when the main window closes.
+    const std::string strFile = std::string("/../app_data/") + vIcons[i].m_szFile;
+    const EyeTexture* pIcon = BindKindIcon(strFile.c_str());
+    return pIcon != nullptr && pIcon->IsLoaded();
 }
 
 void CTopoHelper::DrawBoundingBox(SViewState*, bool) {}

@@ -1,6 +1,6 @@
 #pragma once
 // CTopoHelper: one draggable point of a node in the tree window (the mesh converter's top, bottom and
-// custom blend points). It is a scene object of the window that draws itself as a dot of constant
+// custom blend points). It is a scene object of the window that draws itself as an icon of constant
 // screen size, always in front of the mesh it sits in, so that it can be seen and grabbed inside the
 // tube. Moving it (with the gizmo or by dragging the dot) reports the new position to its node, which
 // stores the point and recomputes; the node's undo step records the drag. The node owns its helpers.
@@ -13,7 +13,7 @@ class EyeDisplaySystem;
 class CTopoHelper : public EyeDisplayObject
 {
   public:
-    // A helper of point nIndex of pNode, drawn in the colour afColour at fScale times the dot size.
+    // A helper of point nIndex of pNode, drawn in the colour afColour at fScale times the icon size.
     CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float afColour[3]);
     // Tells the node it is gone and leaves the window's scene.
     ~CTopoHelper() override;
@@ -45,11 +45,13 @@ class CTopoHelper : public EyeDisplayObject
     // A chosen helper is one of the window's chosen scene objects: the property bar edits it.
     bool IsSceneObject() override { return true; }
     bool Supports3DRendering() override;
-    // The dot in the overlay pass of the view (white rim, the helper's colour inside, a yellow ring
-    // while selected), drawn over the geometry; nothing while the node answers that it is not shown.
-    // The pick pass reuses the answer of the last draw.
+    // In the overlay pass of the view, the helper's icon (a ringed "T", a ringed "B" or a cross-hair)
+    // facing the camera, 40 pixels across times the helper's size at any distance, in the helper's
+    // colour or yellow while selected, with a 3-pixel dot at the point; drawn over the geometry.
+    // Nothing while the node answers that it is not shown; the pick pass reuses the answer of the
+    // last draw.
     void Draw(SViewState* pView, bool bPicking) override;
-    // The selected ring stands for the box.
+    // The yellow icon stands for the box.
     void DrawBoundingBox(SViewState* pView, bool bPicking) override;
 
     // Lists the helper among the scene objects of the application's active window (when that window
@@ -70,6 +72,9 @@ class CTopoHelper : public EyeDisplayObject
     EyeDisplaySystem* m_pDisplaySystem = nullptr;
 
   private:
+    // Binds the picture of the helper's mark; false when it could not be read.
+    bool BindIcon() const;
+
     CNode* m_pNode = nullptr;
     int32_t m_nIndex = 0;
     float m_fScale = 1.0f;

@@ -219,13 +219,13 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
     CDisplaySystemWidget* pView = ShowViewOfSize(cSize);
     ASSERT_NE(pView, nullptr);
 
-    CConversionToolsNode* pConverter = AddConverterOnCylinder(0.5f, 3.0f);
+    CConversionToolsNode* pConverter = AddConverterOnCylinder(0.5f, 6.0f);
     ASSERT_NE(pConverter, nullptr);
     CGenerator* pConverters = m_pConverters;
     ASSERT_TRUE(pConverter->m_bValidPosition);
 
-    // The tube's colour outside the dots of the region points' helpers (of the same colour, shown
-    // whether the converter is selected or not).
+    // The tube's colour outside the 40-pixel icons of the region points' helpers (of the same colour,
+    // shown whether the converter is selected or not).
     auto TubePixels = [&]()
     {
         pView->grabFramebuffer();
@@ -248,7 +248,8 @@ TEST_F(ConversionToolsUserTest, SelectedConverterShowsItsRegionTube)
                 const QColor c = cImage.pixelColor(x, y);
                 const bool bOnADot =
                     std::any_of(vDots.begin(), vDots.end(),
-                                [&](const QPointF& d) { return std::hypot(d.x() - x, d.y() - y) < 12.0; });
+                                [&](const QPointF& d)
+                                { return std::max(std::abs(d.x() - x), std::abs(d.y() - y)) < 21.0; });
                 if (!bOnADot && c.red() > 220 && std::abs(c.green() - 153) < 25 &&
                     std::abs(c.blue() - 204) < 25)
                     ++nCount;
