@@ -45,6 +45,32 @@ struct SPoint
     }
 };
 
+// N words of a record in an array of records, refined on their own with the same sums word for word
+// as the whole record takes.
+template <int N> struct SLaneValues
+{
+    float m_af[N];
+    void Clear(void* = nullptr)
+    {
+        for (float& f : m_af)
+            f = 0.0f;
+    }
+    void AddWithWeight(const SLaneValues& r, float w)
+    {
+        for (int k = 0; k < N; ++k)
+            m_af[k] += w * r.m_af[k];
+    }
+};
+template <int N> struct SLanes
+{
+    float* m_p;
+    size_t m_nStride;
+    SLaneValues<N>& operator[](int i) const
+    {
+        return *reinterpret_cast<SLaneValues<N>*>(m_p + m_nStride * static_cast<size_t>(i));
+    }
+};
+
 using SFaceVaryingValues = SCageFaceVaryingValues;
 constexpr int c_nFaceVaryingValues = c_nCageFaceVaryingValues;
 
@@ -314,10 +340,26 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     for (int L = 1; L <= nLevel; ++L)
         vLevelValues[static_cast<size_t>(L)].resize(
             static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
-    const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
-#pragma omp parallel sections num_threads(2) if (bSideBySide)
+    // The positions and the face-varying values refine side by side, the values in parts of a few
+    // words each: every part takes the same sums word for word as the whole record would, so the split
+    // changes no bit. All only read the refiner, and every buffer is made before.
+    auto RefineValues = [&](auto sLanes, int nFirst)
     {
-#pragma omp section
+        using TLanes = decltype(sLanes);
+        for (int L = 1; L <= nLevel; ++L)
+        {
+            const TLanes sFrom{vLevelValues[static_cast<size_t>(L) - 1].data()->m_af + nFirst,
+                               c_nFaceVaryingValues};
+            TLanes sTo{vLevelValues[static_cast<size_t>(L)].data()->m_af + nFirst, c_nFaceVaryingValues};
+            cPrimvar.InterpolateFaceVarying(L, sFrom, sTo, 0);
+        }
+    };
+    const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
+    const int nTasks = bSideBySide ? std::min(nMostThreads, 3) : 1;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nTasks) if (bSideBySide)
+    for (int t = 0; t < nTasks; ++t)
+    {
+        if (t == 0)
         {
             SPoint* pSource = pPoints;
             for (int L = 1; L <= nLevel; ++L)
@@ -327,15 +369,12 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                 pSource = pDestination;
             }
         }
-#pragma omp section
-        {
-            for (int L = 1; L <= nLevel; ++L)
-            {
-                const SFaceVaryingValues* pFrom = vLevelValues[static_cast<size_t>(L) - 1].data();
-                SFaceVaryingValues* pTo = vLevelValues[static_cast<size_t>(L)].data();
-                cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
-            }
-        }
+        if (nTasks == 1 || (nTasks == 2 && t == 1))
+            RefineValues(SLanes<c_nFaceVaryingValues>{nullptr, 0}, 0);
+        else if (nTasks == 3 && t == 1)
+            RefineValues(SLanes<3>{nullptr, 0}, 0);
+        else if (nTasks == 3 && t == 2)
+            RefineValues(SLanes<4>{nullptr, 0}, 3);
     }
     rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
 }
