@@ -396,6 +396,17 @@ void CCageNode::BuildSurface()
     m_nOffendingQuad = -1;
     int32_t nLevel = GetSubdivisionLevel();
 
+    // The refinement's buffers wait for the next.
+    if (m_pRefinement != nullptr)
+    {
+        if (m_pOutputBuffers == nullptr)
+            m_pOutputBuffers = std::make_unique<SCageOutputBuffers>();
+        m_pOutputBuffers->m_vPositions.swap(m_pRefinement->m_vPositions);
+        std::vector<std::vector<SCageFaceVaryingValues>>& vLevels = m_pOutputBuffers->m_vLevelValues;
+        if (vLevels.empty())
+            vLevels.resize(1);
+        vLevels.back().swap(m_pRefinement->m_vValues);
+    }
     m_pRefinement.reset();
     m_vControlPoints.clear();
     m_vQuadCorners.clear();

@@ -320,7 +320,11 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     rRefinement.m_pTopology = m_pTopology;
     const Far::TopologyRefiner& rRefiner = *m_pTopology->m_pRefiner;
 
-    // Positions of every level, the control points first.
+    // Positions of every level, the control points first, written over the last refinement's: every
+    // one is written below.
+    if (m_pOutputBuffers == nullptr)
+        m_pOutputBuffers = std::make_unique<SCageOutputBuffers>();
+    rRefinement.m_vPositions.swap(m_pOutputBuffers->m_vPositions);
     rRefinement.m_vPositions.resize(3 * static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
     SPoint* pPoints = reinterpret_cast<SPoint*>(rRefinement.m_vPositions.data());
     for (int i = 0; i < nPoints; ++i)
@@ -335,7 +339,17 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     // The positions and the face-varying values refine side by side: both only read the refiner, and
     // every buffer is made before.
     const Far::PrimvarRefiner cPrimvar(rRefiner);
-    std::vector<std::vector<SFaceVaryingValues>> vLevelValues(static_cast<size_t>(nLevel) + 1);
+    // The values of the levels after the first likewise (the refiner writes every value of a level).
+    std::vector<std::vector<SFaceVaryingValues>>& vLevelValues = m_pOutputBuffers->m_vLevelValues;
+    if (vLevelValues.size() != static_cast<size_t>(nLevel) + 1)
+    {
+        // The finest level's buffer stays the finest.
+        std::vector<SFaceVaryingValues> vFinest;
+        if (!vLevelValues.empty())
+            vFinest.swap(vLevelValues.back());
+        vLevelValues.resize(static_cast<size_t>(nLevel) + 1);
+        vLevelValues.back().swap(vFinest);
+    }
     vLevelValues[0].swap(vValues);
     for (int L = 1; L <= nLevel; ++L)
         vLevelValues[static_cast<size_t>(L)].resize(

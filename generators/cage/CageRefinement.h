@@ -86,6 +86,10 @@ struct SCageOutputBuffers
     // and the next point of its list.
     std::vector<int32_t> m_vWeldSlots;
     std::vector<int32_t> m_vWeldEntries;
+    // The refined positions and the face-varying values of every level but the first of the refinement
+    // before, for the next to write over.
+    std::vector<float> m_vPositions;
+    std::vector<std::vector<SCageFaceVaryingValues>> m_vLevelValues;
 };
 
 struct SCageRefinement
