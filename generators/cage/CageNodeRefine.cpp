@@ -520,22 +520,50 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     }
 
     // The faces source by source, each source's in face order (a counting sort by source), and the
-    // number of faces per source and skin index.
+    // number of faces per source and skin index. Over the threads each run of faces counts its own, on
+    // counters a cache line apart from the other runs'; the counts before a run say where its faces go.
     const size_t nSources = m_vSources.size();
     std::vector<uint32_t>& vSourceFaces = rBuffers.m_vSourceFaces;
     vSourceFaces.resize(nFaces);
     std::vector<size_t> vKeyFaces(2 * nSources, 0);
     {
-        std::vector<size_t> vFill(nSources + 1, 0);
-        for (size_t f = 0; f < nFaces; ++f)
+        const bool bParallelSort = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
+        const size_t nMostSortRuns =
+            bParallelSort ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
+        const size_t nSortStride = (2 * nSources + 7) / 8 * 8 + 8;
+        std::vector<size_t> vRunCounts(nMostSortRuns * nSortStride, 0);
+        size_t nSortRuns = 1;
+#pragma omp parallel num_threads(static_cast <int>(nMostSortRuns)) if (bParallelSort)
         {
-            ++vFill[vFaceSources[f] + 1];
-            ++vKeyFaces[2 * size_t(vFaceSources[f]) + vFaceSkins[f]];
+#pragma omp single
+            nSortRuns = static_cast<size_t>(omp_get_num_threads());
+            const size_t r = static_cast<size_t>(omp_get_thread_num());
+            const size_t nBegin = nFaces * r / nSortRuns;
+            const size_t nEnd = nFaces * (r + 1) / nSortRuns;
+            size_t* pCounts = &vRunCounts[r * nSortStride];
+            for (size_t f = nBegin; f < nEnd; ++f)
+                ++pCounts[2 * size_t(vFaceSources[f]) + vFaceSkins[f]];
+#pragma omp barrier
+#pragma omp single
+            {
+                // Each run's count per source and skin index becomes where its faces of the source start.
+                size_t nNext = 0;
+                for (size_t i = 0; i < nSources; ++i)
+                {
+                    for (size_t q = 0; q < nSortRuns; ++q)
+                    {
+                        size_t* pRun = &vRunCounts[q * nSortStride + 2 * i];
+                        const size_t nRunFaces = pRun[0] + pRun[1];
+                        vKeyFaces[2 * i] += pRun[0];
+                        vKeyFaces[2 * i + 1] += pRun[1];
+                        pRun[0] = nNext;
+                        nNext += nRunFaces;
+                    }
+                }
+            }
+            for (size_t f = nBegin; f < nEnd; ++f)
+                vSourceFaces[pCounts[2 * size_t(vFaceSources[f])]++] = static_cast<uint32_t>(f);
         }
-        for (size_t i = 0; i < nSources; ++i)
-            vFill[i + 1] += vFill[i];
-        for (size_t f = 0; f < nFaces; ++f)
-            vSourceFaces[vFill[vFaceSources[f]]++] = static_cast<uint32_t>(f);
     }
     CTreeModel* pModel = GetTreeModel();
     const int nWindMode = CTreeModel::GetWindMode(pModel);
