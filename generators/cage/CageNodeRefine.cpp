@@ -157,6 +157,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
 
     // Level 0's face-varying values per corner: u, v, the four wind values and the side value.
     std::vector<SFaceVaryingValues> vCornerValues(nCorners);
+#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
     for (int f = 0; f < nFaces; ++f)
     {
         const SCageQuad& rQuad = *m_vQuadRecords[static_cast<size_t>(vFaceQuads[static_cast<size_t>(f)])];
@@ -327,6 +328,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     rRefinement.m_vPositions.swap(m_pOutputBuffers->m_vPositions);
     rRefinement.m_vPositions.resize(3 * static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
     SPoint* pPoints = reinterpret_cast<SPoint*>(rRefinement.m_vPositions.data());
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
     for (int i = 0; i < nPoints; ++i)
     {
         const EyeVec3& P = m_vControlPoints[static_cast<size_t>(i)];
