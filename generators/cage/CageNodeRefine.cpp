@@ -356,8 +356,8 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     for (int L = 1; L <= nLevel; ++L)
         vLevelValues[static_cast<size_t>(L)].resize(
             static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
-    // The positions and the face-varying values refine side by side, the values in parts of a few
-    // words each: every part takes the same sums word for word as the whole record would, so the split
+    // The positions and the face-varying values refine side by side, the values in groups of a few
+    // words each: every group takes the same sums word for word as the whole record would, so the split
     // changes no bit. All only read the refiner, and every buffer is made before.
     auto RefineValues = [&](auto sLanes, int nFirst)
     {
