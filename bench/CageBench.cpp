@@ -77,10 +77,13 @@ void BM_CagePass(benchmark::State& state)
             cCage.m_pTopology.reset();
         cCage.ResetCage();
         cCage.AddCageSource(&cSource);
-        cCage.ComputePrepass(-1);
+        cCage.RebuildCage();
         benchmark::DoNotOptimize(cSource.m_sLod0.m_cLip.m_uiNumVertices);
     }
     omp_set_num_threads(nBefore);
+    // A pass that wrote nothing measured nothing.
+    if (cSource.m_sLod0.m_cLip.GetTriangleCount() == 0)
+        state.SkipWithError("the cage wrote no triangles");
     state.counters["control_quads"] = static_cast<double>(cSource.m_vCageQuads.size());
     state.counters["triangles"] = static_cast<double>(cSource.m_sLod0.m_cLip.GetTriangleCount());
     // The sum over what the pass wrote into the skin, folded to 32 bits (a counter is a double): the same

@@ -15,9 +15,11 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -52,15 +54,17 @@ bool WeldsTo(const EyeVec3& a, const EyeVec3& b)
     return !PositionLess(a, b) && !PositionLess(b, a);
 }
 
-// The points of the control mesh so far, hashed by grid cell. A cell is several times as wide as the
-// widest the weld's tolerance can become (its own 1e-5 and the rounding of coordinates the size of the
-// largest), so a point's partners lie in its own cell or, when it lies near a side, the cell past that
-// side. A point is listed in its own cell and in those past the sides it lies near, so a search looks
-// into one cell. Of several partners the earliest point is the one welded to.
+// The corner positions of the control mesh, hashed by grid cell. A cell is several times as wide as
+// the widest the weld's tolerance can become (its own 1e-5 and the rounding of coordinates the size of
+// the largest), so a point's partners lie in its own cell or, when it lies near a side, the cell past
+// that side: a search looks into those. The table is filled over the threads: a cell's slot belongs to
+// the first point that claims it, and its points are listed in no fixed order, so a search that needs
+// an order (the earliest partner) makes it itself.
 class CWeldGrid
 {
   public:
-    CWeldGrid(size_t nExpected, float fLargestCoordinate)
+    CWeldGrid(float fLargestCoordinate, std::vector<int32_t>& vSlots, std::vector<int32_t>& vEntries)
+        : m_vSlots(vSlots), m_vEntries(vEntries)
     {
         const float fLargest = std::isfinite(fLargestCoordinate) ? std::fabs(fLargestCoordinate) : 0.0f;
         const double dRounding =
@@ -68,32 +72,36 @@ class CWeldGrid
         const double dTolerance = 1e-5 + 2.0 * dRounding;
         m_dCell = 8.0 * dTolerance;
         m_dNear = 1.5 * dTolerance / m_dCell;
-        size_t nSlots = 16;
-        while (nSlots < 2 * nExpected)
-            nSlots *= 2;
-        m_vSlots.assign(nSlots, SSlot());
-        m_nMask = nSlots - 1;
-        m_vEntries.reserve(nExpected);
     }
 
-    int32_t Find(const EyeVec3& v, const std::vector<EyeVec3>& vPoints) const
+    // Lists every point that is not null in its cell.
+    void Build(const std::vector<const EyeVec3*>& vPoints, bool bParallel)
     {
-        int32_t anCell[3];
-        for (int k = 0; k < 3; ++k)
-            anCell[k] = CellNumber(std::floor(double((&v.x)[k]) / m_dCell));
-        int32_t nFound = -1;
-        for (int32_t e = m_vSlots[Slot(anCell)].m_nHead; e >= 0;
-             e = m_vEntries[static_cast<size_t>(e)].m_nNext)
+        const int64_t nPoints = static_cast<int64_t>(vPoints.size());
+        size_t nSlots = 16;
+        while (nSlots < 2 * vPoints.size())
+            nSlots *= 2;
+        m_nMask = nSlots - 1;
+        m_vSlots.resize(2 * nSlots);
+        m_vEntries.resize(4 * vPoints.size());
+        const int64_t nWords = static_cast<int64_t>(m_vSlots.size());
+        int32_t* pSlots = m_vSlots.data();
+#pragma omp parallel if (bParallel)
         {
-            const int32_t n = m_vEntries[static_cast<size_t>(e)].m_nPoint;
-            if ((nFound < 0 || n < nFound) && WeldsTo(v, vPoints[static_cast<size_t>(n)]))
-                nFound = n;
+#pragma omp for schedule(static)
+            for (int64_t n = 0; n < nWords; ++n)
+                pSlots[n] = -1;
+#pragma omp for schedule(static)
+            for (int64_t n = 0; n < nPoints; ++n)
+                if (bParallel)
+                    Insert<true>(vPoints, n);
+                else
+                    Insert<false>(vPoints, n);
         }
-        return nFound;
     }
 
-    // Points are added in index order.
-    void Add(const EyeVec3& v, int32_t nPoint)
+    // fn(n) for every listed point n in the cells v's partners may lie in.
+    template <class TFunction> void ForNear(const EyeVec3& v, TFunction&& fn) const
     {
         int32_t anLow[3], anHigh[3];
         Cells(v, anLow, anHigh);
@@ -102,32 +110,73 @@ class CWeldGrid
             for (anCell[1] = anLow[1]; anCell[1] <= anHigh[1]; ++anCell[1])
                 for (anCell[2] = anLow[2]; anCell[2] <= anHigh[2]; ++anCell[2])
                 {
-                    SSlot& rSlot = m_vSlots[Slot(anCell)];
-                    const bool bNewCell = rSlot.m_nHead < 0;
-                    if (bNewCell)
-                        std::copy(anCell, anCell + 3, rSlot.m_anCell);
-                    m_vEntries.push_back({nPoint, rSlot.m_nHead});
-                    rSlot.m_nHead = static_cast<int32_t>(m_vEntries.size() - 1);
-                    // A table at most half full keeps its searches short.
-                    if (bNewCell && ++m_nUsed * 2 > m_vSlots.size())
-                        Grow();
+                    const int64_t nSlot = Find(anCell);
+                    if (nSlot < 0)
+                        continue;
+                    for (int32_t n = m_vSlots[2 * static_cast<size_t>(nSlot) + 1]; n >= 0; n = Entry(n)[3])
+                        fn(n);
                 }
     }
 
   private:
-    // A cell's number per coordinate fits in 32 bits (16 bytes a slot): no coordinate is more than 2^24
-    // roundings of the largest, and a cell is more than 16 of them wide.
-    struct SSlot
+    // A cell's number per coordinate fits in 32 bits: no coordinate is more than 2^24 roundings of the
+    // largest, and a cell is more than 16 of them wide.
+    static int32_t CellNumber(double dFloor)
     {
-        int32_t m_anCell[3] = {0, 0, 0};
-        int32_t m_nHead = -1;
-    };
-    static int32_t CellNumber(double dFloor) { return static_cast<int32_t>(dFloor); }
-    struct SEntry
+        return static_cast<int32_t>(dFloor);
+    }
+    // A slot's owner (its first word) is the point that claimed it for its cell; the cell's points hang
+    // from its head (the second). A point's entry is its cell and the next point of its cell.
+    int32_t* Entry(int32_t n)
     {
-        int32_t m_nPoint;
-        int32_t m_nNext;
-    };
+        return &m_vEntries[4 * static_cast<size_t>(n)];
+    }
+    const int32_t* Entry(int32_t n) const
+    {
+        return &m_vEntries[4 * static_cast<size_t>(n)];
+    }
+
+    // Point n into its own cell. Without other threads the slots are read and written plainly.
+    template <bool bShared> void Insert(const std::vector<const EyeVec3*>& vPoints, int64_t n)
+    {
+        const EyeVec3* pPoint = vPoints[static_cast<size_t>(n)];
+        if (pPoint == nullptr)
+            return;
+        const int32_t nPoint = static_cast<int32_t>(n);
+        int32_t* pEntry = Entry(nPoint);
+        for (int k = 0; k < 3; ++k)
+            pEntry[k] = CellNumber(std::floor(double((&pPoint->x)[k]) / m_dCell));
+        for (size_t i = Hash(pEntry) & m_nMask;; i = (i + 1) & m_nMask)
+        {
+            int32_t& rOwner = m_vSlots[2 * i];
+            int32_t& rHead = m_vSlots[2 * i + 1];
+            int32_t nOwner;
+            if constexpr (bShared)
+            {
+                // The cell written above is seen by whoever finds this point the owner.
+                std::atomic_ref<int32_t> aOwner(rOwner);
+                nOwner = aOwner.load(std::memory_order_acquire);
+                if (nOwner < 0 && aOwner.compare_exchange_strong(nOwner, nPoint, std::memory_order_acq_rel))
+                    nOwner = nPoint;
+            }
+            else
+            {
+                nOwner = rOwner;
+                if (nOwner < 0)
+                    nOwner = rOwner = nPoint;
+            }
+            if (nOwner != nPoint && !std::equal(pEntry, pEntry + 3, Entry(nOwner)))
+                continue;
+            if constexpr (bShared)
+                pEntry[3] = std::atomic_ref<int32_t>(rHead).exchange(nPoint, std::memory_order_relaxed);
+            else
+            {
+                pEntry[3] = rHead;
+                rHead = nPoint;
+            }
+            return;
+        }
+    }
 
     // The cells a point's partners may lie in, per coordinate.
     void Cells(const EyeVec3& v, int32_t* pLow, int32_t* pHigh) const
@@ -141,37 +190,33 @@ class CWeldGrid
         }
     }
 
-    // The slot of a cell: its own or the empty one where it would go.
-    size_t Slot(const int32_t* pCell) const
+    static size_t Hash(const int32_t* pCell)
     {
         uint64_t h = static_cast<uint64_t>(pCell[0]) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<uint64_t>(pCell[1]) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
         h ^= static_cast<uint64_t>(pCell[2]) * 0x165667B19E3779F9ull + (h >> 32);
         h ^= h >> 31;
-        for (size_t i = static_cast<size_t>(h) & m_nMask;; i = (i + 1) & m_nMask)
-        {
-            const SSlot& r = m_vSlots[i];
-            if (r.m_nHead < 0 || std::equal(pCell, pCell + 3, r.m_anCell))
-                return i;
-        }
+        return static_cast<size_t>(h);
     }
 
-    void Grow()
+    // The slot of a cell, or -1 when no point is listed in it. The table is at most half full.
+    int64_t Find(const int32_t* pCell) const
     {
-        std::vector<SSlot> vOld(2 * m_vSlots.size());
-        vOld.swap(m_vSlots);
-        m_nMask = m_vSlots.size() - 1;
-        for (const SSlot& r : vOld)
-            if (r.m_nHead >= 0)
-                m_vSlots[Slot(r.m_anCell)] = r;
+        for (size_t i = Hash(pCell) & m_nMask;; i = (i + 1) & m_nMask)
+        {
+            const int32_t nOwner = m_vSlots[2 * i];
+            if (nOwner < 0)
+                return -1;
+            if (std::equal(pCell, pCell + 3, Entry(nOwner)))
+                return static_cast<int64_t>(i);
+        }
     }
 
     double m_dCell = 1.0;
     double m_dNear = 0.0;
-    std::vector<SSlot> m_vSlots;
+    std::vector<int32_t>& m_vSlots;
+    std::vector<int32_t>& m_vEntries;
     size_t m_nMask = 0;
-    size_t m_nUsed = 0;
-    std::vector<SEntry> m_vEntries;
 };
 
 uint64_t EdgeKey(int32_t a, int32_t b)
@@ -351,6 +396,17 @@ void CCageNode::BuildSurface()
     m_nOffendingQuad = -1;
     int32_t nLevel = GetSubdivisionLevel();
 
+    // The refinement's buffers wait for the next.
+    if (m_pRefinement != nullptr)
+    {
+        if (m_pOutputBuffers == nullptr)
+            m_pOutputBuffers = std::make_unique<SCageOutputBuffers>();
+        m_pOutputBuffers->m_vPositions.swap(m_pRefinement->m_vPositions);
+        std::vector<std::vector<SCageFaceVaryingValues>>& vLevels = m_pOutputBuffers->m_vLevelValues;
+        if (vLevels.empty())
+            vLevels.resize(1);
+        vLevels.back().swap(m_pRefinement->m_vValues);
+    }
     m_pRefinement.reset();
     m_vControlPoints.clear();
     m_vQuadCorners.clear();
@@ -387,74 +443,141 @@ void CCageNode::BuildSurface()
         float m_fRelax = 0.0f;
     };
     std::vector<SAccumulator> vAccumulators;
-    size_t nUsedCorners = 0;
-    float fLargestCoordinate = 0.0f;
-    for (const SCageSource& rSource : m_vSources)
-        for (const SCageQuad& rQuad : rSource.m_vQuads)
-            if (rQuad.m_bUsed)
-            {
-                nUsedCorners += 4;
-                for (const SCageCorner& rCorner : rQuad.m_aCorners)
-                    if (IsFinite(rCorner.m_vPosition))
-                        for (const float f :
-                             {rCorner.m_vPosition.x, rCorner.m_vPosition.y, rCorner.m_vPosition.z})
-                            fLargestCoordinate = std::max(fLargestCoordinate, std::fabs(f));
-            }
-    m_vQuadCorners.reserve(nUsedCorners);
-    m_vQuadSources.reserve(nUsedCorners / 4);
-    m_vQuadRecords.reserve(nUsedCorners / 4);
-    m_vControlPoints.reserve(nUsedCorners);
-    vAccumulators.reserve(nUsedCorners);
-    // Until the offsets below the control points are the corner positions they were welded at.
-    CWeldGrid cWeld(nUsedCorners, fLargestCoordinate);
-    float fLargestWeight = 0.0f;
+    // The used corners in order, and their positions where they are points.
+    std::vector<const SCageCorner*> vCorners;
     for (size_t s = 0; s < m_vSources.size(); ++s)
         for (const SCageQuad& rQuad : m_vSources[s].m_vQuads)
-        {
-            if (!rQuad.m_bUsed)
-                continue;
-            for (const SCageCorner& rCorner : rQuad.m_aCorners)
+            if (rQuad.m_bUsed)
             {
-                // A corner that is not a point gets none: the edge checks report it.
-                if (!IsFinite(rCorner.m_vPosition))
-                {
-                    m_vQuadCorners.push_back(-1);
-                    continue;
-                }
-                const int32_t nWelded = cWeld.Find(rCorner.m_vPosition, m_vControlPoints);
-                if (nWelded < 0)
-                {
-                    const int32_t nIndex = static_cast<int32_t>(m_vControlPoints.size());
-                    m_vControlPoints.push_back(rCorner.m_vPosition);
-                    cWeld.Add(rCorner.m_vPosition, nIndex);
-                    SAccumulator sNew;
-                    sNew.m_vAfter = rCorner.m_vAfterOffset;
-                    sNew.m_nAfter = 1;
-                    if (IsSet(rCorner.m_vBeforeOffset))
-                    {
-                        sNew.m_vBefore = rCorner.m_vBeforeOffset;
-                        sNew.m_nBefore = 1;
-                    }
-                    sNew.m_fRelax = rCorner.m_fRelax;
-                    fLargestWeight = std::max(fLargestWeight, rCorner.m_fRelax);
-                    vAccumulators.push_back(sNew);
-                    m_vQuadCorners.push_back(nIndex);
-                    continue;
-                }
-                SAccumulator& rAccumulator = vAccumulators[static_cast<size_t>(nWelded)];
-                rAccumulator.m_vAfter = rAccumulator.m_vAfter + rCorner.m_vAfterOffset;
-                ++rAccumulator.m_nAfter;
-                if (IsSet(rCorner.m_vBeforeOffset))
-                {
-                    rAccumulator.m_vBefore = rAccumulator.m_vBefore + rCorner.m_vBeforeOffset;
-                    ++rAccumulator.m_nBefore;
-                }
-                rAccumulator.m_fRelax = std::min(rAccumulator.m_fRelax, rCorner.m_fRelax);
-                m_vQuadCorners.push_back(nWelded);
+                for (const SCageCorner& rCorner : rQuad.m_aCorners)
+                    vCorners.push_back(&rCorner);
+                m_vQuadSources.push_back(static_cast<uint32_t>(s));
+                m_vQuadRecords.push_back(&rQuad);
             }
-            m_vQuadSources.push_back(static_cast<uint32_t>(s));
-            m_vQuadRecords.push_back(&rQuad);
+    const int64_t nCorners = static_cast<int64_t>(vCorners.size());
+    const bool bParallelCorners = nCorners >= c_nMinParallelQuads;
+    std::vector<const EyeVec3*> vCornerPoints(vCorners.size(), nullptr);
+    float fLargestCoordinate = 0.0f;
+#pragma omp parallel for schedule(static) reduction(max : fLargestCoordinate) if (bParallelCorners)
+    for (int64_t k = 0; k < nCorners; ++k)
+    {
+        const EyeVec3& v = vCorners[static_cast<size_t>(k)]->m_vPosition;
+        if (IsFinite(v))
+        {
+            vCornerPoints[static_cast<size_t>(k)] = &v;
+            fLargestCoordinate =
+                std::max({fLargestCoordinate, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
         }
+    }
+    if (m_pOutputBuffers == nullptr)
+        m_pOutputBuffers = std::make_unique<SCageOutputBuffers>();
+    CWeldGrid cWeld(fLargestCoordinate, m_pOutputBuffers->m_vWeldSlots, m_pOutputBuffers->m_vWeldEntries);
+    cWeld.Build(vCornerPoints, bParallelCorners);
+
+    // A corner welds to the earliest point before it within the tolerance, and a point is a corner that
+    // found none. A corner without an earlier partner is a point; one whose earliest partner has none
+    // welds to that partner (a point before every other). Only the few others need the answers of the
+    // corners before them, in corner order. A corner that is not a point gets none: the edge checks
+    // report it.
+    constexpr int32_t c_nNone = -1;
+    constexpr int32_t c_nOpen = -2;
+    // Per corner: itself when it is a point, else the corner it welds to, c_nOpen until known.
+    std::vector<int32_t> vWeldedTo(vCorners.size());
+    // Per corner: 1 when no corner before it is within the tolerance.
+    std::vector<uint8_t> vFirstHere(vCorners.size());
+#pragma omp parallel for schedule(static) if (bParallelCorners)
+    for (int64_t k = 0; k < nCorners; ++k)
+    {
+        const EyeVec3* pPoint = vCornerPoints[static_cast<size_t>(k)];
+        int32_t nFound = c_nNone;
+        if (pPoint != nullptr)
+            cWeld.ForNear(*pPoint,
+                          [&](int32_t n)
+                          {
+                              if (n < k && (nFound < 0 || n < nFound) &&
+                                  WeldsTo(*pPoint, *vCornerPoints[static_cast<size_t>(n)]))
+                                  nFound = n;
+                          });
+        vFirstHere[static_cast<size_t>(k)] = pPoint != nullptr && nFound < 0 ? 1 : 0;
+        vWeldedTo[static_cast<size_t>(k)] =
+            pPoint == nullptr ? c_nNone : (nFound < 0 ? static_cast<int32_t>(k) : nFound);
+    }
+    bool bOpen = false;
+#pragma omp parallel for schedule(static) reduction(|| : bOpen) if (bParallelCorners)
+    for (int64_t k = 0; k < nCorners; ++k)
+    {
+        const int32_t n = vWeldedTo[static_cast<size_t>(k)];
+        if (n >= 0 && n != k && vFirstHere[static_cast<size_t>(n)] == 0)
+        {
+            vWeldedTo[static_cast<size_t>(k)] = c_nOpen;
+            bOpen = true;
+        }
+    }
+    if (bOpen)
+        for (int64_t k = 0; k < nCorners; ++k)
+        {
+            if (vWeldedTo[static_cast<size_t>(k)] != c_nOpen)
+                continue;
+            const EyeVec3& v = *vCornerPoints[static_cast<size_t>(k)];
+            int32_t nFound = c_nNone;
+            cWeld.ForNear(v,
+                          [&](int32_t n)
+                          {
+                              if (n < k && (nFound < 0 || n < nFound) &&
+                                  vWeldedTo[static_cast<size_t>(n)] == n &&
+                                  WeldsTo(v, *vCornerPoints[static_cast<size_t>(n)]))
+                                  nFound = n;
+                          });
+            vWeldedTo[static_cast<size_t>(k)] = nFound < 0 ? static_cast<int32_t>(k) : nFound;
+        }
+
+    // The points take their numbers in corner order; every corner takes its point's, and the offsets
+    // and relax weights of a point's corners are gathered in corner order.
+    std::vector<int32_t>& vCornerPointNumbers = m_vQuadCorners;
+    vCornerPointNumbers.resize(vCorners.size());
+    m_vControlPoints.reserve(vCorners.size());
+    vAccumulators.reserve(vCorners.size());
+    float fLargestWeight = 0.0f;
+    // Until the offsets below the control points are the corner positions they were welded at.
+    for (int64_t k = 0; k < nCorners; ++k)
+    {
+        const int32_t n = vWeldedTo[static_cast<size_t>(k)];
+        const SCageCorner& rCorner = *vCorners[static_cast<size_t>(k)];
+        if (n == k)
+        {
+            const int32_t nIndex = static_cast<int32_t>(m_vControlPoints.size());
+            m_vControlPoints.push_back(rCorner.m_vPosition);
+            SAccumulator sNew;
+            sNew.m_vAfter = rCorner.m_vAfterOffset;
+            sNew.m_nAfter = 1;
+            if (IsSet(rCorner.m_vBeforeOffset))
+            {
+                sNew.m_vBefore = rCorner.m_vBeforeOffset;
+                sNew.m_nBefore = 1;
+            }
+            sNew.m_fRelax = rCorner.m_fRelax;
+            fLargestWeight = std::max(fLargestWeight, rCorner.m_fRelax);
+            vAccumulators.push_back(sNew);
+            vCornerPointNumbers[static_cast<size_t>(k)] = nIndex;
+            continue;
+        }
+        if (n < 0)
+        {
+            vCornerPointNumbers[static_cast<size_t>(k)] = -1;
+            continue;
+        }
+        const int32_t nWelded = vCornerPointNumbers[static_cast<size_t>(n)];
+        SAccumulator& rAccumulator = vAccumulators[static_cast<size_t>(nWelded)];
+        rAccumulator.m_vAfter = rAccumulator.m_vAfter + rCorner.m_vAfterOffset;
+        ++rAccumulator.m_nAfter;
+        if (IsSet(rCorner.m_vBeforeOffset))
+        {
+            rAccumulator.m_vBefore = rAccumulator.m_vBefore + rCorner.m_vBeforeOffset;
+            ++rAccumulator.m_nBefore;
+        }
+        rAccumulator.m_fRelax = std::min(rAccumulator.m_fRelax, rCorner.m_fRelax);
+        vCornerPointNumbers[static_cast<size_t>(k)] = nWelded;
+    }
     const int64_t nPoints = static_cast<int64_t>(m_vControlPoints.size());
 
     // Offsets before relaxation.

@@ -45,6 +45,32 @@ struct SPoint
     }
 };
 
+// N words of a record in an array of records, refined on their own with the same sums word for word
+// as the whole record takes.
+template <int N> struct SLaneValues
+{
+    float m_af[N];
+    void Clear(void* = nullptr)
+    {
+        for (float& f : m_af)
+            f = 0.0f;
+    }
+    void AddWithWeight(const SLaneValues& r, float w)
+    {
+        for (int k = 0; k < N; ++k)
+            m_af[k] += w * r.m_af[k];
+    }
+};
+template <int N> struct SLanes
+{
+    float* m_p;
+    size_t m_nStride;
+    SLaneValues<N>& operator[](int i) const
+    {
+        return *reinterpret_cast<SLaneValues<N>*>(m_p + m_nStride * static_cast<size_t>(i));
+    }
+};
+
 using SFaceVaryingValues = SCageFaceVaryingValues;
 constexpr int c_nFaceVaryingValues = c_nCageFaceVaryingValues;
 
@@ -131,6 +157,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
 
     // Level 0's face-varying values per corner: u, v, the four wind values and the side value.
     std::vector<SFaceVaryingValues> vCornerValues(nCorners);
+#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
     for (int f = 0; f < nFaces; ++f)
     {
         const SCageQuad& rQuad = *m_vQuadRecords[static_cast<size_t>(vFaceQuads[static_cast<size_t>(f)])];
@@ -294,9 +321,14 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     rRefinement.m_pTopology = m_pTopology;
     const Far::TopologyRefiner& rRefiner = *m_pTopology->m_pRefiner;
 
-    // Positions of every level, the control points first.
+    // Positions of every level, the control points first, written over the last refinement's: every
+    // one is written below.
+    if (m_pOutputBuffers == nullptr)
+        m_pOutputBuffers = std::make_unique<SCageOutputBuffers>();
+    rRefinement.m_vPositions.swap(m_pOutputBuffers->m_vPositions);
     rRefinement.m_vPositions.resize(3 * static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
     SPoint* pPoints = reinterpret_cast<SPoint*>(rRefinement.m_vPositions.data());
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
     for (int i = 0; i < nPoints; ++i)
     {
         const EyeVec3& P = m_vControlPoints[static_cast<size_t>(i)];
@@ -309,15 +341,41 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     // The positions and the face-varying values refine side by side: both only read the refiner, and
     // every buffer is made before.
     const Far::PrimvarRefiner cPrimvar(rRefiner);
-    std::vector<std::vector<SFaceVaryingValues>> vLevelValues(static_cast<size_t>(nLevel) + 1);
+    // The values of the levels after the first likewise (the refiner writes every value of a level).
+    std::vector<std::vector<SFaceVaryingValues>>& vLevelValues = m_pOutputBuffers->m_vLevelValues;
+    if (vLevelValues.size() != static_cast<size_t>(nLevel) + 1)
+    {
+        // The finest level's buffer stays the finest.
+        std::vector<SFaceVaryingValues> vFinest;
+        if (!vLevelValues.empty())
+            vFinest.swap(vLevelValues.back());
+        vLevelValues.resize(static_cast<size_t>(nLevel) + 1);
+        vLevelValues.back().swap(vFinest);
+    }
     vLevelValues[0].swap(vValues);
     for (int L = 1; L <= nLevel; ++L)
         vLevelValues[static_cast<size_t>(L)].resize(
             static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
-    const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
-#pragma omp parallel sections num_threads(2) if (bSideBySide)
+    // The positions and the face-varying values refine side by side, the values in groups of a few
+    // words each: every group takes the same sums word for word as the whole record would, so the split
+    // changes no bit. All only read the refiner, and every buffer is made before.
+    auto RefineValues = [&](auto sLanes, int nFirst)
     {
-#pragma omp section
+        using TLanes = decltype(sLanes);
+        for (int L = 1; L <= nLevel; ++L)
+        {
+            const TLanes sFrom{vLevelValues[static_cast<size_t>(L) - 1].data()->m_af + nFirst,
+                               c_nFaceVaryingValues};
+            TLanes sTo{vLevelValues[static_cast<size_t>(L)].data()->m_af + nFirst, c_nFaceVaryingValues};
+            cPrimvar.InterpolateFaceVarying(L, sFrom, sTo, 0);
+        }
+    };
+    const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
+    const int nTasks = bSideBySide ? std::min(nMostThreads, 3) : 1;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nTasks) if (bSideBySide)
+    for (int t = 0; t < nTasks; ++t)
+    {
+        if (t == 0)
         {
             SPoint* pSource = pPoints;
             for (int L = 1; L <= nLevel; ++L)
@@ -327,15 +385,12 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
                 pSource = pDestination;
             }
         }
-#pragma omp section
-        {
-            for (int L = 1; L <= nLevel; ++L)
-            {
-                const SFaceVaryingValues* pFrom = vLevelValues[static_cast<size_t>(L) - 1].data();
-                SFaceVaryingValues* pTo = vLevelValues[static_cast<size_t>(L)].data();
-                cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
-            }
-        }
+        if (nTasks == 1 || (nTasks == 2 && t == 1))
+            RefineValues(SLanes<c_nFaceVaryingValues>{nullptr, 0}, 0);
+        else if (nTasks == 3 && t == 1)
+            RefineValues(SLanes<3>{nullptr, 0}, 0);
+        else if (nTasks == 3 && t == 2)
+            RefineValues(SLanes<4>{nullptr, 0}, 3);
     }
     rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
 }
@@ -467,22 +522,50 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     }
 
     // The faces source by source, each source's in face order (a counting sort by source), and the
-    // number of faces per source and skin index.
+    // number of faces per source and skin index. Over the threads each run of faces counts its own, on
+    // counters a cache line apart from the other runs'; the counts before a run say where its faces go.
     const size_t nSources = m_vSources.size();
     std::vector<uint32_t>& vSourceFaces = rBuffers.m_vSourceFaces;
     vSourceFaces.resize(nFaces);
     std::vector<size_t> vKeyFaces(2 * nSources, 0);
     {
-        std::vector<size_t> vFill(nSources + 1, 0);
-        for (size_t f = 0; f < nFaces; ++f)
+        const bool bParallelSort = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
+        const size_t nMostSortRuns =
+            bParallelSort ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
+        const size_t nSortStride = (2 * nSources + 7) / 8 * 8 + 8;
+        std::vector<size_t> vRunCounts(nMostSortRuns * nSortStride, 0);
+        size_t nSortRuns = 1;
+#pragma omp parallel num_threads(static_cast <int>(nMostSortRuns)) if (bParallelSort)
         {
-            ++vFill[vFaceSources[f] + 1];
-            ++vKeyFaces[2 * size_t(vFaceSources[f]) + vFaceSkins[f]];
+#pragma omp single
+            nSortRuns = static_cast<size_t>(omp_get_num_threads());
+            const size_t r = static_cast<size_t>(omp_get_thread_num());
+            const size_t nBegin = nFaces * r / nSortRuns;
+            const size_t nEnd = nFaces * (r + 1) / nSortRuns;
+            size_t* pCounts = &vRunCounts[r * nSortStride];
+            for (size_t f = nBegin; f < nEnd; ++f)
+                ++pCounts[2 * size_t(vFaceSources[f]) + vFaceSkins[f]];
+#pragma omp barrier
+#pragma omp single
+            {
+                // Each run's count per source and skin index becomes where its faces of the source start.
+                size_t nNext = 0;
+                for (size_t i = 0; i < nSources; ++i)
+                {
+                    for (size_t q = 0; q < nSortRuns; ++q)
+                    {
+                        size_t* pRun = &vRunCounts[q * nSortStride + 2 * i];
+                        const size_t nRunFaces = pRun[0] + pRun[1];
+                        vKeyFaces[2 * i] += pRun[0];
+                        vKeyFaces[2 * i + 1] += pRun[1];
+                        pRun[0] = nNext;
+                        nNext += nRunFaces;
+                    }
+                }
+            }
+            for (size_t f = nBegin; f < nEnd; ++f)
+                vSourceFaces[pCounts[2 * size_t(vFaceSources[f])]++] = static_cast<uint32_t>(f);
         }
-        for (size_t i = 0; i < nSources; ++i)
-            vFill[i + 1] += vFill[i];
-        for (size_t f = 0; f < nFaces; ++f)
-            vSourceFaces[vFill[vFaceSources[f]]++] = static_cast<uint32_t>(f);
     }
     CTreeModel* pModel = GetTreeModel();
     const int nWindMode = CTreeModel::GetWindMode(pModel);

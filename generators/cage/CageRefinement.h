@@ -64,8 +64,8 @@ struct SCageTopology
     }
 };
 
-// The working buffers of the output into the skins, kept between builds: a build of the same size
-// finds them allocated and written over (every element a build reads it has written first).
+// The working buffers of the weld and of the output into the skins, kept between builds: a build of the
+// same size finds them allocated and written over (every element a build reads it has written first).
 struct SCageFrame
 {
     EyeVec3 m_vNormal;
@@ -82,6 +82,14 @@ struct SCageOutputBuffers
     std::vector<uint32_t> m_vSourceFaces;
     std::vector<uint32_t> m_vFirstTwin;
     std::vector<uint32_t> m_vCornerVertex;
+    // The weld's hash table: per slot its owner and the first point of its list; per point its cell
+    // and the next point of its list.
+    std::vector<int32_t> m_vWeldSlots;
+    std::vector<int32_t> m_vWeldEntries;
+    // The refined positions and the face-varying values of every level but the first of the refinement
+    // before, for the next to write over.
+    std::vector<float> m_vPositions;
+    std::vector<std::vector<SCageFaceVaryingValues>> m_vLevelValues;
 };
 
 struct SCageRefinement

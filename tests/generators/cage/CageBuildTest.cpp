@@ -212,6 +212,41 @@ TEST(CageBuild, SharedCornersWeldInEveryCoordinateOnlyWithinTheTolerance)
     }
 }
 
+// Corners on a line 6e-6 apart, so each is within the weld tolerance of the corners just before and
+// after it but not of those two away, in quads enough to be welded over the threads. A corner welds to
+// the earliest point before it, and a corner whose only earlier partner welded away is a point itself:
+// the even corners are points and each odd one joins the even one before it, across quads and across
+// the threads' shares of the corners alike. Exact copies of the first quad's corners after all of them
+// weld to the points of the first quad.
+TEST(CageBuild, AChainOfCornersEachWithinTheToleranceOfTheNextWeldsInPairsOnEveryThreadCount)
+{
+    const int nQuads = 1100;
+    CQuadSource s;
+    auto At = [](int k) { return EyeVec3(0.25f + 6e-6f * float(k), 0.5f, -0.5f); };
+    for (int q = 0; q < nQuads; ++q)
+        s.Add({At(4 * q), At(4 * q + 1), At(4 * q + 2), At(4 * q + 3)});
+    s.Add({At(0), At(1), At(2), At(3)});
+    const int nThreads = omp_get_max_threads();
+    for (const int nRunThreads : {1, 8})
+    {
+        omp_set_num_threads(nRunThreads);
+        SCageBuildFixture f;
+        f.SetLevel(0);
+        f.Build({&s});
+        const std::vector<int32_t>& v = f.cCage.m_vQuadCorners;
+        ASSERT_EQ(f.cCage.m_vControlPoints.size(), size_t(2 * nQuads)) << nRunThreads;
+        ASSERT_EQ(v.size(), size_t(4 * nQuads + 4)) << nRunThreads;
+        int nWrong = 0;
+        for (int k = 0; k < 4 * nQuads; ++k)
+            nWrong += v[size_t(k)] != k / 2 ? 1 : 0;
+        EXPECT_EQ(nWrong, 0) << nRunThreads << " threads";
+        EXPECT_EQ(std::vector<int32_t>(v.end() - 4, v.end()), (std::vector<int32_t>{0, 0, 1, 1}))
+            << nRunThreads;
+        EXPECT_EQ(f.cCage.m_vControlPoints[1].x, At(2).x) << nRunThreads;
+    }
+    omp_set_num_threads(nThreads);
+}
+
 // Two quads in a row, only the middle points free to move: ten Jacobi steps towards the mean of the
 // edge neighbours with the amount times the curve's share ("Linear growth": weight over the largest).
 // By symmetry the middle points' offset in x shrinks by (1 - 2a/3) per step and their height above
