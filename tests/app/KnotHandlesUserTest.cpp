@@ -261,9 +261,8 @@ TEST_F(KnotHandlesUserTest, EachHandleDragsItsValueAndOneUndoGivesItBack)
                 SetView(eProjectionXYPlane);
                 Shot("knot-3-above");
                 d = Drag(i, bGenerator, 30.0, pProperty);
-            }
-            if (bFromAbove)
                 SetView(eProjectionPerspective);
+            }
             ASSERT_NE(pProperty, nullptr);
             EXPECT_TRUE(d.bGrabbed) << "the handle is reachable with the mouse";
             if (!d.bGrabbed)
