@@ -11,6 +11,7 @@
 #include "generators/conversion/TopoHelper.h"
 #include "model/tree/ModelShaders.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
+#include "tests/support/TemplateGenerator.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -216,15 +217,7 @@ TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMa
 
     // The converter on the cylinder (radius 1, 0 to 8 up Z), at 512 pixels.
     auto Add = [&rModel](CNode* pTemplate, CGenerator* pParent, const char* szName)
-    {
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        rModel.AddNodeTemplate(pTemplate);
-        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-        pGenerator->SetName(szName);
-        rModel.CreateLink(pParent, pGenerator);
-        return pGenerator;
-    };
+    { return TestSupport::AddTemplateGenerator(rModel, pTemplate, pParent, szName); };
     CGenerator* pMeshes = Add(new ConversionTest::CCylinderMeshNode, rModel.FindTreeGenerator(), "Scan");
     CGenerator* pConverters = Add(new CConversionToolsNode, pMeshes, "Converter");
     for (const char* szRow :

@@ -6,6 +6,7 @@
 
 #include "generators/conversion/TopoHelper.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
+#include "tests/support/TemplateGenerator.h"
 
 #include <QAction>
 
@@ -20,15 +21,7 @@ class ConversionHelpersUserTest : public CSaplingViewFixture
     {
         CTreeModel& rModel = m_pTree->m_cTreeModel;
         auto Add = [&rModel](CNode* pTemplate, CGenerator* pParent, const char* szName)
-        {
-            pTemplate->BuildPropertyRecords();
-            pTemplate->BuildRecordIndexMap();
-            rModel.AddNodeTemplate(pTemplate);
-            CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-            pGenerator->SetName(szName);
-            rModel.CreateLink(pParent, pGenerator);
-            return pGenerator;
-        };
+        { return TestSupport::AddTemplateGenerator(rModel, pTemplate, pParent, szName); };
         CGenerator* pMeshes = Add(new ConversionTest::CCylinderMeshNode, rModel.FindTreeGenerator(), "Scan");
         m_pConverters = Add(new CConversionToolsNode, pMeshes, "Converter");
         rModel.MarkAllDirty();

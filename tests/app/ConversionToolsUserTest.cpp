@@ -17,6 +17,7 @@
 #include "render/TreeWindow.h"
 #include "support/BarRowSteps.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
+#include "tests/support/TemplateGenerator.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -61,14 +62,7 @@ class ConversionToolsUserTest : public MainWindowFixture
     template <class TKind> CGenerator* AddGeneratorOf(CGenerator* pParent, const char* szName)
     {
         CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
-        TKind* pTemplate = new TKind;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        rModel.AddNodeTemplate(pTemplate);
-        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-        pGenerator->SetName(szName);
-        rModel.CreateLink(pParent, pGenerator);
-        return pGenerator;
+        return TestSupport::AddTemplateGenerator(rModel, new TKind, pParent, szName);
     }
 
     // A cylinder mesh generator carrying a converter whose region runs from fBottom to fTop up the

@@ -7,6 +7,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "tests/support/TemplateGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ template <class TNode> struct TKindModel
     // A generator of TKind nodes named szName below pParent, with the kind's template in the model.
     template <class TKind> CGenerator* AddGeneratorOf(CGenerator* pParent, const char* szName)
     {
-        TKind* pTemplate = new TKind;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        model.AddNodeTemplate(pTemplate);
-        CGenerator* pGenerator = model.CreateGenerator(pTemplate);
-        pGenerator->SetName(szName);
-        model.CreateLink(pParent, pGenerator);
-        return pGenerator;
+        return TestSupport::AddTemplateGenerator(model, new TKind, pParent, szName);
     }
 
     // A generator of TNode nodes below pParent, nFrequency per parent node.
