@@ -63,21 +63,8 @@ class ConversionRegionUserTest : public CSaplingViewFixture
     // Clicks the bar's button of a row once it shows.
     void ClickRow(const char* szRow)
     {
-        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-        QPushButton* pButton = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&]
-            {
-                m_pWindow->OnIdle();
-                const auto it = pBar->GetRows().find(szRow);
-                if (it == pBar->GetRows().end())
-                    return false;
-                pBar->GetToolbox()->ScrollToItem(it->second, true);
-                pButton = qobject_cast<QPushButton*>(it->second->GetFocusWidget());
-                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
-            },
-            5000))
-            << szRow << ": no enabled button shows for the row";
+        QPushButton* pButton = TestSupport::ShownBarRowWidget<QPushButton>(*m_pWindow, szRow, true, 5000);
+        ASSERT_NE(pButton, nullptr) << szRow << ": no enabled button shows for the row";
         QTest::mouseClick(pButton, Qt::LeftButton);
     }
 
@@ -121,21 +108,7 @@ class ConversionRegionUserTest : public CSaplingViewFixture
     // The editor of a bar row once it shows (null when none shows).
     QWidget* RowEditor(const char* szRow)
     {
-        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-        QWidget* pEditor = nullptr;
-        (void)QTest::qWaitFor(
-            [&]
-            {
-                m_pWindow->OnIdle();
-                const auto it = pBar->GetRows().find(szRow);
-                if (it == pBar->GetRows().end())
-                    return false;
-                pBar->GetToolbox()->ScrollToItem(it->second, true);
-                pEditor = it->second->GetFocusWidget();
-                return pEditor != nullptr && pEditor->isVisible();
-            },
-            5000);
-        return pEditor;
+        return TestSupport::ShownBarRowWidget<QWidget>(*m_pWindow, szRow, false, 5000);
     }
 
     CGenerator* m_pConverters = nullptr;
