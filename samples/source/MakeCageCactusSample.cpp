@@ -71,6 +71,8 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
         if (pTip != nullptr)
         {
             SetSampleInt(pTip, "Generation:Shared:Extend parent", 1);
+            // A steeper slope than the default raises the caps into domes instead of flat lids.
+            SetSampleCurve(pTip, "Cap:Slope", 1.2f);
             bCaps = pfnChooseMaterial(pTip, "Cap:Material", nSkinMaterial) && bCaps;
         }
     }
