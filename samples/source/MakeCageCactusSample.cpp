@@ -41,8 +41,10 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleCurve(pStem, "Segments:Radial:Absolute", 8.0f);
     SetSampleProfilePreset(pStem, "Skin:Radius:Absolute", 1);
 
-    // Three SubD arms leave the stem's middle and join its surface; their radius stays, so that their
-    // tips can be closed by caps.
+    // Three SubD arms leave the stem's middle a little below square to it and join its surface; a
+    // negative gravity that grows from nothing at the foot to full at the tip lets them run out first
+    // and then turn and rise beside the stem. Their radius stays, so that their tips can be closed by
+    // caps, and their ring has as many control points as the stem's, so that the joint stays even.
     CGenerator* pArms = AddSampleGenerator(rModel, "Branch", pStem, "Arms");
     if (pArms == nullptr)
         return false;
@@ -50,12 +52,14 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleCurve(pArms, "Generation:Frequency", 3.0f);
     SetSampleCurve(pArms, "Generation:First", 0.3f);
     SetSampleCurve(pArms, "Generation:Last", 0.6f);
-    SetSampleCurve(pArms, "Spine:Orientation:Start angle", 0.3f);
+    SetSampleCurve(pArms, "Spine:Orientation:Start angle", 0.55f);
+    SetSampleCurve(pArms, "Spine:Shape:Gravity", -0.1f);
+    SetSampleProfileLine(pArms, "Spine:Shape:Gravity", 0.0f, 1.0f);
     SetSampleCurve(pArms, "Spine:Length:Absolute", 0.0f);
-    SetSampleCurve(pArms, "Spine:Length:+ % of parent", 0.4f);
+    SetSampleCurve(pArms, "Spine:Length:+ % of parent", 0.55f);
     SetSampleCurve(pArms, "Skin:Radius:Absolute", 0.0f);
-    SetSampleCurve(pArms, "Skin:Radius:+ % of parent", 0.45f);
-    SetSampleCurve(pArms, "Segments:Radial:Absolute", 16.0f);
+    SetSampleCurve(pArms, "Skin:Radius:+ % of parent", 0.55f);
+    SetSampleCurve(pArms, "Segments:Radial:Absolute", 8.0f);
     SetSampleProfilePreset(pArms, "Skin:Radius:Absolute", 1);
 
     // A cap closes every stem and arm end, a SubD surface of the same cage in the skin's material.
@@ -67,6 +71,8 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
         if (pTip != nullptr)
         {
             SetSampleInt(pTip, "Generation:Shared:Extend parent", 1);
+            // A steeper slope than the default raises the caps into domes instead of flat lids.
+            SetSampleCurve(pTip, "Cap:Slope", 1.2f);
             bCaps = pfnChooseMaterial(pTip, "Cap:Material", nSkinMaterial) && bCaps;
         }
     }
