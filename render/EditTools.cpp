@@ -412,6 +412,10 @@ bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
         const SManipulator* pRecord = DraggableRecord(int32_t(i));
         if (pRecord == nullptr || !IsHandleShown(*pRecord))
             continue;
+        // The handles are drawn in list order with the arrows beneath the rest: the last one drawn
+        // under the mouse is picked.
+        if (nFound >= 0 && pRecord->m_nKind == 5 && DraggableRecord(nFound)->m_nKind != 5)
+            continue;
         const float fScale = CNodeManipulators::UnitsPerPixel(pRecord->m_vPosition, *pView) * 40.0f;
         const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(*pRecord, fScale, vLook);
         std::vector<EyeVec2> vWindow;
@@ -639,7 +643,8 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
     // The hovered handle's scale turns the step into a value change, for the world amount and the
     // screen amount alike; each handle takes the one it asks for.
     const float fScale = pHovered->m_afDragScale[pHovered->m_uDragAcross != 0 ? 1 : 0];
-    const float fWorldDelta = w * fScale, fScreenDelta = s * fScale;
+    const float fWorldScale = pHovered->m_fWorldDragScale != 0.0f ? pHovered->m_fWorldDragScale : fScale;
+    const float fWorldDelta = w * fWorldScale, fScreenDelta = s * fScale;
     if (fWorldDelta == 0.0f && fScreenDelta == 0.0f)
         return true;
     if (m_nEditMode == 0)

@@ -228,10 +228,13 @@ void CNodeManipulators::Draw(SViewState* pView, bool bPicking)
     // Handles lie on top of the scene.
     glDisable(GL_DEPTH_TEST);
     glLineWidth(3.0f);
-    for (size_t i = 0; i < m_vSlots.size(); ++i)
+    // Arrows first, the narrower arcs over them: an arc that crosses an arrow stays in sight (and the
+    // edit tools pick it there).
+    for (size_t n = 0; n < 2 * m_vSlots.size(); ++n)
     {
+        const size_t i = n % m_vSlots.size();
         const SManipulator& r = GetRecord(i);
-        if (m_fnShown && !m_fnShown(r))
+        if ((r.m_nKind == 5) != (n < m_vSlots.size()) || (m_fnShown && !m_fnShown(r)))
             continue;
         const std::vector<EyeVec3> vStrip = BuildStrip(r, UnitsPerPixel(r.m_vPosition, *pView) * c_fHandlePixels, vLook);
         if (vStrip.size() < 3)

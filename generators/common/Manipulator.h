@@ -30,6 +30,9 @@ struct SManipulator
     // Value change per unit of drag (a scene unit, or a pixel with m_uUseScreenAmount) along the two
     // drag directions.
     float m_afDragScale[2] = {0.0f, 0.0f};
+    // Value change per scene unit along the drag direction for a handle that drags in scene units
+    // while its drag scales count pixels; 0: the drag scale of the direction.
+    float m_fWorldDragScale = 0.0f;
     uint8_t m_uActive = 0;
     // 1: the dial edits a value of the node's own (size, fold, curl) rather than a turn.
     uint8_t m_uDialMode = 0;

@@ -7,6 +7,7 @@
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <iterator>
 
@@ -243,5 +244,10 @@ void CKnotNode::Load(EyeMasterXMLInterface* pXml)
 
 float CKnotNode::GetValueFloat(int32_t nRecord) const
 {
-    return m_aNodeValues[nRecord].GetFloat(m_vEdits);
+    const float fValue = m_aNodeValues[nRecord].GetFloat(m_vEdits);
+    // A node edit (an offset dragged in the viewport) never takes the outer size below its least
+    // value: the knot would turn inside out.
+    if (nRecord == eOuterSize)
+        return std::max(fValue, GetKnotPropertyRecords()[eOuterSize].m_fMin);
+    return fValue;
 }

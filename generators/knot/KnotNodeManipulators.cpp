@@ -1,6 +1,7 @@
 // The knot's seven viewport handles: arcs around its anchor for the outer size, rotation and offset
 // and the inner and core sizes, an arrow for its position along the parent and an arc for its turn
-// about the surface normal. Every handle drags in screen pixels.
+// about the surface normal. Every handle drags in screen pixels, and has its scale per scene unit for
+// a drag in scene units.
 
 #include "generators/knot/KnotNode.h"
 
@@ -15,12 +16,13 @@ constexpr float c_fHandleWidth = 0.015f;
 // An arc handle of the knot around vCentre between the two radii over -fHalfArc..fHalfArc degrees.
 SManipulator KnotArc(CKnotNode* pKnot, const char* szName, int32_t nRecord, const EyeVec3& vCentre,
                      const EyeMatrix3& matFrame, float fInner, float fOuter, float fHalfArc, int32_t nPoints,
-                     float fScreenDivisor, bool bRadial)
+                     float fScreenDivisor, bool bRadial, float fWorldDivisor = 500.0f)
 {
     SManipulator r =
         MakeRingDial(pKnot, szName, nRecord, vCentre, matFrame, 1.0f, c_fHandleWidth, fInner, fOuter,
                      -fHalfArc * c_fDegree, fHalfArc * c_fDegree, nPoints, 1.0f / fScreenDivisor);
     r.m_nValueIndex = nRecord;
+    r.m_fWorldDragScale = 1.0f / fWorldDivisor;
     r.m_uUseScreenAmount = 1;
     r.m_uDragAcross = bRadial ? 1 : 0;
     return r;
@@ -110,6 +112,8 @@ void CKnotNode::BuildKnotManipulators(std::vector<SManipulator>& vList)
             r.m_fSize = 0.35f;
             r.m_fHandleWidth = c_fHandleWidth;
             r.m_afDragScale[0] = r.m_afDragScale[1] = 1.0f / 10000.0f;
+            // Dragged in scene units: one unit of position per thirty lengths of the parent.
+            r.m_fWorldDragScale = pParent->GetLength() > 0.0f ? 1.0f / (30.0f * pParent->GetLength()) : 0.0f;
             r.m_uUseScreenAmount = 1;
             r.m_uActive = 1;
             break;
@@ -120,7 +124,7 @@ void CKnotNode::BuildKnotManipulators(std::vector<SManipulator>& vList)
             EyeMatrix3 R = F;
             R.RotateY(90.0f);
             r = KnotArc(this, "Rotation", -1, m_vAnchor, R, 0.15f * m, 0.15f * m + 0.35f, 45.0f, 32, -5000.0f,
-                        false);
+                        false, -500.0f);
             r.m_pProperty = m_apNodeProperties != nullptr ? m_apNodeProperties[ePropRotation] : nullptr;
             r.m_vLabelPoint = m_vAnchor + F.GetRow(2);
             break;

@@ -1,7 +1,7 @@
 // The handles of a knot in the real main window, tried as a user does: a knot generator grows on the
-// sapling's trunk, a click on the knot in node editing shows its seven handles, and each handle the
-// view shows broadside is grabbed and dragged with the mouse: its value follows, and Ctrl+Z gives the
-// value back in one step.
+// sapling's trunk, a click on the knot in node editing shows its seven handles, and every handle is
+// grabbed where the view shows it broadside and dragged with the mouse: its value follows the way
+// of the drag, the knot's shape with it, and Ctrl+Z gives both back in one step.
 #include "SaplingViewFixture.h"
 
 #include "generators/knot/KnotNode.h"
@@ -68,9 +68,10 @@ class KnotHandlesUserTest : public CSaplingViewFixture
         return QPointF(x / r, m_pView->height() - y / r);
     }
 
-    // Where a handle may be grabbed: points in the middle of its band quads from the strip's middle
-    // outwards, each with the mouse's way that raises its value there (along the band, or across it
-    // for a handle that drags across), in widget pixels. None where the view shows it edge-on.
+    // Where a handle may be grabbed: points of its band, from the strip's middle outwards, each with
+    // the mouse's way that raises its value there by the handle's scale (along the band, or across it
+    // for a handle that drags across), in widget pixels. None where the view shows it edge-on, and none
+    // on the dot of the move handle where the knot sits on the trunk, which lies over the handles.
     std::vector<std::pair<QPoint, QPointF>> GrabPoints(const SManipulator& r)
     {
         const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
@@ -83,28 +84,43 @@ class KnotHandlesUserTest : public CSaplingViewFixture
         std::vector<std::pair<QPoint, QPointF>> vPoints;
         if (v.size() < 4)
             return vPoints;
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        const QPointF cMove = ToWidgetF(rTools.GetMoveHandlePosition());
+        const bool bMove = rTools.IsMoveHandleVisible();
         const int nMiddle = int(v.size() / 4) * 2;
-        for (int nStep : {0, -4, 4, -8, 8, -12, 12})
-        {
-            const int k = nMiddle + nStep;
-            if (k < 0 || size_t(k) + 3 >= v.size())
-                continue;
-            // The quad's area on the screen: near nothing edge-on.
-            const QPointF d1 = v[size_t(k) + 3] - v[size_t(k)], d2 = v[size_t(k) + 2] - v[size_t(k) + 1];
-            if (std::fabs(d1.x() * d2.y() - d1.y() * d2.x()) * 0.5 < 4.0)
-                continue;
-            const QPoint c = ((v[size_t(k)] + v[size_t(k) + 1] + v[size_t(k) + 2]) / 3.0).toPoint();
-            if (!m_pView->rect().adjusted(20, 20, -20, -20).contains(c))
-                continue;
-            QPointF d = v[size_t(k) + 2] - v[size_t(k)];
-            if (r.m_uDragAcross != 0)
-                // The view's way across in window pixels (y up), turned to widget pixels (y down).
-                d = QPointF(-d.y(), d.x());
-            const double fLength = std::hypot(d.x(), d.y());
-            if (fLength > 0.1)
-                vPoints.emplace_back(c, d / fLength);
-        }
+        for (int nStep = 0; nStep < int(v.size()) && vPoints.size() < 6; nStep += 2)
+            for (const int k : {nMiddle + nStep, nMiddle - nStep - 2})
+            {
+                if (k < 0 || size_t(k) + 3 >= v.size())
+                    continue;
+                // The quad's edges across and along the band on the screen: near parallel edge-on.
+                const QPointF d1 = v[size_t(k) + 1] - v[size_t(k)], d2 = v[size_t(k) + 3] - v[size_t(k) + 1];
+                if (std::fabs(d1.x() * d2.y() - d1.y() * d2.x()) <
+                    0.25 * std::hypot(d1.x(), d1.y()) * std::hypot(d2.x(), d2.y()))
+                    continue;
+                // Within the quad, towards the outer edge of the band.
+                const QPointF c0 =
+                    (v[size_t(k)] + v[size_t(k) + 2]) * 0.1 + (v[size_t(k) + 1] + v[size_t(k) + 3]) * 0.4;
+                const QPoint c = c0.toPoint();
+                if (!m_pView->rect().adjusted(20, 20, -20, -20).contains(c) ||
+                    (bMove && std::hypot(c0.x() - cMove.x(), c0.y() - cMove.y()) < 15.0))
+                    continue;
+                QPointF d = d2;
+                if (r.m_uDragAcross != 0)
+                    // The view's way across in window pixels (y up), turned to widget pixels (y down).
+                    d = QPointF(-d.y(), d.x());
+                const double fLength = std::hypot(d.x(), d.y());
+                if (fLength > 0.1)
+                    vPoints.emplace_back(c, d / fLength);
+            }
         return vPoints;
+    }
+
+    // The knot's box (its shape) or an empty box without a knot.
+    EyeBounds KnotBox() const { return Knot() != nullptr ? Knot()->GetBoundingBox() : EyeBounds(); }
+    static double BoxDifference(const EyeBounds& a, const EyeBounds& b)
+    {
+        return std::max(double((a.vMin - b.vMin).Length()), double((a.vMax - b.vMax).Length()));
     }
 
     CGenerator* m_pKnots = nullptr;
@@ -122,11 +138,15 @@ TEST_F(KnotHandlesUserTest, EachHandleDragsItsValueAndOneUndoGivesItBack)
     CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
+    auto SetView = [&](EProjectionKind eKind)
+    {
+        m_pTree->Get3dDisplaySystem()->SetProjectionType(eKind, nullptr, nullptr);
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+    };
 
     // The side view that looks at the knot from the front (the view menu's "YZ plane").
-    m_pTree->Get3dDisplaySystem()->SetProjectionType(eProjectionYZPlane, nullptr, nullptr);
-    ASSERT_TRUE(WaitForTree(rModel));
-    m_pView->grabFramebuffer();
+    SetView(eProjectionYZPlane);
 
     // Node editing, a click on the knot: its handles show.
     m_pTree->SlotNodeEdit();
@@ -142,122 +162,158 @@ TEST_F(KnotHandlesUserTest, EachHandleDragsItsValueAndOneUndoGivesItBack)
     ASSERT_EQ(pHandles->GetRecordCount(), size_t(CKnotNode::c_nManipulatorCount));
 
     // The arcs stand out of the bark, edge-on from the front: they are dragged in the perspective
-    // view, which sees the knot from its side.
-    m_pTree->Get3dDisplaySystem()->SetProjectionType(eProjectionPerspective, nullptr, nullptr);
-    ASSERT_TRUE(WaitForTree(rModel));
-    m_pView->grabFramebuffer();
+    // view, which sees the knot from its side, and the turn's arc, which lies across the trunk, from
+    // above.
+    SetView(eProjectionPerspective);
     Shot("knot-2-selected");
     ASSERT_TRUE(KnotHandlesShown()) << "the knot stays selected";
 
-    // Every handle once, in node editing (the knot's own rows) or generator editing (its generator's
-    // values); answers how many were grabbed and names those that were not.
-    QAction* pUndoAction = pUndo;
-    auto DragEach = [&](bool bGenerator, std::string& rSkipped)
+    // One drag of handle i by nPixels along the way that raises its value (negative: the other way),
+    // in the view that shows it; answers the value before and after, and whether the handle was
+    // grabbed. The records are made anew with every frame: what is needed is read at once.
+    struct SDrag
     {
-        int nDragged = 0;
-        for (size_t i = 0; i < size_t(CKnotNode::c_nManipulatorCount); ++i)
+        bool bGrabbed = false;
+        double dBefore = 0.0, dAfter = 0.0;
+        float fScale = 0.0f;
+    };
+    auto Drag = [&](size_t i, bool bGenerator, double fPixels, EyeProperty*& rpProperty) -> SDrag
+    {
+        SDrag d;
+        std::vector<std::pair<QPoint, QPointF>> vGrabs;
+        std::string strProperty;
         {
-            m_pView->grabFramebuffer();
-            EXPECT_TRUE(KnotHandlesShown());
-            if (!KnotHandlesShown())
-                return nDragged;
-            std::vector<std::pair<QPoint, QPointF>> vGrabs;
-            std::string strName;
-            std::string strProperty;
-            {
-                // The records are made anew with every frame: what the test needs is copied now.
-                const SManipulator& r = pHandles->GetRecord(i);
-                strName = r.m_strName;
-                const EyeProperty* pBound = rTools.GetHandleProperty(&r);
-                if (pBound == nullptr)
-                {
-                    // Only a handle of the knot's own placement has no generator value.
-                    EXPECT_TRUE(bGenerator) << strName;
-                    EXPECT_TRUE(strName == "Position" || strName == "Rotation") << strName;
-                    continue;
-                }
-                strProperty = pBound->GetName();
-                vGrabs = GrabPoints(r);
-            }
-            SCOPED_TRACE(strName);
-            auto Bound = [&]() -> EyeProperty*
-            {
-                if (bGenerator)
-                    return m_pKnots->FindProperty(strProperty);
-                return Knot() != nullptr ? Knot()->FindProperty(strProperty) : nullptr;
-            };
-            EyeProperty* pProperty = Bound();
-            EXPECT_NE(pProperty, nullptr);
-            if (pProperty == nullptr)
-                return nDragged;
-            const double dBefore = Value(pProperty);
-            const QString strUndoBefore = pUndoAction->text();
-
-            // The first grab point where the pointer finds this handle (others may lie over it).
-            QPoint cGrab;
-            QPointF cWay;
-            bool bHovered = false;
-            for (const auto& [c, d] : vGrabs)
-            {
-                QTest::mouseMove(m_pHandle, InWindow(c));
-                bHovered = QTest::qWaitFor(
+            const SManipulator& r = pHandles->GetRecord(i);
+            const EyeProperty* pBound = rTools.GetHandleProperty(&r);
+            if (pBound == nullptr)
+                return d;
+            strProperty = pBound->GetName();
+            vGrabs = GrabPoints(r);
+            d.fScale = r.m_afDragScale[r.m_uDragAcross != 0 ? 1 : 0];
+        }
+        auto Bound = [&]() -> EyeProperty*
+        {
+            if (bGenerator)
+                return m_pKnots->FindProperty(strProperty);
+            return Knot() != nullptr ? Knot()->FindProperty(strProperty) : nullptr;
+        };
+        rpProperty = Bound();
+        if (rpProperty == nullptr)
+            return d;
+        d.dBefore = Value(rpProperty);
+        // The first grab point where the pointer finds this handle.
+        for (const auto& [c, w] : vGrabs)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(c));
+            if (!QTest::qWaitFor(
                     [&]
                     {
                         m_pView->grabFramebuffer();
                         return rTools.GetHoveredNodeHandle() == int32_t(i);
                     },
-                    500);
-                if (bHovered)
-                {
-                    cGrab = c;
-                    cWay = d;
-                    break;
-                }
-            }
-            if (!bHovered)
-            {
-                rSkipped += strName + "; ";
+                    1000))
                 continue;
-            }
-            QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+            QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(c));
             EXPECT_TRUE(rTools.IsDragging());
-            const QPoint cEnd = cGrab + (cWay * 30.0).toPoint();
+            const QPoint cEnd = c + (w * fPixels).toPoint();
             for (int k = 1; k <= 6; ++k)
             {
-                QTest::mouseMove(m_pHandle, InWindow(cGrab + (cEnd - cGrab) * k / 6));
-                QTest::qWait(20);
+                QTest::mouseMove(m_pHandle, InWindow(c + (cEnd - c) * k / 6));
+                QTest::qWait(15);
             }
             QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
             EXPECT_FALSE(rTools.IsDragging());
             EXPECT_TRUE(WaitForTree(rModel));
-            pProperty = Bound();
-            EXPECT_NE(pProperty, nullptr);
-            if (pProperty == nullptr)
-                return nDragged;
-            EXPECT_NE(Value(pProperty), dBefore) << "the value follows the mouse";
-            EXPECT_EQ(pUndoAction->text().toStdString(),
+            d.bGrabbed = true;
+            break;
+        }
+        rpProperty = Bound();
+        if (rpProperty != nullptr)
+            d.dAfter = Value(rpProperty);
+        return d;
+    };
+
+    // Every handle once, in node editing (the knot's own rows) or generator editing (its generator's
+    // values, which the knot's placement handles have none of).
+    auto DragEach = [&](bool bGenerator)
+    {
+        for (size_t n = 0; n < size_t(CKnotNode::c_nManipulatorCount); ++n)
+        {
+            m_pView->grabFramebuffer();
+            ASSERT_TRUE(KnotHandlesShown());
+            // From the last handle to the first in generator editing.
+            const size_t i = bGenerator ? size_t(CKnotNode::c_nManipulatorCount) - 1 - n : n;
+            const std::string strName = pHandles->GetRecord(i).m_strName;
+            SCOPED_TRACE(strName);
+            const bool bPlacement = strName == "Position" || strName == "Rotation";
+            if (bGenerator && bPlacement)
+            {
+                EXPECT_EQ(rTools.GetHandleProperty(&pHandles->GetRecord(i)), nullptr);
+                continue;
+            }
+            const EyeBounds cBox = KnotBox();
+            const QString strUndoBefore = pUndo->text();
+            EyeProperty* pProperty = nullptr;
+            SDrag d = Drag(i, bGenerator, 30.0, pProperty);
+            const bool bFromAbove = !d.bGrabbed && strName == "Rotation";
+            if (bFromAbove)
+            {
+                SetView(eProjectionXYPlane);
+                Shot("knot-3-above");
+                d = Drag(i, bGenerator, 30.0, pProperty);
+                SetView(eProjectionPerspective);
+            }
+            ASSERT_NE(pProperty, nullptr);
+            EXPECT_TRUE(d.bGrabbed) << "the handle is reachable with the mouse";
+            if (!d.bGrabbed)
+                continue;
+            // The way of the drag raises the value, or lowers it for a handle whose scale is negative.
+            EXPECT_GT((d.dAfter - d.dBefore) * double(d.fScale), 0.0)
+                << d.dBefore << " -> " << d.dAfter << " scale " << d.fScale;
+            if (!bPlacement)
+                EXPECT_GT(BoxDifference(KnotBox(), cBox), 1e-4) << "the knot's shape follows";
+            EXPECT_EQ(pUndo->text().toStdString(),
                       bGenerator ? "Undo Edit '" + strName + "'" : std::string("Undo node manipulation"));
 
+            // The undo makes the knot's rows anew.
+            const std::string strProperty = pProperty->GetName();
             QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
             EXPECT_TRUE(WaitForTree(rModel));
-            pProperty = Bound();
-            EXPECT_NE(pProperty, nullptr);
-            if (pProperty == nullptr)
-                return nDragged;
-            EXPECT_EQ(Value(pProperty), dBefore) << "one undo gives the value back";
-            EXPECT_EQ(pUndoAction->text(), strUndoBefore);
-            ++nDragged;
+            pProperty = bGenerator ? m_pKnots->FindProperty(strProperty)
+                                   : (Knot() != nullptr ? Knot()->FindProperty(strProperty) : nullptr);
+            ASSERT_NE(pProperty, nullptr);
+            EXPECT_EQ(Value(pProperty), d.dBefore) << "one undo gives the value back";
+            EXPECT_LT(BoxDifference(KnotBox(), cBox), 1e-5) << "and the knot's shape";
+            EXPECT_EQ(pUndo->text(), strUndoBefore);
         }
-        return nDragged;
     };
-    std::string strSkipped;
-    EXPECT_GE(DragEach(false, strSkipped), 3) << "not grabbed: " << strSkipped;
+    {
+        SCOPED_TRACE("node editing");
+        DragEach(false);
+    }
+
+    // A long drag inwards never takes the outer size below its least value; one undo gives it back.
+    {
+        EyeProperty* pSize = nullptr;
+        const SDrag d = Drag(0, false, -400.0, pSize);
+        ASSERT_TRUE(d.bGrabbed);
+        ASSERT_NE(pSize, nullptr);
+        ASSERT_NE(Knot(), nullptr);
+        EXPECT_NEAR(d.dAfter, d.dBefore - 400.0 / 250.0, 0.1) << "the row keeps the offset dragged";
+        EXPECT_EQ(Knot()->GetValueFloat(CKnotNode::eOuterSize), 0.01f) << "the knot takes the least size";
+        QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForTree(rModel));
+        ASSERT_NE(Knot(), nullptr);
+        EXPECT_EQ(Value(Knot()->FindProperty("Outer:Size")), d.dBefore);
+    }
 
     // Generator editing: the knot's handles stand for its generator's values.
     m_pTree->SlotGeneratorEdit();
     ASSERT_TRUE(WaitForTree(rModel));
     m_pView->grabFramebuffer();
     ASSERT_EQ(rTools.GetEditMode(), 0);
-    strSkipped.clear();
-    EXPECT_GE(DragEach(true, strSkipped), 2) << "not grabbed: " << strSkipped;
+    {
+        SCOPED_TRACE("generator editing");
+        DragEach(true);
+    }
 }

@@ -1132,6 +1132,18 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
             EXPECT_EQ(dStep > 0.0, dWorldStep > 0.0) << "the same way as the world amount";
         }
     }
+    // A handle with a scale of its own per scene unit takes it for the world amount.
+    {
+        Handle(nRecord).m_uUseScreenAmount = 0;
+        Handle(nRecord).m_uNoPropertyDrag = 0;
+        Handle(nRecord).m_fWorldDragScale = 3.0f * fScale;
+        const double dBefore = pProperty->GetReal();
+        EXPECT_TRUE(ToolDragStep(cGrab + cAlong * 2, fUnit, 0.0f));
+        EXPECT_NEAR(pProperty->GetReal() - dBefore, 3.0 * dWorldStep, 1e-3 * std::fabs(dWorldStep));
+        EXPECT_TRUE(ToolDragStep(cGrab, -fUnit, 0.0f));
+        EXPECT_NEAR(pProperty->GetReal(), dBefore, 1e-4);
+    }
+    Handle(nRecord).m_fWorldDragScale = 0.0f;
     Handle(nRecord).m_uUseScreenAmount = 0;
     Handle(nRecord).m_uNoPropertyDrag = 0;
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));

@@ -73,15 +73,19 @@ TEST(KnotHandles, SevenHandlesAroundTheAnchorBoundToTheirValues)
         bool bAcross;
         // Pixels of drag along the handle for one unit of its value (negative: the value falls).
         float fScreenDivisor;
+        // Scene units of drag for one unit of the value, for a drag in scene units.
+        float fWorldDivisor;
     };
+    const float fPosition = 30.0f * rKnot.GetParentNode()->GetLength();
+    ASSERT_GT(fPosition, 0.0f);
     const SCase aCases[7] = {
-        {"Outer size", 4, CKnotNode::eOuterSize, m, m + 0.45f, 16.0f, true, 250.0f},
-        {"Outer rotation", 4, CKnotNode::eOuterRotation, m + 1.05f, m + 1.5f, 30.0f, false, 250.0f},
-        {"Outer offset", 4, CKnotNode::eOuterOffset, m, m + 0.45f, 12.0f, true, 100.0f},
-        {"Inner size %", 4, CKnotNode::eInnerSize, m, m + 0.45f, 16.0f, true, 250.0f},
-        {"Core size %", 4, CKnotNode::eCoreSize, m, m + 0.45f, 16.0f, true, 250.0f},
-        {"Position", 5, -1, 0.0f, 0.0f, 0.0f, false, 10000.0f},
-        {"Rotation", 4, -1, 0.15f * m, 0.15f * m + 0.35f, 45.0f, false, -5000.0f},
+        {"Outer size", 4, CKnotNode::eOuterSize, m, m + 0.45f, 16.0f, true, 250.0f, 500.0f},
+        {"Outer rotation", 4, CKnotNode::eOuterRotation, m + 1.05f, m + 1.5f, 30.0f, false, 250.0f, 500.0f},
+        {"Outer offset", 4, CKnotNode::eOuterOffset, m, m + 0.45f, 12.0f, true, 100.0f, 500.0f},
+        {"Inner size %", 4, CKnotNode::eInnerSize, m, m + 0.45f, 16.0f, true, 250.0f, 500.0f},
+        {"Core size %", 4, CKnotNode::eCoreSize, m, m + 0.45f, 16.0f, true, 250.0f, 500.0f},
+        {"Position", 5, -1, 0.0f, 0.0f, 0.0f, false, 10000.0f, fPosition},
+        {"Rotation", 4, -1, 0.15f * m, 0.15f * m + 0.35f, 45.0f, false, -5000.0f, -500.0f},
     };
     for (int k = 0; k < 7; ++k)
     {
@@ -97,6 +101,7 @@ TEST(KnotHandles, SevenHandlesAroundTheAnchorBoundToTheirValues)
         EXPECT_NE(r.m_pProperty, nullptr) << c.szName;
         // The edit tools take the scale of the handle's drag direction.
         EXPECT_FLOAT_EQ(r.m_afDragScale[r.m_uDragAcross != 0 ? 1 : 0], 1.0f / c.fScreenDivisor) << c.szName;
+        EXPECT_FLOAT_EQ(r.m_fWorldDragScale, 1.0f / c.fWorldDivisor) << c.szName;
         if (c.nKind == 4)
         {
             EXPECT_NEAR(r.m_fInnerRadius, c.fInner, 1e-5f) << c.szName;
