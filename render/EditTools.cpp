@@ -193,8 +193,7 @@ int32_t CEditTools::GetHandleKind(CNode* pNode)
     if (strClass == "BatchedLeaf")
         return 1;
     if (pNode->IsStartNode() || pNode->IsStitchKind() || pNode->IsConversionOrTargetKind() ||
-        pNode->IsConversionToolsKind() || strClass == "Cage" || strClass == "SubDiv" ||
-        strClass == "Target")
+        pNode->IsConversionToolsKind() || strClass == "Cage" || strClass == "SubDiv" || strClass == "Target")
         return 3;
     if (strClass == "Spine" || strClass == "Leaf" || strClass == "Leaf Mesh")
         return 2;
@@ -650,6 +649,13 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
     if (m_nEditMode == 0)
     {
         ApplyPropertyDelta(*pHovered, fWorldDelta, fScreenDelta);
+        // The generator's changed value reaches its nodes in the model's next compute: ask for it,
+        // rather than count on a pass some earlier edit left running.
+        CGenerator* pGenerator = pHovered->m_pOwner->GetGenerator();
+        if (CTreeModel* pModel = pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr
+                                     ? pGenerator->GetTreeModel()
+                                     : m_pTreeModel)
+            pModel->SetNeedsCompute();
         UpdateBendGizmo(pView, true);
         if (g_pSysApp != nullptr)
             g_pSysApp->RequestPropertyBarUpdate(false, false);

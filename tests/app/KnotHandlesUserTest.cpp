@@ -237,12 +237,10 @@ TEST_F(KnotHandlesUserTest, EachHandleDragsItsValueAndOneUndoGivesItBack)
     // values, which the knot's placement handles have none of).
     auto DragEach = [&](bool bGenerator)
     {
-        for (size_t n = 0; n < size_t(CKnotNode::c_nManipulatorCount); ++n)
+        for (size_t i = 0; i < size_t(CKnotNode::c_nManipulatorCount); ++i)
         {
             m_pView->grabFramebuffer();
             ASSERT_TRUE(KnotHandlesShown());
-            // From the last handle to the first in generator editing.
-            const size_t i = bGenerator ? size_t(CKnotNode::c_nManipulatorCount) - 1 - n : n;
             const std::string strName = pHandles->GetRecord(i).m_strName;
             SCOPED_TRACE(strName);
             const bool bPlacement = strName == "Position" || strName == "Rotation";
