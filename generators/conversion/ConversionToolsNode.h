@@ -262,6 +262,10 @@ class CConversionToolsNode : public CNode
     // The custom point's helper is shown only while the blend source is "Custom point"; all of them
     // while the generator is shown, or while one of them is selected. -1 asks for the node's overlays.
     bool IsHelperVisible(int32_t nHelper) override;
+    bool FollowsGeneratorSelection() override;
+    // A selected generator puts the helpers back at their points (a helper moved while the model did not
+    // compute, e.g. by an undo of the helper alone, shows where the point is again).
+    void OnGeneratorSelected(bool bSelected) override;
     // The point follows its helper (in the node's start frame); the custom point's helper also gives
     // the blend fit its direction. A real change recomputes the node.
     void OnHelperMoved(int32_t nHelper, const EyeVec3& vPosition) override;

@@ -141,6 +141,20 @@ void CConversionToolsNode::OnHelperDeleted(int32_t nHelper)
         m_apHelpers[static_cast<size_t>(nHelper)] = nullptr;
 }
 
+bool CConversionToolsNode::FollowsGeneratorSelection()
+{
+    return true;
+}
+
+void CConversionToolsNode::OnGeneratorSelected(bool bSelected)
+{
+    if (!bSelected)
+        return;
+    for (size_t i = 0; i < m_apHelpers.size(); ++i)
+        if (m_apHelpers[i] != nullptr)
+            m_apHelpers[i]->MoveQuietly(m_avPointWorld[i]);
+}
+
 void CConversionToolsNode::RefreshControlPoints()
 {
     // Only a program with windows shows helpers; a batch run has nobody to drag them.

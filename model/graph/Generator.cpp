@@ -710,6 +710,9 @@ void CGenerator::SetSelected(bool bSelected)
         for (CNode* pNode : m_vNodes)
             pNode->SetNodeSelected(IsSelected());
     }
+    if (m_pTemplateNode != nullptr && m_pTemplateNode->FollowsGeneratorSelection())
+        for (CNode* pNode : m_vNodes)
+            pNode->OnGeneratorSelected(IsSelected());
 }
 
 EyeGuid CGenerator::GetClassGuid() const

@@ -922,6 +922,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // the helper should turn to the node's frame at its point, and the helper is being destroyed.
     virtual bool IsHelperVisible(int32_t nHelper);
     virtual void OnHelperMoved(int32_t nHelper, const EyeVec3& vPosition);
+    // Whether the generator tells each node of its selection (OnGeneratorSelected); the template answers.
+    virtual bool FollowsGeneratorSelection();
+    virtual void OnGeneratorSelected(bool bSelected);
     virtual void OrientHelper(int32_t nHelper);
     virtual void OnHelperDeleted(int32_t nHelper);
     virtual int32_t FindSpineIndexNear(const EyeVec3& vPoint);

@@ -1489,6 +1489,11 @@ bool CNode::IsHelperVisible(int32_t)
     return false;
 }
 void CNode::OnHelperMoved(int32_t, const EyeVec3&) {}
+bool CNode::FollowsGeneratorSelection()
+{
+    return false;
+}
+void CNode::OnGeneratorSelected(bool) {}
 void CNode::OrientHelper(int32_t) {}
 void CNode::OnHelperDeleted(int32_t) {}
 int32_t CNode::FindSpineIndexNear(const EyeVec3&)
@@ -1625,7 +1630,8 @@ bool CNode::RefreshShown(bool bParentShown, bool& rbShown, bool bParentSettled)
     return true;
 }
 
-void CNode::CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees, bool bParentSettled)
+void CNode::CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees,
+                                 bool bParentSettled)
 {
     bool bShown = false;
     if (!RefreshShown(bParentShown, bShown, bParentSettled))

@@ -501,6 +501,27 @@ TEST(ConversionHelpers, HelpersMoveTheirPointsAndTurnToTheCurve)
     EXPECT_EQ(p->m_apHelpers[CConversionToolsNode::ePointTop], nullptr);
 }
 
+// Selecting the converter's generator puts a helper that was moved without telling its node back at the
+// node's point; deselecting leaves it where it is.
+TEST(ConversionHelpers, SelectingTheGeneratorPutsTheHelpersAtTheirPoints)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    AddConversionHelpers(*p);
+    CTopoHelper* pTop = p->m_apHelpers[CConversionToolsNode::ePointTop];
+    const EyeVec3 vAway(3.0f, -2.0f, 1.0f);
+    pTop->MoveQuietly(vAway);
+    ASSERT_NE(p->m_pGenerator, nullptr);
+    p->m_pGenerator->SetSelected(true);
+    EXPECT_NEAR((pTop->GetTranslation() - p->m_avPointWorld[CConversionToolsNode::ePointTop]).Length(), 0.0f,
+                1e-6f);
+    EXPECT_FALSE(p->m_bNeedsCompute);
+    pTop->MoveQuietly(vAway);
+    p->m_pGenerator->SetSelected(false);
+    EXPECT_NEAR((pTop->GetTranslation() - vAway).Length(), 0.0f, 1e-6f);
+}
+
 // The helper's "Actions:Center" button, pressed as the property bar does: the point moves onto the tube's
 // axis at its height, and the converter captures from there.
 TEST(ConversionHelpers, TheCenterButtonMovesThePointOntoTheTubeAxis)
