@@ -234,6 +234,17 @@ class ImageOutputUserTest : public MainWindowFixture
 
     QAction* Action(const char* pName) { return m_pWindow->findChild<QAction*>(pName); }
 
+    // Runs a menu command as a user does, once its action is enabled (the window updates its actions from
+    // its idle pass; a trigger of a disabled action does nothing).
+    void Trigger(const char* pName)
+    {
+        QAction* pAction = Action(pName);
+        ASSERT_NE(pAction, nullptr) << pName;
+        ASSERT_TRUE(QTest::qWaitFor([pAction] { return pAction->isEnabled(); }, 30000))
+            << pName << " stays disabled";
+        pAction->trigger();
+    }
+
     // Runs an image command of the menu: the dialog is filled in by fnFill and confirmed, the file
     // dialog answered with strFile. Returns the texts of the message boxes shown.
     QStringList RenderImage(const char* szAction, const QString& strFile,
@@ -243,7 +254,7 @@ class ImageOutputUserTest : public MainWindowFixture
         cDriver.m_strFile = strFile;
         cDriver.m_fnImage = fnFill;
         CCapturedOutput cQuiet(false);
-        Action(szAction)->trigger();
+        Trigger(szAction);
         EXPECT_EQ(cDriver.m_nImageShowings, 1);
         EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
         return cDriver.m_astrBoxes;
@@ -279,7 +290,7 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
             p->m_pHeight->setValue(120);
         };
         CCapturedOutput cQuiet(false);
-        Action("actionExport_image")->trigger();
+        Trigger("actionExport_image");
         ASSERT_EQ(cDriver.m_nImageShowings, 1);
         ASSERT_EQ(cDriver.m_astrFileDialogs.size(), 1);
         EXPECT_TRUE(cDriver.m_astrFileDialogs[0].startsWith("Save Image|"));
@@ -310,7 +321,7 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
             EXPECT_GT(pRow->m_pAlpha->currentIndex(), 0);
         };
         CCapturedOutput cQuiet(false);
-        Action("actionExport_image")->trigger();
+        Trigger("actionExport_image");
         EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
         EXPECT_EQ(cDriver.m_nImageShowings, 1);
         EXPECT_EQ(cDriver.m_astrFileDialogs.size(), 1);
@@ -355,7 +366,7 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
         CImageDriver cDriver;
         cDriver.m_strFile = cDir.path() + pName;
         CCapturedOutput cQuiet(false);
-        Action("actionExport_image")->trigger();
+        Trigger("actionExport_image");
         ASSERT_EQ(cDriver.m_astrBoxes.size(), 1)
             << pName << " " << cDriver.m_astrBoxes.join("|").toStdString();
         EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Refused")) << cDriver.m_astrBoxes[0].toStdString();
@@ -414,7 +425,7 @@ TEST_F(ImageOutputUserTest, PhotoIsSavedAndLeavesWindAndSelectionAsTheyWere)
             EXPECT_EQ(int(p->m_pHeight->value()) > 0, true);
         };
         CCapturedOutput cQuiet(false);
-        Action("actionRender_photo")->trigger();
+        Trigger("actionRender_photo");
         ASSERT_EQ(cDriver.m_astrFileDialogs.size(), 1);
         EXPECT_FALSE(cDriver.m_astrFileDialogs[0].contains("exr"));
     }
@@ -645,7 +656,7 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
                 p->m_pRotations->setValue(1.5);
             };
             CCapturedOutput cQuiet(false);
-            Action("actionExport_image_sequence")->trigger();
+            Trigger("actionExport_image_sequence");
             ASSERT_EQ(cDriver.m_nImageShowings, 1);
             EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
         }
@@ -706,7 +717,7 @@ TEST_F(ImageOutputUserTest, MaterialExportWritesItsSevenMapsAndRefusesARowWithou
     cDriver.m_strFile = cRefused.path() + "/Maps.png";
     cDriver.m_fnImage = [](CRenderModeImageDialog* p) { p->Row(1)->m_pRGB->setCurrentIndex(-1); };
     CCapturedOutput cQuiet(false);
-    Action("actionExport_material")->trigger();
+    Trigger("actionExport_material");
     ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << cQuiet.Text();
     EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Image 2 has no render mode"))
         << cDriver.m_astrBoxes[0].toStdString();
@@ -732,7 +743,7 @@ TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
             p->m_pHeight->setValue(64);
         };
         CCapturedOutput cQuiet(false);
-        Action("actionExport_image")->trigger();
+        Trigger("actionExport_image");
         EXPECT_EQ(cDriver.m_nImageShowings, 1);
         ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << cQuiet.Text();
         EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Unwritable")) << cDriver.m_astrBoxes[0].toStdString();
