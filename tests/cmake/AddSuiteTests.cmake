@@ -56,6 +56,30 @@ if(timeout_index GREATER_EQUAL 0)
   list(REMOVE_AT properties ${value_index} ${timeout_index})
 endif()
 
+# A suite that keeps several processors busy holds them while it runs, so that a large machine is
+# not oversubscribed. On a machine of two or three processors that would leave the others idle through
+# the serial parts of every such suite (start-up, program runs, waits for a window): there it shares.
+execute_process(COMMAND nproc OUTPUT_VARIABLE online OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE nproc_result ERROR_QUIET)
+if(NOT nproc_result EQUAL 0 OR NOT online MATCHES "^[0-9]+$")
+  set(online 64)
+endif()
+math(EXPR processor_cap "${online} / 2")
+
+# ctest starts the costliest tests first, so that the long ones do not end the run alone. The cost is
+# a test's measured seconds from SuiteCosts.txt, in tenths, or else its number of cases (about 0.4 s a
+# case).
+set(cost_file "${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.txt")
+if(EXISTS "${cost_file}")
+  file(STRINGS "${cost_file}" cost_lines REGEX "^[^#]")
+  foreach(cost_line IN LISTS cost_lines)
+    if(cost_line MATCHES "^([^ ]+) +([0-9]+)$")
+      string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" cost_id)
+      math(EXPR cost_of_${cost_id} "${CMAKE_MATCH_2} * 10")
+    endif()
+  endforeach()
+endif()
+
 function(quoted out)
   set(text "")
   foreach(word IN LISTS ARGN)
@@ -76,7 +100,13 @@ macro(add_one test_name filter suite_name count single)
   if(timeout GREATER suite_timeout_cap)
     set(timeout ${suite_timeout_cap})
   endif()
-  set(test_properties ${properties} TIMEOUT ${timeout} COST ${count} LABELS "${GROVIX_TEST_TARGET}")
+  string(MAKE_C_IDENTIFIER "${test_name}" cost_id)
+  if(DEFINED cost_of_${cost_id})
+    set(cost ${cost_of_${cost_id}})
+  else()
+    math(EXPR cost "${count} * 4")
+  endif()
+  set(test_properties ${properties} TIMEOUT ${timeout} COST ${cost} LABELS "${GROVIX_TEST_TARGET}")
   if(${single})
     # A single case that skips itself shows as skipped; a suite passes when its other cases pass, and
     # scripts/test lists the skipped cases.
@@ -92,7 +122,10 @@ macro(add_one test_name filter suite_name count single)
       endif()
     endwhile()
   endforeach()
-  if(most GREATER 0)
+  if(most GREATER processor_cap)
+    set(most ${processor_cap})
+  endif()
+  if(most GREATER 1)
     list(APPEND test_properties PROCESSORS ${most})
   endif()
   quoted(property_words ${test_properties})

@@ -12,6 +12,7 @@
 #   [GROUPS <name> <regex>...]   suites that share what a fixture makes once per process run in one
 #                                process, the test <target>.<name>)
 set(_grovix_suite_tests_script "${CMAKE_CURRENT_LIST_DIR}/AddSuiteTests.cmake")
+set(_grovix_suite_costs "${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.txt")
 
 function(grovix_add_suite_tests target)
   cmake_parse_arguments(PARSE_ARGV 1 "" "" "WORKING_DIRECTORY" "PROPERTIES;ISOLATED;PROCESSORS;GROUPS;LAUNCHER")
@@ -21,7 +22,8 @@ function(grovix_add_suite_tests target)
     "  if(NOT EXISTS \"${base}_tests.cmake\" OR\n"
     "     NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
     "     NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR\n"
-    "     NOT \"${base}_tests.cmake\" IS_NEWER_THAN [==[${_grovix_suite_tests_script}]==])\n"
+    "     NOT \"${base}_tests.cmake\" IS_NEWER_THAN [==[${_grovix_suite_tests_script}]==] OR\n"
+    "     NOT \"${base}_tests.cmake\" IS_NEWER_THAN [==[${_grovix_suite_costs}]==])\n"
     "    set(GROVIX_TEST_TARGET [==[${target}]==])\n"
     "    set(GROVIX_TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
     "    set(GROVIX_TEST_WORKING_DIR [==[${_WORKING_DIRECTORY}]==])\n"
