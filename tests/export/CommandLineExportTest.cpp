@@ -190,7 +190,6 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
     ASSERT_GE(astrModels.size(), 3);
     for (const QString& strModel : astrModels)
     {
-        QTemporaryDir cFolder;
         // The OBJ export of the sample is shared with the other command-line tests of this process.
         const SSharedExport& sObj = SharedSampleExport(QFileInfo(strModel).fileName(), "-export", "x.obj");
         const QString strObj = sObj.strFile;
@@ -239,14 +238,15 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
             EXPECT_GE(uiSceneVertices, sBatches.uiVertices - sBatches.uiTouchingVertices);
         }
 
-        const QString strXml = cFolder.filePath("x.xml");
-        const SProgramRun sXml = RunProgramOffscreen({strModel, "-export", strXml}, cFolder.path());
-        ASSERT_EQ(sXml.nExitCode, 0) << sXml.strOutput;
+        // So is the raw XML export (both are the one-thread references of the thread-count test).
+        const SSharedExport& sXml = SharedSampleExport(QFileInfo(strModel).fileName(), "-export", "x.xml");
+        ASSERT_EQ(sXml.sRun.nExitCode, 0) << sXml.sRun.strOutput;
         pugi::xml_document cDocument;
-        ASSERT_TRUE(cDocument.load_file(strXml.toUtf8().constData()));
+        ASSERT_TRUE(cDocument.load_file(sXml.strFile.toUtf8().constData()));
         const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
         ASSERT_TRUE(cRoot);
-        EXPECT_EQ(cRoot.attribute("Source").value(), strModel.toStdString());
+        EXPECT_EQ(cRoot.attribute("Source").value(),
+                  SampleModelPath(QFileInfo(strModel).fileName()).toStdString());
         // The raw XML holds what the OBJ holds, and so the model's export batches.
         auto Sum = [&cRoot](const char* szPath)
         {
@@ -267,7 +267,7 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
 }
 
 // The file a sample exports to does not depend on the thread count: OBJ and raw XML written with
-// several threads are byte for byte the files written with one.
+// several threads are byte for byte the files written with one (the shared one-thread exports).
 TEST(CommandLineExport, SampleExportsAreTheSameFilesAtEveryThreadCount)
 {
     const QStringList astrModels = SampleModels();
@@ -285,11 +285,16 @@ TEST(CommandLineExport, SampleExportsAreTheSameFilesAtEveryThreadCount)
         EXPECT_EQ(sRun.nExitCode, 0) << strModel.toStdString() << "\n" << sRun.strOutput;
         return ReadTextFile(strPath);
     };
-    for (const QString& strModel : astrModels)
-        for (const char* szFile : {"tree.obj", "tree.xml"})
+    for (const QString& strSampleFile : astrModels)
+        for (const char* szFile : {"x.obj", "x.xml"})
         {
+            // The same model path as the shared export's: the raw XML names its source.
+            const QString strName = QFileInfo(strSampleFile).fileName();
+            const QString strModel = SampleModelPath(strName);
             SCOPED_TRACE(strModel.toStdString() + " " + szFile);
-            const std::string strOne = Export(strModel, szFile, 1);
+            const SSharedExport& sOne = SharedSampleExport(strName, "-export", szFile);
+            ASSERT_EQ(sOne.sRun.nExitCode, 0) << sOne.sRun.strOutput;
+            const std::string strOne = ReadTextFile(sOne.strFile);
             ASSERT_GT(strOne.size(), 1000u);
             for (int nThreads : {3, 8})
                 EXPECT_TRUE(Export(strModel, szFile, nThreads) == strOne) << nThreads << " threads";

@@ -53,8 +53,11 @@ const SSharedExport& SharedSampleExport(const QString& strSample, const QString&
         const QString strFolder = s_cFolder.filePath(QString::number(s_mapExports.size()));
         QDir().mkpath(strFolder);
         rExport->strFile = QDir(strFolder).filePath(strFileName);
-        rExport->sRun =
-            RunProgramOffscreen({SampleModelPath(strSample), strOption, rExport->strFile}, strFolder);
+        SProgramRunOptions sOptions;
+        sOptions.fnEnvironment = [](QProcessEnvironment& rEnvironment)
+        { rEnvironment.insert("OMP_NUM_THREADS", "1"); };
+        rExport->sRun = RunProgramOffscreen({SampleModelPath(strSample), strOption, rExport->strFile},
+                                            strFolder, sOptions);
     }
     return *rExport;
 }

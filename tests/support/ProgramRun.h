@@ -34,7 +34,9 @@ SProgramRun RunProgramOffscreen(const QStringList& astrArguments, const QString&
 
 // One command-line export of a shipped sample with the default options ("<sample> <option> <file>",
 // the option "-export" or "-export_game"), run once per test process in a folder of its own and shared
-// by the tests that read its files; they must leave the files as they are.
+// by the tests that read its files; they must leave the files as they are. It computes on one thread
+// (OMP_NUM_THREADS=1), so it is also the reference that exports at other thread counts are compared
+// with.
 struct SSharedExport
 {
     SProgramRun sRun;
