@@ -120,11 +120,14 @@ void CKnotNode::BuildKnotManipulators(std::vector<SManipulator>& vList)
         }
         default:
         {
-            // The turn about the surface normal: a small arc in the surface's plane.
+            // The turn about the surface normal: an arc across the parent, in the plane of the normal.
+            // It runs outside the ring of the size and offset arcs (m .. m + 0.45) and inside the outer
+            // rotation's (from m + 1.05): near the anchor it would lie under the move handle's dot,
+            // which is picked first, and under the offset arc.
             EyeMatrix3 R = F;
             R.RotateY(90.0f);
-            r = KnotArc(this, "Rotation", -1, m_vAnchor, R, 0.15f * m, 0.15f * m + 0.35f, 45.0f, 32, -5000.0f,
-                        false, -500.0f);
+            r = KnotArc(this, "Rotation", -1, m_vAnchor, R, m + 0.6f, m + 0.95f, 45.0f, 32, -5000.0f, false,
+                        -500.0f);
             r.m_pProperty = m_apNodeProperties != nullptr ? m_apNodeProperties[ePropRotation] : nullptr;
             r.m_vLabelPoint = m_vAnchor + F.GetRow(2);
             break;

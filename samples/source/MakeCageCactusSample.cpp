@@ -40,6 +40,7 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleCurve(pStem, "Skin:Radius:+ % of parent", 0.0f);
     SetSampleCurve(pStem, "Segments:Radial:Absolute", 8.0f);
     SetSampleProfilePreset(pStem, "Skin:Radius:Absolute", 1);
+    SetSampleCurve(pStem, "Displacement:Amount", 0.0f);
 
     // Three SubD arms leave the stem's middle a little below square to it and join its surface; a
     // negative gravity that grows from nothing at the foot to full at the tip lets them run out first
@@ -61,6 +62,7 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetSampleCurve(pArms, "Skin:Radius:+ % of parent", 0.55f);
     SetSampleCurve(pArms, "Segments:Radial:Absolute", 8.0f);
     SetSampleProfilePreset(pArms, "Skin:Radius:Absolute", 1);
+    SetSampleCurve(pArms, "Displacement:Amount", 0.0f);
 
     // A cap closes every stem and arm end, a SubD surface of the same cage in the skin's material.
     bool bCaps = true;
@@ -71,8 +73,12 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
         if (pTip != nullptr)
         {
             SetSampleInt(pTip, "Generation:Shared:Extend parent", 1);
-            // A steeper slope than the default raises the caps into domes instead of flat lids.
-            SetSampleCurve(pTip, "Cap:Slope", 1.2f);
+            // A level lid raised on a short wall, without relief: the refinement rounds it into a dome.
+            // (A slope tilts the lid: one side of its wall rises, the other keeps no height, and the
+            // refined tip comes out slanted with a notch on its low side.)
+            SetSampleCurve(pTip, "Cap:Slope", 0.0f);
+            SetSampleCurve(pTip, "Cap:Offset", 0.5f);
+            SetSampleCurve(pTip, "Displacement:Amount", 0.0f);
             bCaps = pfnChooseMaterial(pTip, "Cap:Material", nSkinMaterial) && bCaps;
         }
     }

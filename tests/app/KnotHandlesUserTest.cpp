@@ -116,6 +116,40 @@ class KnotHandlesUserTest : public CSaplingViewFixture
         return vPoints;
     }
 
+    // Points spread over a handle's band (a quarter, half and three quarters across it, at every
+    // fourth step along it) that the view shows: inside the view, not edge-on, and off the move
+    // handle's dot as it is drawn (16 pixels wide, with a pixel's margin).
+    std::vector<QPoint> VisiblePointsOfBand(const SManipulator& r)
+    {
+        const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+            r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        const QPointF cMove = ToWidgetF(rTools.GetMoveHandlePosition());
+        const bool bMove = rTools.IsMoveHandleVisible();
+        std::vector<QPoint> vPoints;
+        for (size_t k = 0; k + 3 < vStrip.size(); k += 8)
+            for (const double f : {0.25, 0.5, 0.75})
+            {
+                // Not where the view shows the band edge-on (as in GrabPoints) or narrower than six
+                // pixels across.
+                const QPointF d1 = ToWidgetF(vStrip[k + 1]) - ToWidgetF(vStrip[k]),
+                              d2 = ToWidgetF(vStrip[k + 3]) - ToWidgetF(vStrip[k + 1]);
+                if (std::hypot(d1.x(), d1.y()) < 6.0 ||
+                    std::fabs(d1.x() * d2.y() - d1.y() * d2.x()) <
+                        0.25 * std::hypot(d1.x(), d1.y()) * std::hypot(d2.x(), d2.y()))
+                    continue;
+                const QPointF c0 = (ToWidgetF(vStrip[k]) + ToWidgetF(vStrip[k + 2])) * (0.5 * (1.0 - f)) +
+                                   (ToWidgetF(vStrip[k + 1]) + ToWidgetF(vStrip[k + 3])) * (0.5 * f);
+                if (!m_pView->rect().adjusted(20, 20, -20, -20).contains(c0.toPoint()) ||
+                    (bMove && std::hypot(c0.x() - cMove.x(), c0.y() - cMove.y()) < 9.0))
+                    continue;
+                vPoints.push_back(c0.toPoint());
+            }
+        return vPoints;
+    }
+
     // The knot's box (its shape) or an empty box without a knot.
     EyeBounds KnotBox() const { return Knot() != nullptr ? Knot()->GetBoundingBox() : EyeBounds(); }
     static double BoxDifference(const EyeBounds& a, const EyeBounds& b)
@@ -162,8 +196,7 @@ TEST_F(KnotHandlesUserTest, EachHandleDragsItsValueAndOneUndoGivesItBack)
     ASSERT_EQ(pHandles->GetRecordCount(), size_t(CKnotNode::c_nManipulatorCount));
 
     // The arcs stand out of the bark, edge-on from the front: they are dragged in the perspective
-    // view, which sees the knot from its side, and the turn's arc, which lies across the trunk, from
-    // above.
+    // view, which sees the knot from its side.
     SetView(eProjectionPerspective);
     Shot("knot-2-selected");
     ASSERT_TRUE(KnotHandlesShown()) << "the knot stays selected";
@@ -252,15 +285,9 @@ TEST_F(KnotHandlesUserTest, EachHandleDragsItsValueAndOneUndoGivesItBack)
             const EyeBounds cBox = KnotBox();
             const QString strUndoBefore = pUndo->text();
             EyeProperty* pProperty = nullptr;
-            SDrag d = Drag(i, bGenerator, 30.0, pProperty);
-            const bool bFromAbove = !d.bGrabbed && strName == "Rotation";
-            if (bFromAbove)
-            {
-                SetView(eProjectionXYPlane);
-                Shot("knot-3-above");
-                d = Drag(i, bGenerator, 30.0, pProperty);
-                SetView(eProjectionPerspective);
-            }
+            // Every handle is pressed where the view the user works in shows it, clear of the move
+            // handle's dot.
+            const SDrag d = Drag(i, bGenerator, 30.0, pProperty);
             ASSERT_NE(pProperty, nullptr);
             EXPECT_TRUE(d.bGrabbed) << "the handle is reachable with the mouse";
             if (!d.bGrabbed)
@@ -285,6 +312,28 @@ TEST_F(KnotHandlesUserTest, EachHandleDragsItsValueAndOneUndoGivesItBack)
             EXPECT_EQ(pUndo->text(), strUndoBefore);
         }
     };
+    // The turn about the surface normal is the last handle drawn, over the others: wherever the view
+    // shows it, the pointer finds it, not the move handle beside it.
+    {
+        const size_t nTurn = size_t(CKnotNode::c_nManipulatorCount) - 1;
+        m_pView->grabFramebuffer();
+        ASSERT_TRUE(KnotHandlesShown());
+        ASSERT_EQ(pHandles->GetRecord(nTurn).m_strName, "Rotation");
+        const std::vector<QPoint> vPoints = VisiblePointsOfBand(pHandles->GetRecord(nTurn));
+        EXPECT_GE(vPoints.size(), 3u) << "the handle shows in the view";
+        for (const QPoint& c : vPoints)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(c));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&]
+                {
+                    m_pView->grabFramebuffer();
+                    return rTools.GetHoveredNodeHandle() == int32_t(nTurn);
+                },
+                500))
+                << "at " << c.x() << ", " << c.y();
+        }
+    }
     {
         SCOPED_TRACE("node editing");
         DragEach(false);

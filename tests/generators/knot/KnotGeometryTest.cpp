@@ -430,6 +430,37 @@ TEST(KnotGeometry, ExportBatchesAndTheObjFileHoldTheKnots)
     EXPECT_EQ(uiRead, uiTriangles + uiKnotTriangles);
 }
 
+// The skins a level hands to the model's LOD pass and to the force scenes are the meshes the export
+// writes for that level, in the same order (outer, inner, core): a part without geometry is in neither.
+TEST(KnotGeometry, TheCollectedSkinsOfALevelAreTheMeshesTheExportWrites)
+{
+    struct SCase
+    {
+        const char* szName;
+        float fInnerSize;
+        size_t nParts;
+    };
+    const SCase aCases[] = {{"three parts", 0.75f, 3}, {"no inner part, so no core", 0.0f, 1}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SKnotTree tree;
+        tree.SetCurve(tree.pKnots, "Inner:Size %", c.fInnerSize);
+        ASSERT_TRUE(tree.Compute());
+        CKnotNode& rKnot = *tree.Knot(0);
+        ASSERT_TRUE(rKnot.m_bValidPosition);
+        std::vector<CSkin*> vSkins;
+        rKnot.CollectSkins(0, vSkins);
+        CExportContext cContext(&tree.model, SExportOptions());
+        rKnot.CollectExportBatches(&cContext);
+        ASSERT_EQ(vSkins.size(), c.nParts);
+        ASSERT_EQ(cContext.m_vBatches.size(), c.nParts);
+        for (size_t i = 0; i < c.nParts; ++i)
+            EXPECT_EQ(vSkins[i], cContext.m_vBatches[i].m_pSkin) << i;
+        EXPECT_EQ(vSkins.front(), &rKnot.m_sLod0.m_cOuter);
+    }
+}
+
 TEST(KnotGeometry, AnEditOfTheSizeRebuildsTheKnotsAndLeavesTheTrunk)
 {
     SKnotTree tree;

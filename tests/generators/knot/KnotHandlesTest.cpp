@@ -85,7 +85,7 @@ TEST(KnotHandles, SevenHandlesAroundTheAnchorBoundToTheirValues)
         {"Inner size %", 4, CKnotNode::eInnerSize, m, m + 0.45f, 16.0f, true, 250.0f, 500.0f},
         {"Core size %", 4, CKnotNode::eCoreSize, m, m + 0.45f, 16.0f, true, 250.0f, 500.0f},
         {"Position", 5, -1, 0.0f, 0.0f, 0.0f, false, 10000.0f, fPosition},
-        {"Rotation", 4, -1, 0.15f * m, 0.15f * m + 0.35f, 45.0f, false, -5000.0f, -500.0f},
+        {"Rotation", 4, -1, m + 0.6f, m + 0.95f, 45.0f, false, -5000.0f, -500.0f},
     };
     for (int k = 0; k < 7; ++k)
     {
