@@ -3,7 +3,9 @@
 // known radius in model space (upright, base at the origin), a converter on it, and helpers that place
 // the region points in model space and compute.
 
+#include "generators/common/AttachedMesh.h"
 #include "generators/conversion/ConversionToolsNode.h"
+#include "model/graph/Generator.h"
 #include "model/graph/PlainNodeKind.h"
 #include "support/CylinderSkin.h"
 #include "support/KindModelFixture.h"
@@ -37,6 +39,17 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
         ReleaseRayCast();
     }
     void ComputeGeometry() override { m_bHasSkin = true; }
+    // Drawn, and so picked, in a window's view only while s_bDrawn is set (tests of clicks on the mesh);
+    // the other tests look at the converter's overlays over a view without it.
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override
+    {
+        if (!s_bDrawn || !AttachedReadyForUpload(*this, nNodeIndex, nBucket, nBucketCount, bForce))
+            return;
+        m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), -1, nRow, nBucket, 0, &m_cSkin,
+                                         0, 0, 0);
+        m_bGeometryUploaded = true;
+    }
 
     static inline CylinderTest::SCylinder s_cCylinder = []
     {
@@ -48,6 +61,7 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
         return c;
     }();
     static inline bool m_bConvertible = true;
+    static inline bool s_bDrawn = false;
     static inline int32_t s_nMaterial = 0;
     CSkin m_cSkin;
 
