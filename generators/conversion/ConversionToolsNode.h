@@ -243,7 +243,8 @@ class CConversionToolsNode : public CNode
     void SizeConvertedTrunk(CGenerator* G);
     void ConvertInPlace();
     // A displacement asset from the "_VertexDisplacement" companion of a baked map: its id, -2 when the
-    // file is missing, -1 when the asset got no id.
+    // file is missing (with a warning), -1 when the asset got no id. A conversion whose generator gets
+    // no asset leaves it undisplaced.
     int32_t AddDisplacementFromBakedMaps(const std::string& strPath);
     // The file the actions bake into instead of asking the user (empty: ask).
     std::string m_strBakePath;

@@ -250,7 +250,12 @@ int32_t CConversionToolsNode::AddDisplacementFromBakedMaps(const std::string& st
 {
     const std::string strFile = BakedMapCompanion(strPath, "_VertexDisplacement");
     if (!QFile::exists(QString::fromStdString(strFile)))
+    {
+        EyePrintf(g_pSysApp,
+                  "<warning>The bake left no vertex displacement map [%s]; no displacement asset was made.\n",
+                  strFile.c_str());
         return -2;
+    }
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     if (pAssets == nullptr)
@@ -275,15 +280,20 @@ int32_t CConversionToolsNode::AddDisplacementFromBakedMaps(const std::string& st
 namespace
 {
 // The material and, with the height kept apart, the displacement asset from the baked maps, set on the
-// branch generator G.
-void ApplyMaterialAndDisplacement(CGenerator* pGenerator, int32_t nMaterial, int32_t nDisplacement,
+// branch generator G. Without that asset (the bake left no vertex displacement map) the generator keeps
+// the source of its template, the built-in noise, which is no relief of the region: false then, and the
+// conversion gives it no displacement.
+bool ApplyMaterialAndDisplacement(CGenerator* pGenerator, int32_t nMaterial, int32_t nDisplacement,
                                   bool bHeightInMaterial)
 {
     if (pGenerator == nullptr)
-        return;
+        return false;
     if (nMaterial >= 0)
         pGenerator->SetMultiPropertyItem(0, nMaterial, c_nBranchMaterials, false, false);
+    if (!bHeightInMaterial && nDisplacement < 0)
+        return false;
     pGenerator->SetPropertyInt(bHeightInMaterial ? -3 : nDisplacement, c_nBranchDisplacementSource);
+    return true;
 }
 } // namespace
 
@@ -307,13 +317,13 @@ void CConversionToolsNode::ConvertToBranch()
                                   : -1;
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
     ShowAddedAssets(nMaterial);
-    ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
+    const bool bDisplaced = ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Branch");
     G->SetLevel(1);
     const float L = GetTilingLength();
     SetCurveValue(G, c_nBranchLength, L);
     SetCurveValue(G, c_nBranchRadius, L * m_fTilingAspect / c_fTwoPi);
-    SetCurveValue(G, c_nBranchDisplacementAmount, m_fRadialSpread);
+    SetCurveValue(G, c_nBranchDisplacementAmount, bDisplaced ? m_fRadialSpread : 0.0f);
     if (GetValueChoice(eSegmentStyle) == 1)
     {
         SetProfileFromValues(G, c_nBranchSegmentLength, m_afTilingProfile, 1.0f, 0.0f);
@@ -343,9 +353,11 @@ void CConversionToolsNode::ConvertToTrunk()
                                   : -1;
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
     ShowAddedAssets(nMaterial);
-    ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
+    const bool bDisplaced = ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Trunk");
     SizeConvertedTrunk(G);
+    if (!bDisplaced)
+        SetCurveValue(G, c_nBranchDisplacementAmount, 0.0f);
 }
 
 void CConversionToolsNode::SizeConvertedTrunk(CGenerator* G)
@@ -443,12 +455,13 @@ void CConversionToolsNode::ConvertInPlace()
     pModel->RebuildGeneratorOrder();
     if (B != nullptr)
     {
-        ApplyMaterialAndDisplacement(B, nMaterial, nDisplacement, m_bHeightInMaterial);
+        const bool bDisplaced =
+            ApplyMaterialAndDisplacement(B, nMaterial, nDisplacement, m_bHeightInMaterial);
         const float L = GetTilingLength();
         // The piece grows as long and as thick as the region it replaces.
         SetCurveValue(B, c_nBranchLength, L);
         SetCurveValue(B, c_nBranchRadius, m_fMidRadius);
-        SetCurveValue(B, c_nBranchDisplacementAmount, m_fRadialSpread);
+        SetCurveValue(B, c_nBranchDisplacementAmount, bDisplaced ? m_fRadialSpread : 0.0f);
         if (L > 0.0f && m_fTilingAspect > 0.0f)
             SetCurveValue(
                 B, c_nBranchRelativeSegmentLength,

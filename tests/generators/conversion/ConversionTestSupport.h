@@ -36,6 +36,13 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
     {
         m_bValidPosition = ComputeStartFrame(nullptr);
         CylinderTest::MakeCylinderSkin(s_cCylinder, m_cSkin);
+        for (uint32_t i = 0; i < m_cSkin.m_uiNumVertices; ++i)
+        {
+            EyeVec3& p = m_cSkin.m_pVertices[i].m_vPosition;
+            const float k = 1.0f + s_fTaper * p.z / s_cCylinder.m_fLength;
+            p.x *= k;
+            p.y *= k * s_fSecondAxis;
+        }
         ReleaseRayCast();
     }
     void ComputeGeometry() override { m_bHasSkin = true; }
@@ -60,6 +67,10 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
         c.m_nRows = 16;
         return c;
     }();
+    // The tube's section: scaled by 1 + s_fTaper z / length up the tube (a cone), its Y extent also by
+    // s_fSecondAxis (an ellipse); 0 and 1 keep the round cylinder. A test that changes them sets them back.
+    static inline float s_fTaper = 0.0f;
+    static inline float s_fSecondAxis = 1.0f;
     static inline bool m_bConvertible = true;
     static inline bool s_bDrawn = false;
     static inline int32_t s_nMaterial = 0;
