@@ -227,8 +227,9 @@ class CConversionToolsNode : public CNode
 
     // ---- Actions ---------------------------------------------------------------------------------------
     // The map size the resolution choice and the tiling region's aspect give (width, height), and the
-    // aspect (circumference over length; 1 when the length is not positive).
-    void GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const;
+    // aspect (circumference over length; 1 when the length is not positive). The height is at least one
+    // pixel: true when the region is so much wider than long that it had to be raised to that.
+    bool GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const;
     // Bakes the maps of the tiling mesh into strPath (asked of the user when empty); the written file,
     // empty when nothing was baked.
     std::string BakeRegionMaps(float& rfAspect, const std::string& strPath = std::string());

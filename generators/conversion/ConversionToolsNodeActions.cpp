@@ -184,8 +184,9 @@ void CConversionToolsNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     }
 }
 
-void CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const
+bool CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const
 {
+    bool bRaised = false;
     static const int32_t c_anSizes[5] = {512, 1024, 2048, 4096, 8192};
     const int32_t nChoice = GetValueChoice(eResolution);
     const int32_t R = nChoice >= 0 && nChoice <= 4 ? c_anSizes[nChoice] : 2048;
@@ -199,13 +200,16 @@ void CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, floa
         if (a > 0.0f)
         {
             const int32_t n = static_cast<int32_t>(static_cast<float>(R) / a + 0.5f);
+            // A region much wider round than long still gets a map one pixel high.
+            bRaised = n < 1;
             if (n <= R)
-                rnHeight = n;
-            else if (n > 0)
+                rnHeight = std::max(n, 1);
+            else
                 rnWidth = static_cast<int32_t>(static_cast<float>(R) / static_cast<float>(n) *
                                                static_cast<float>(R));
         }
     }
+    return bRaised;
 }
 
 std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::string& strPath)
@@ -225,7 +229,11 @@ std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::str
     }
     int32_t nWidth = 0;
     int32_t nHeight = 0;
-    GetBakeSize(nWidth, nHeight, rfAspect);
+    if (GetBakeSize(nWidth, nHeight, rfAspect))
+        EyePrintf(g_pSysApp,
+                  "<alert>The tiling region is far wider round than it is long (%g times): its maps are only "
+                  "%d x %d pixels. Move its top and bottom points further apart for a usable texture.\n",
+                  static_cast<double>(rfAspect), static_cast<int>(nWidth), static_cast<int>(nHeight));
     if (g_pfnBakeConversionTextures == nullptr)
     {
         EyePrintf(g_pSysApp, "<error>Texture baking is not available; nothing was baked.\n");
