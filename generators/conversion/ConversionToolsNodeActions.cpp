@@ -151,11 +151,11 @@ void CConversionToolsNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     switch (r)
     {
     case eExportMaps:
-        BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+        BakeRegionMaps(m_fTilingAspect);
         break;
     case eMakeMaterial:
     {
-        const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+        const std::string strPath = BakeRegionMaps(m_fTilingAspect);
         if (strPath.empty())
             break;
         CTreeModel* pModel = GetTreeModel();
@@ -307,7 +307,7 @@ bool ApplyMaterialAndDisplacement(CGenerator* pGenerator, int32_t nMaterial, int
 
 void CConversionToolsNode::ConvertToBranch()
 {
-    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect);
     if (strPath.empty())
         return;
     CTreeModel* pModel = GetTreeModel();
@@ -342,7 +342,7 @@ void CConversionToolsNode::ConvertToBranch()
 
 void CConversionToolsNode::ConvertToTrunk()
 {
-    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect);
     if (strPath.empty())
         return;
     CTreeModel* pModel = GetTreeModel();
@@ -398,7 +398,7 @@ void CConversionToolsNode::ConvertInPlace()
     if (Q == nullptr || pModel == nullptr || m_pGenerator == nullptr)
         return;
     const int32_t nLevel = Q->GetLevel();
-    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect);
     if (strPath.empty())
         return;
 
