@@ -231,8 +231,9 @@ std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::str
     int32_t nHeight = 0;
     if (GetBakeSize(nWidth, nHeight, rfAspect))
         EyePrintf(g_pSysApp,
-                  "<alert>The tiling region is far wider round than it is long (%g times): its maps are only "
-                  "%d x %d pixels. Move its top and bottom points further apart for a usable texture.\n",
+                  "<alert>The tiling region is far wider than it is long (its circumference is %g times its "
+                  "length): its maps are only %d x %d pixels. Move its top and bottom points further apart "
+                  "for a usable texture.\n",
                   static_cast<double>(rfAspect), static_cast<int>(nWidth), static_cast<int>(nHeight));
     if (g_pfnBakeConversionTextures == nullptr)
     {
