@@ -227,10 +227,11 @@ class CConversionToolsNode : public CNode
 
     // ---- Actions ---------------------------------------------------------------------------------------
     // The map size the resolution choice and the tiling region's aspect give (width, height), and the
-    // aspect (circumference over length; 1 when the length is not positive).
-    void GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const;
-    // Bakes the maps of the tiling mesh into strPath (asked of the user when empty); the written file,
-    // empty when nothing was baked.
+    // aspect (circumference over length; 1 when the length is not positive). The height is at least one
+    // pixel: true when the region is so much wider than long that it had to be raised to that.
+    bool GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const;
+    // Bakes the maps of the tiling mesh into strPath (asked of the user when empty: every action asks,
+    // the file dialog remembering the last folder); the written file, empty when nothing was baked.
     std::string BakeRegionMaps(float& rfAspect, const std::string& strPath = std::string());
     // The conversions: each is one undo step (the generators it adds, the material and displacement
     // asset it makes, for the conversion in place this generator too); a template that does not load
@@ -243,10 +244,9 @@ class CConversionToolsNode : public CNode
     void SizeConvertedTrunk(CGenerator* G);
     void ConvertInPlace();
     // A displacement asset from the "_VertexDisplacement" companion of a baked map: its id, -2 when the
-    // file is missing, -1 when the asset got no id.
+    // file is missing (with a warning), -1 when the asset got no id. A conversion whose generator gets
+    // no asset leaves it undisplaced.
     int32_t AddDisplacementFromBakedMaps(const std::string& strPath);
-    // The file the actions bake into instead of asking the user (empty: ask).
-    std::string m_strBakePath;
 
     // ---- Region point helpers --------------------------------------------------------------------------
     // Moves region point i to a world position; a real change recomputes the node.

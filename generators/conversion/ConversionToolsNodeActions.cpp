@@ -151,11 +151,11 @@ void CConversionToolsNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     switch (r)
     {
     case eExportMaps:
-        BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+        BakeRegionMaps(m_fTilingAspect);
         break;
     case eMakeMaterial:
     {
-        const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+        const std::string strPath = BakeRegionMaps(m_fTilingAspect);
         if (strPath.empty())
             break;
         CTreeModel* pModel = GetTreeModel();
@@ -184,8 +184,9 @@ void CConversionToolsNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     }
 }
 
-void CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const
+bool CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, float& rfAspect) const
 {
+    bool bRaised = false;
     static const int32_t c_anSizes[5] = {512, 1024, 2048, 4096, 8192};
     const int32_t nChoice = GetValueChoice(eResolution);
     const int32_t R = nChoice >= 0 && nChoice <= 4 ? c_anSizes[nChoice] : 2048;
@@ -199,13 +200,16 @@ void CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, floa
         if (a > 0.0f)
         {
             const int32_t n = static_cast<int32_t>(static_cast<float>(R) / a + 0.5f);
+            // A region much wider round than long still gets a map one pixel high.
+            bRaised = n < 1;
             if (n <= R)
-                rnHeight = n;
-            else if (n > 0)
+                rnHeight = std::max(n, 1);
+            else
                 rnWidth = static_cast<int32_t>(static_cast<float>(R) / static_cast<float>(n) *
                                                static_cast<float>(R));
         }
     }
+    return bRaised;
 }
 
 std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::string& strPath)
@@ -225,7 +229,12 @@ std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::str
     }
     int32_t nWidth = 0;
     int32_t nHeight = 0;
-    GetBakeSize(nWidth, nHeight, rfAspect);
+    if (GetBakeSize(nWidth, nHeight, rfAspect))
+        EyePrintf(g_pSysApp,
+                  "<alert>The tiling region is far wider than it is long (its circumference is %g times its "
+                  "length): its maps are only %d x %d pixels. Move its top and bottom points further apart "
+                  "for a usable texture.\n",
+                  static_cast<double>(rfAspect), static_cast<int>(nWidth), static_cast<int>(nHeight));
     if (g_pfnBakeConversionTextures == nullptr)
     {
         EyePrintf(g_pSysApp, "<error>Texture baking is not available; nothing was baked.\n");
@@ -250,7 +259,12 @@ int32_t CConversionToolsNode::AddDisplacementFromBakedMaps(const std::string& st
 {
     const std::string strFile = BakedMapCompanion(strPath, "_VertexDisplacement");
     if (!QFile::exists(QString::fromStdString(strFile)))
+    {
+        EyePrintf(g_pSysApp,
+                  "<warning>The bake left no vertex displacement map [%s]; no displacement asset was made.\n",
+                  strFile.c_str());
         return -2;
+    }
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     if (pAssets == nullptr)
@@ -275,21 +289,26 @@ int32_t CConversionToolsNode::AddDisplacementFromBakedMaps(const std::string& st
 namespace
 {
 // The material and, with the height kept apart, the displacement asset from the baked maps, set on the
-// branch generator G.
-void ApplyMaterialAndDisplacement(CGenerator* pGenerator, int32_t nMaterial, int32_t nDisplacement,
+// branch generator G. Without that asset (the bake left no vertex displacement map) the generator keeps
+// the source of its template, the built-in noise, which is no relief of the region: false then, and the
+// conversion gives it no displacement.
+bool ApplyMaterialAndDisplacement(CGenerator* pGenerator, int32_t nMaterial, int32_t nDisplacement,
                                   bool bHeightInMaterial)
 {
     if (pGenerator == nullptr)
-        return;
+        return false;
     if (nMaterial >= 0)
         pGenerator->SetMultiPropertyItem(0, nMaterial, c_nBranchMaterials, false, false);
+    if (!bHeightInMaterial && nDisplacement < 0)
+        return false;
     pGenerator->SetPropertyInt(bHeightInMaterial ? -3 : nDisplacement, c_nBranchDisplacementSource);
+    return true;
 }
 } // namespace
 
 void CConversionToolsNode::ConvertToBranch()
 {
-    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect);
     if (strPath.empty())
         return;
     CTreeModel* pModel = GetTreeModel();
@@ -307,13 +326,13 @@ void CConversionToolsNode::ConvertToBranch()
                                   : -1;
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
     ShowAddedAssets(nMaterial);
-    ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
+    const bool bDisplaced = ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Branch");
     G->SetLevel(1);
     const float L = GetTilingLength();
     SetCurveValue(G, c_nBranchLength, L);
     SetCurveValue(G, c_nBranchRadius, L * m_fTilingAspect / c_fTwoPi);
-    SetCurveValue(G, c_nBranchDisplacementAmount, m_fRadialSpread);
+    SetCurveValue(G, c_nBranchDisplacementAmount, bDisplaced ? m_fRadialSpread : 0.0f);
     if (GetValueChoice(eSegmentStyle) == 1)
     {
         SetProfileFromValues(G, c_nBranchSegmentLength, m_afTilingProfile, 1.0f, 0.0f);
@@ -324,7 +343,7 @@ void CConversionToolsNode::ConvertToBranch()
 
 void CConversionToolsNode::ConvertToTrunk()
 {
-    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect);
     if (strPath.empty())
         return;
     CTreeModel* pModel = GetTreeModel();
@@ -343,9 +362,11 @@ void CConversionToolsNode::ConvertToTrunk()
                                   : -1;
     const int32_t nDisplacement = m_bHeightInMaterial ? -1 : AddDisplacementFromBakedMaps(strPath);
     ShowAddedAssets(nMaterial);
-    ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
+    const bool bDisplaced = ApplyMaterialAndDisplacement(G, nMaterial, nDisplacement, m_bHeightInMaterial);
     G->SetName("Trunk");
     SizeConvertedTrunk(G);
+    if (!bDisplaced)
+        SetCurveValue(G, c_nBranchDisplacementAmount, 0.0f);
 }
 
 void CConversionToolsNode::SizeConvertedTrunk(CGenerator* G)
@@ -378,7 +399,7 @@ void CConversionToolsNode::ConvertInPlace()
     if (Q == nullptr || pModel == nullptr || m_pGenerator == nullptr)
         return;
     const int32_t nLevel = Q->GetLevel();
-    const std::string strPath = BakeRegionMaps(m_fTilingAspect, m_strBakePath);
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect);
     if (strPath.empty())
         return;
 
@@ -443,12 +464,13 @@ void CConversionToolsNode::ConvertInPlace()
     pModel->RebuildGeneratorOrder();
     if (B != nullptr)
     {
-        ApplyMaterialAndDisplacement(B, nMaterial, nDisplacement, m_bHeightInMaterial);
+        const bool bDisplaced =
+            ApplyMaterialAndDisplacement(B, nMaterial, nDisplacement, m_bHeightInMaterial);
         const float L = GetTilingLength();
         // The piece grows as long and as thick as the region it replaces.
         SetCurveValue(B, c_nBranchLength, L);
         SetCurveValue(B, c_nBranchRadius, m_fMidRadius);
-        SetCurveValue(B, c_nBranchDisplacementAmount, m_fRadialSpread);
+        SetCurveValue(B, c_nBranchDisplacementAmount, bDisplaced ? m_fRadialSpread : 0.0f);
         if (L > 0.0f && m_fTilingAspect > 0.0f)
             SetCurveValue(
                 B, c_nBranchRelativeSegmentLength,

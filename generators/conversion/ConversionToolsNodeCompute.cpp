@@ -3,7 +3,6 @@
 
 #include "generators/conversion/ConversionToolsNode.h"
 
-#include "eye/EyeSysApp.h"
 #include "model/geometry/MeshClip.h"
 #include "model/geometry/RayCast.h"
 #include "model/graph/Generator.h"
@@ -87,9 +86,6 @@ void CConversionToolsNode::ComputeNode()
         m_avPointWorld[i] = X * apLocal[i]->x + Y * apLocal[i]->y + Z * apLocal[i]->z + m_vecStart;
     // 8. The helpers that carry the points in the window follow once the model has computed.
     RequestControlPointRefresh();
-    // Where there are dots to place, the message tells how to put one on the mesh with a click.
-    if (g_pSysApp != nullptr && !g_pSysApp->IsBatchMode())
-        AddMessage(3);
 
     // 9. to 11. The captures and their meshes.
     m_TilingSkin.Reset();

@@ -48,6 +48,7 @@ CTopoHelper::CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float
     CreateTransformProperties(true, true, false);
     m_bMoving = false;
     SetBoundingBox(EyeBounds(EyeVec3(-0.05f, -0.05f, -0.05f), EyeVec3(0.05f, 0.05f, 0.05f)));
+    m_cMessages.Add(3, static_cast<CGrovixBaseObject*>(this));
 }
 
 CTopoHelper::~CTopoHelper()
@@ -104,12 +105,20 @@ void CTopoHelper::OnManipulate(const EyeVec3& vPoint, uint32_t uFlags, const Eye
     // The click has put the helper on the surface under the mouse; that is no place of the point's own:
     // the point goes back to where it was before the undo step records it.
     *pPoint = m_vBeforeMove;
+    // Only a click on the converter or on the mesh it converts places the point: another object in
+    // front of the mesh (or beside it) is not the tube the user aims into.
+    CNode* pParent = m_pNode->GetParentNode();
+    const bool bOwnMesh =
+        pPicked != nullptr &&
+        (pPicked == m_pNode ||
+         (pParent != nullptr && (pPicked == pParent || pPicked == pParent->GetSpineOwner())));
     const EyeVec3 vStart(pafRay[0], pafRay[1], pafRay[2]);
     EyeVec3 vDirection = EyeVec3(pafRay[3], pafRay[4], pafRay[5]) - vStart;
     EyeVec3 vCentre;
     if (vDirection.Length() > 0.0f)
         vDirection.Normalize();
-    if (vDirection.Length() == 0.0f || !pConverter->PlaceHelperOnMesh(vStart, vDirection, vCentre))
+    if (!bOwnMesh || vDirection.Length() == 0.0f ||
+        !pConverter->PlaceHelperOnMesh(vStart, vDirection, vCentre))
     {
         MoveQuietly(pConverter->m_avPointWorld[static_cast<size_t>(m_nIndex)]);
         return;

@@ -6,14 +6,17 @@
 // stores the point and recomputes; the node's undo step records the drag. The node owns its helpers.
 
 #include "eye/EyeDisplayObject.h"
+#include "model/graph/GenerationMessages.h"
+#include "model/graph/GrovixBaseObject.h"
 
 class CNode;
 class EyeDisplaySystem;
 
-class CTopoHelper : public EyeDisplayObject
+class CTopoHelper : public EyeDisplayObject, public CGrovixBaseObject
 {
   public:
-    // A helper of point nIndex of pNode, drawn in the colour afColour at fScale times the icon size.
+    // A helper of point nIndex of pNode, drawn in the colour afColour at fScale times the icon size. Its
+    // own message tells how to place it with a click; the message bar shows it while the helper is chosen.
     CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float afColour[3]);
     // Tells the node it is gone and leaves the window's scene.
     ~CTopoHelper() override;
@@ -28,8 +31,9 @@ class CTopoHelper : public EyeDisplayObject
     void OnTransformChanged(bool bFromParent) override;
     // Becoming selected turns the helper to the node's frame at its point.
     void SetSelected(bool bSelected) override;
-    // A click with 'T' held (a click ray is handed in) puts the point on the axis of the tube the ray
-    // enters, one undo step of the node; a click that finds no tube leaves the point where it was.
+    // A click with 'T' held (a click ray is handed in) on the node or on the mesh it converts puts the
+    // point on the axis of the tube the ray enters, one undo step of the node; a click on anything else,
+    // or one that finds no tube, leaves the point where it was.
     void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags, const EyeVec3& vViewDirection,
                       EyeDisplayObject* pPicked, const float* pafRay) override;
     // A drag records the node's undo step, not one of the helper.
@@ -57,6 +61,7 @@ class CTopoHelper : public EyeDisplayObject
     // Lists the helper among the scene objects of the application's active window (when that window
     // has a scene); nothing when it is listed already.
     void AddToActiveWindow();
+    SThreadMessageLists* GetMessageLists() override { return &m_cMessages; }
     // The node moves or turns the helper: no report goes back to the node.
     void MoveQuietly(const EyeVec3& vPosition);
     void TurnQuietly(const EyeMatrix3& matFrame);
@@ -86,4 +91,5 @@ class CTopoHelper : public EyeDisplayObject
     EyeProperty* m_pCenterProperty = nullptr;
     EyeProperty* m_pCopyProperty = nullptr;
     EyeProperty* m_pPasteProperty = nullptr;
+    SThreadMessageLists m_cMessages;
 };

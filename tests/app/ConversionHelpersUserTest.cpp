@@ -5,16 +5,81 @@
 #include "SaplingViewFixture.h"
 
 #include "generators/conversion/TopoHelper.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "scene/CollisionObject.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 #include "tests/support/TemplateGenerator.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QListWidget>
+
+#include <array>
 
 namespace
 {
+// A small square standing in the view as an object of its own (drawn both ways round, so that it is
+// picked from either side): a click on it is a click on something that is not the converted mesh.
+class CScreenMeshNode : public TPlainNodeKind<CScreenMeshNode>
+{
+  public:
+    void ComputeNode() override
+    {
+        m_bValidPosition = ComputeStartFrame(nullptr);
+        std::vector<SSkinVertex> vVertices(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            vVertices[i].m_vPosition = s_avCorners[i];
+            vVertices[i].m_fLodDataW = 1.0f;
+        }
+        m_cSkin.Reset();
+        m_cSkin.AppendVertices(vVertices, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
+        ReleaseRayCast();
+    }
+    void ComputeGeometry() override { m_bHasSkin = true; }
+    CSkin* GetSkin(int32_t nLod, int32_t nSkin) override
+    {
+        return nLod == 0 && nSkin == 0 ? &m_cSkin : nullptr;
+    }
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override
+    {
+        if (!AttachedReadyForUpload(*this, nNodeIndex, nBucket, nBucketCount, bForce))
+            return;
+        m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), -1, nRow, nBucket, 0, &m_cSkin,
+                                         0, 0, 0);
+        m_bGeometryUploaded = true;
+    }
+
+    static inline std::array<EyeVec3, 4> s_avCorners{};
+    CSkin m_cSkin;
+
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override
+    {
+        static const SNodeKindIdentity c_sIdentity = {
+            "TestScreenMesh",
+            {0x20, 0x31, 0x42, 0x53, 0x64, 0x75, 0x86, 0x97, 0xA8, 0xB9, 0xCA, 0xDB, 0xEC, 0xFD, 0x0E, 0x1F},
+            {0x21, 0x31, 0x42, 0x53, 0x64, 0x75, 0x86, 0x97, 0xA8, 0xB9, 0xCA, 0xDB, 0xEC, 0xFD, 0x0E, 0x1F}};
+        return c_sIdentity;
+    }
+};
+
 class ConversionHelpersUserTest : public CSaplingViewFixture
 {
   protected:
+    // The stand-in cylinder is drawn, so that a click on it picks it.
+    void SetUp() override
+    {
+        CSaplingViewFixture::SetUp();
+        ConversionTest::CCylinderMeshNode::s_bDrawn = true;
+    }
+    void TearDown() override
+    {
+        ConversionTest::CCylinderMeshNode::s_bDrawn = false;
+        CSaplingViewFixture::TearDown();
+    }
+
     // A converter on a stand-in cylinder mesh (radius 1, 0 to 8 along Z) below the tree, its bottom and
     // top points at vBottom and vTop, computed and drawn; answers the converter node.
     CConversionToolsNode* AddConverterOnACylinder(const EyeVec3& vBottom, const EyeVec3& vTop)
@@ -54,6 +119,90 @@ class ConversionHelpersUserTest : public CSaplingViewFixture
         QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom + cBy));
         ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
         m_pView->grabFramebuffer();
+    }
+
+    // The view's ray through the world point vAim (origin and unit direction) and the distances along it
+    // at which it enters and leaves the cylinder (radius 1 round the Z axis).
+    void RayThroughTheCylinder(const EyeVec3& vAim, EyeVec3& o, EyeVec3& d, float& rfIn, float& rfOut)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0, n[3] = {}, f[3] = {};
+        gluProject(vAim.x, vAim.y, vAim.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        gluUnProject(x, y, 0.0, s->m_adModelview, s->m_adProjection, s->m_anViewport, &n[0], &n[1], &n[2]);
+        gluUnProject(x, y, 1.0, s->m_adModelview, s->m_adProjection, s->m_anViewport, &f[0], &f[1], &f[2]);
+        o = EyeVec3{float(n[0]), float(n[1]), float(n[2])};
+        d = (EyeVec3{float(f[0]), float(f[1]), float(f[2])} - o).Normalized();
+        const float a = d.x * d.x + d.y * d.y, b = o.x * d.x + o.y * d.y, c = o.x * o.x + o.y * o.y - 1.0f;
+        ASSERT_GT(c, 0.0f) << "the camera is inside the cylinder";
+        ASSERT_GT(b * b - a * c, 0.0f) << "the ray misses the cylinder";
+        rfIn = (-b - std::sqrt(b * b - a * c)) / a;
+        rfOut = (-b + std::sqrt(b * b - a * c)) / a;
+    }
+
+    // A square of the stand-in kind across the view's ray through vAim, half way between the camera and
+    // the cylinder, computed and drawn.
+    void AddScreenInFrontOf(const EyeVec3& vAim)
+    {
+        EyeVec3 o, d;
+        float fIn = 0.0f, fOut = 0.0f;
+        ASSERT_NO_FATAL_FAILURE(RayThroughTheCylinder(vAim, o, d, fIn, fOut));
+        const EyeVec3 vCentre = o + d * (0.5f * fIn);
+        const EyeVec3 r = d.Cross(EyeVec3(0.0f, 0.0f, 1.0f)).Normalized() * 0.1f;
+        const EyeVec3 u = r.Cross(d).Normalized() * 0.1f;
+        CScreenMeshNode::s_avCorners = {vCentre - r - u, vCentre + r - u, vCentre + r + u, vCentre - r + u};
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        TestSupport::AddTemplateGenerator(rModel, new CScreenMeshNode, rModel.FindTreeGenerator(), "Screen");
+        rModel.MarkAllDirty();
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+    }
+
+    // A small collision sphere on the view's ray through vAim, half way between the camera and the
+    // cylinder: a scene object in front of the mesh there.
+    void AddSphereInFrontOf(const EyeVec3& vAim)
+    {
+        EyeVec3 o, d;
+        float fIn = 0.0f, fOut = 0.0f;
+        ASSERT_NO_FATAL_FAILURE(RayThroughTheCylinder(vAim, o, d, fIn, fOut));
+        CCollisionObject* pSphere = m_pTree->m_cTreeModel.CreateCollisionObject();
+        ASSERT_NE(pSphere, nullptr);
+        EyeProperty* pRadius = GetCollisionObjectObject(pSphere)->FindProperty("Collision object:Radius");
+        ASSERT_NE(pRadius, nullptr);
+        pRadius->SetReal(0.1);
+        pSphere->SetTranslation(o + d * (0.5f * fIn));
+        m_pView->grabFramebuffer();
+    }
+
+    // A left click at the widget point after a hover there, and the frames until its pick has run.
+    void ClickAndWaitForThePick(const QPoint& c)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(c));
+        m_pView->grabFramebuffer();
+        QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(c));
+        const C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rSystem.m_nPickRequest == C3dDisplaySystem::ePickNone;
+            },
+            3000));
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView->grabFramebuffer();
+    }
+
+    // The ids of the messages the window's message list shows.
+    std::vector<int> ListedMessages()
+    {
+        m_pTree->m_fnRefreshMessages();
+        std::vector<int> v;
+        auto* pList = m_pTree->m_pMessageDialog != nullptr
+                          ? m_pTree->m_pMessageDialog->findChild<QListWidget*>("m_pwList")
+                          : nullptr;
+        EXPECT_NE(pList, nullptr);
+        for (int i = 0; pList != nullptr && i < pList->count(); ++i)
+            v.push_back(pList->item(i)->data(Qt::UserRole).toInt());
+        return v;
     }
 
     // One Ctrl+Z in the view, the tree settled again and drawn; the converter then, none when it is gone.
@@ -128,9 +277,10 @@ TEST_F(ConversionHelpersUserTest, DraggingTheBottomDotMovesTheCaptureAndOneUndoG
         0.0f, 1e-4f);
 }
 
-// The message bar tells the user to hold 'T' and click the mesh; with 'T' held, a click on the mesh puts
-// the chosen dot's point on the axis of the tube under the mouse, not on the surface the click met; one
-// Ctrl+Z gives the point back.
+// The message bar tells the user to hold 'T' and click the mesh while a dot is chosen (not while nothing
+// is); with 'T' held, a click on another object in front of the mesh leaves the point where it is, and a
+// click on the mesh puts the chosen dot's point on the axis of the tube under the mouse, not on the
+// surface the click met, in one undo step; one Ctrl+Z gives the point back.
 TEST_F(ConversionHelpersUserTest, HoldingTAndClickingTheMeshPutsThePointOnTheTubeAxis)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
@@ -142,31 +292,48 @@ TEST_F(ConversionHelpersUserTest, HoldingTAndClickingTheMeshPutsThePointOnTheTub
     ASSERT_NE(pBottom, nullptr);
     const EyeVec3 vLocalBefore = pConverter->m_vRegionBottom;
     const EyeVec3 vStart = pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom];
+    // Other objects in front of the mesh: a node of another generator and a scene object.
+    const EyeVec3 avAimAtOthers[2] = {EyeVec3(-0.5f, 0.0f, 5.5f), EyeVec3(0.5f, 0.0f, 7.0f)};
+    ASSERT_NO_FATAL_FAILURE(AddScreenInFrontOf(avAimAtOthers[0]));
+    ASSERT_NO_FATAL_FAILURE(AddSphereInFrontOf(avAimAtOthers[1]));
 
-    // With the converter chosen, the window's message bar tells how to place a dot.
+    // With nothing chosen the message is not shown; with the bottom dot chosen it is.
+    ASSERT_TRUE(m_pTree->m_fnRefreshMessages);
     rModel.SetAllSelected(false, true);
-    m_pConverters->SetSelected(true);
     m_pWindow->SelectionChanged(false);
-    ASSERT_TRUE(m_pTree->m_fnRefreshMessages && m_pTree->m_fnCurrentMessage);
-    m_pTree->m_fnRefreshMessages();
-    int32_t nMessage = -1, nReporters = 0, nExamined = 0;
-    m_pTree->m_fnCurrentMessage(nMessage, nReporters, nExamined);
-    EXPECT_EQ(nMessage, 3);
-
-    // The bottom dot chosen.
-    rModel.SetAllSelected(false, true);
+    std::vector<int> vListed = ListedMessages();
+    EXPECT_EQ(std::count(vListed.begin(), vListed.end(), 3), 0);
     pBottom->SetSelected(true);
     m_pWindow->SelectionChanged(false);
+    vListed = ListedMessages();
+    EXPECT_EQ(std::count(vListed.begin(), vListed.end(), 3), 1);
     m_pView->grabFramebuffer();
     m_pTree->FlushPendingUndo();
     const size_t nSteps = m_pTree->m_vUndo.size();
 
-    // 'T' held, a click on the mesh half way up from the bottom point, off the axis.
+    // 'T' held, a click on either (away from the dots' icons): the point stays, no undo step.
+    QTest::keyPress(m_pView, Qt::Key_T);
+    ASSERT_TRUE(m_pWindow->IsKeyDown('T'));
+    for (const EyeVec3& vAimAtOther : avAimAtOthers)
+    {
+        const QPoint cAt = ToWidget(vAimAtOther);
+        SCOPED_TRACE(::testing::Message() << "click at " << cAt.x() << "," << cAt.y());
+        ASSERT_TRUE(m_pView->rect().contains(cAt));
+        for (const EyeVec3& vDot : pConverter->m_avPointWorld)
+            ASSERT_GT((ToWidget(vDot) - cAt).manhattanLength(), 30);
+        ASSERT_NO_FATAL_FAILURE(ClickAndWaitForThePick(cAt));
+        EXPECT_EQ(pConverter->m_vRegionBottom, vLocalBefore);
+        EXPECT_NEAR((pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom] - vStart).Length(), 0.0f,
+                    1e-5f);
+        EXPECT_NEAR((pBottom->GetTranslation() - vStart).Length(), 0.0f, 1e-5f);
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+    }
+
+    // A click on the mesh half way up from the bottom point, off the axis.
     const EyeVec3 vAim(0.4f, 0.0f, 2.0f);
     const QPoint cAim = ToWidget(vAim);
     ASSERT_TRUE(m_pView->rect().contains(cAim)) << cAim.x() << "," << cAim.y();
-    QTest::keyPress(m_pView, Qt::Key_T);
-    ASSERT_TRUE(m_pWindow->IsKeyDown('T'));
     const bool bPlaced =
         ClickInView(cAim, [pConverter]
                     { return pConverter->m_avPointWorld[CConversionToolsNode::ePointBottom].z > 1.5f; });

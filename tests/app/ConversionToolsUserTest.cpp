@@ -18,8 +18,10 @@
 #include "support/BarRowSteps.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 #include "tests/support/TemplateGenerator.h"
+#include "widgets/MessageConsole.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
@@ -401,6 +403,77 @@ TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
     m_pWindow->SlotUndo();
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
     EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials);
+}
+
+// With the height kept apart, "Convert to branch..." gives the branch the displacement asset made from the
+// bake's vertex displacement map, as far out as the region's radial spread. When the bake leaves no such
+// map (its file could not be written), no asset is made, the user is told, and the branch is not
+// displaced: the source it keeps is the built-in noise, which is no relief of the region.
+TEST_F(ConversionToolsUserTest, ConvertToBranchDisplacesByTheVertexDisplacementMapOnlyWhenTheBakeLeftOne)
+{
+    // An oval tube: its radii spread.
+    struct SOval
+    {
+        SOval() { ConversionTest::CCylinderMeshNode::s_fSecondAxis = 0.7f; }
+        ~SOval() { ConversionTest::CCylinderMeshNode::s_fSecondAxis = 1.0f; }
+    } sOval;
+    CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    CConversionToolsNode* pConverter =
+        AddConverterOnCylinder(2.0f, 6.0f,
+                               [](CGenerator* pGenerator)
+                               {
+                                   pGenerator->FindProperty("Actions:Settings:Vertex height map")->SetInt(1);
+                                   pGenerator->FindProperty("Actions:Settings:Resolution")->SetInt(0);
+                                   pGenerator->EyePropertyContainer::Update();
+                               });
+    ASSERT_NE(pConverter, nullptr);
+    ASSERT_FALSE(pConverter->m_bHeightInMaterial);
+    ASSERT_GT(pConverter->m_fRadialSpread, 0.2f);
+
+    // The bake as the program runs it; in the second case its vertex displacement map is lost.
+    static TConversionBake s_pfnBake = nullptr;
+    static bool s_bLoseTheMap = false;
+    s_pfnBake = g_pfnBakeConversionTextures;
+    struct SBakeBack
+    {
+        ~SBakeBack() { g_pfnBakeConversionTextures = s_pfnBake; }
+    } sBakeBack;
+    g_pfnBakeConversionTextures = [](CNode* pNode, int nWidth, int nHeight, const std::string& strPath)
+    {
+        const std::string strWritten = s_pfnBake(pNode, nWidth, nHeight, strPath);
+        if (s_bLoseTheMap && !strWritten.empty())
+            QFile::remove(QString::fromStdString(BakedMapCompanion(strWritten, "_VertexDisplacement")));
+        return strWritten;
+    };
+    for (const bool bLost : {false, true})
+    {
+        SCOPED_TRACE(bLost ? "map lost" : "map kept");
+        s_bLoseTheMap = bLost;
+        const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
+        const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
+        m_cAnswerer.m_strFile = m_cDir.filePath(bLost ? "lost.png" : "kept.png");
+        m_pConverters->OnPropertyChanged(m_pConverters->FindProperty("Actions:Convert to branch..."));
+        m_pTreeWindow->FlushPendingUndo();
+        CGenerator* pBranch = rModel.m_vGenerators.back();
+        ASSERT_EQ(pBranch->GetName(), "Branch");
+        const float fAmount =
+            static_cast<CSplineProperty*>(pBranch->FindProperty("Displacement:Amount"))->m_fValue;
+        const int32_t nSource = pBranch->FindProperty("Displacement:Source")->GetInt();
+        const std::string strSaid = m_pWindow->GetConsole()->GetHtml().substr(nConsole);
+        if (!bLost)
+        {
+            ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
+            EXPECT_EQ(nSource, rModel.GetAssets()->GetDisplacements().back().m_nID);
+            EXPECT_NEAR(fAmount, pConverter->m_fRadialSpread, 1e-6f);
+            EXPECT_EQ(strSaid.find("no vertex displacement map"), std::string::npos) << strSaid;
+        }
+        else
+        {
+            EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements);
+            EXPECT_EQ(fAmount, 0.0f);
+            EXPECT_NE(strSaid.find("no vertex displacement map"), std::string::npos) << strSaid;
+        }
+    }
 }
 
 // ---- Convert in place ----------------------------------------------------------------------------------

@@ -170,23 +170,70 @@ TEST(ConversionCompute, SeamTrianglesAreCopiedToBothSides)
     EXPECT_GT(nHighCopies, 0u);
 }
 
+// An oval tube narrowing upward (its half-widths 0.925 by 0.65 at B, 0.775 by 0.54 at T): the distances from
+// the curve spread round each slice and shrink up the tube. With no localisation the heights are those
+// distances, so the long side lies lower at T than at B; fully localised, each height is its distance's
+// place between the smallest and largest radius of its slice (0 to 1), so the long side is as high at T
+// as at B.
 TEST(ConversionCompute, HeightLocalizationChoosesPlainOrLocalDistances)
 {
-    // A cone would give varied heights; the cylinder's are equal, so both settings leave every height at
-    // the same value, and the raw radius stays that of the cylinder.
+    struct SOvalCone
+    {
+        SOvalCone()
+        {
+            ConversionTest::CCylinderMeshNode::s_fTaper = -0.3f;
+            ConversionTest::CCylinderMeshNode::s_fSecondAxis = 0.7f;
+        }
+        ~SOvalCone()
+        {
+            ConversionTest::CCylinderMeshNode::s_fTaper = 0.0f;
+            ConversionTest::CCylinderMeshNode::s_fSecondAxis = 1.0f;
+        }
+    } sOvalCone;
     for (float h : {0.0f, 1.0f})
     {
+        SCOPED_TRACE(::testing::Message() << "localisation " << h);
         SConverterModel tree;
         tree.pConverters->FindProperty("Region:Tiling:Height localization")->SetReal(h);
+        // Wide enough to take in the long side whole.
+        tree.pConverters->FindProperty("Region:Clearance")->SetReal(2.0);
         tree.pConverters->EyePropertyContainer::Update();
         ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
         CConversionToolsNode* p = tree.Converter();
-        EXPECT_NEAR(p->m_fRadiusMin, 1.0f, 1e-3f) << h;
+        const CSkin& rSkin = p->m_TilingSkin;
+        ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+        // The captured rows run from z = 2 to 6.5: the short side at the top, the long side at B.
+        EXPECT_NEAR(p->m_fRadiusMin, 0.7f * (1.0f - 0.3f * 6.5f / 8.0f), 0.01f);
+        EXPECT_NEAR(p->m_fRadiusMax, 0.925f, 0.01f);
+        // The long side's height (angle 0) on the rows through B and T.
+        auto LongSideHeight = [&rSkin](float z)
+        {
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            {
+                const EyeVec3& v = rSkin.m_pVertices[i].m_vPosition;
+                if (std::fabs(v.y) < 1e-4f && v.x > 0.0f && std::fabs(v.z - z) < 1e-4f)
+                    return HeightOf(rSkin, i);
+            }
+            ADD_FAILURE() << "no vertex of the long side at z " << z;
+            return 0.0f;
+        };
+        const float fAtB = LongSideHeight(c_vB.z);
+        const float fAtT = LongSideHeight(c_vT.z);
         if (h == 0.0f)
         {
-            // Plain distances: the height range is the radius range.
+            // Plain distances: the height range is the radius range, and the long side sinks up the tube.
             EXPECT_EQ(p->m_fHeightMin, p->m_fRadiusMin);
             EXPECT_EQ(p->m_fHeightMax, p->m_fRadiusMax);
+            EXPECT_NEAR(fAtB, 1.0f, 0.01f);
+            EXPECT_NEAR(fAtT, (0.775f - p->m_fRadiusMin) / (p->m_fRadiusMax - p->m_fRadiusMin), 0.02f);
+        }
+        else
+        {
+            // Localised: about 0 to 1 (a little beyond past T, whose slice the rows above it share).
+            EXPECT_NEAR(p->m_fHeightMin, 0.0f, 0.1f);
+            EXPECT_NEAR(p->m_fHeightMax, 1.0f, 0.1f);
+            EXPECT_NEAR(fAtT, fAtB, 0.03f);
+            EXPECT_GT(fAtB, 0.9f);
         }
     }
 }

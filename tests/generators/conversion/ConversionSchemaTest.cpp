@@ -6,6 +6,8 @@
 #include "tests/generators/conversion/ConversionTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "support/HeadlessApp.h"
+
 using ConversionTest::SConverterModel;
 
 namespace
@@ -282,6 +284,55 @@ TEST(ConversionActions, BakeSizeFollowsResolutionAndAspect)
         EXPECT_TRUE(nWidth == c.m_nWidth || nHeight == c.m_nHeight);
     }
     rCylinder.m_fLength = fLength;
+}
+
+// A region far wider round than it is long (half a unit up a tube of radius 100: 1,257 times) still bakes
+// maps one pixel high, after an alert to the user; a region of ordinary shape bakes without one.
+TEST(ConversionActions, AFarWiderRegionBakesMapsOnePixelHighAfterAnAlert)
+{
+    struct SCase
+    {
+        float m_fRadius;
+        float m_fLength;
+        int32_t m_nHeight;
+        bool m_bAlert;
+    };
+    const SCase aCases[] = {{100.0f, 0.5f, 1, true}, {1.0f, 4.0f, 326, false}};
+    auto& rCylinder = ConversionTest::CCylinderMeshNode::s_cCylinder;
+    const float fRadius = rCylinder.m_fRadius;
+    static int32_t s_anBaked[2] = {};
+    const TConversionBake pfnBefore = g_pfnBakeConversionTextures;
+    g_pfnBakeConversionTextures = [](CNode*, int nWidth, int nHeight,
+                                     const std::string& strPath) -> std::string
+    {
+        s_anBaked[0] = nWidth;
+        s_anBaked[1] = nHeight;
+        return strPath;
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message() << "radius " << c.m_fRadius);
+        rCylinder.m_fRadius = c.m_fRadius;
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Actions:Settings:Resolution", 0);
+        ASSERT_TRUE(
+            tree.ComputeWithPoints(EyeVec3(0.0f, 0.0f, 1.2f), EyeVec3(0.0f, 0.0f, 1.2f + c.m_fLength)));
+        CConversionToolsNode* p = tree.Converter();
+        ASSERT_TRUE(p->m_bValidPosition);
+        ASSERT_GT(p->m_TilingSkin.m_uiNumVertices, 0u);
+        s_anBaked[0] = s_anBaked[1] = 0;
+        CCapturedOutput cOutput(false);
+        float fAspect = 0.0f;
+        EXPECT_EQ(p->BakeRegionMaps(fAspect, "/tmp/never_written.png"), "/tmp/never_written.png");
+        EXPECT_EQ(s_anBaked[0], 512);
+        // The faceted tube is a little under its radius.
+        EXPECT_NEAR(s_anBaked[1], c.m_nHeight, 0.01f * static_cast<float>(c.m_nHeight));
+        const std::string strSaid = cOutput.Text();
+        EXPECT_EQ(strSaid.find("<alert>The tiling region is far wider") != std::string::npos, c.m_bAlert)
+            << strSaid;
+    }
+    rCylinder.m_fRadius = fRadius;
+    g_pfnBakeConversionTextures = pfnBefore;
 }
 
 TEST(ConversionActions, CompanionFilesAreNamedBesideTheMap)

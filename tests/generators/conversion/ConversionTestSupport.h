@@ -3,7 +3,9 @@
 // known radius in model space (upright, base at the origin), a converter on it, and helpers that place
 // the region points in model space and compute.
 
+#include "generators/common/AttachedMesh.h"
 #include "generators/conversion/ConversionToolsNode.h"
+#include "model/graph/Generator.h"
 #include "model/graph/PlainNodeKind.h"
 #include "support/CylinderSkin.h"
 #include "support/KindModelFixture.h"
@@ -34,9 +36,27 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
     {
         m_bValidPosition = ComputeStartFrame(nullptr);
         CylinderTest::MakeCylinderSkin(s_cCylinder, m_cSkin);
+        for (uint32_t i = 0; i < m_cSkin.m_uiNumVertices; ++i)
+        {
+            EyeVec3& p = m_cSkin.m_pVertices[i].m_vPosition;
+            const float k = 1.0f + s_fTaper * p.z / s_cCylinder.m_fLength;
+            p.x *= k;
+            p.y *= k * s_fSecondAxis;
+        }
         ReleaseRayCast();
     }
     void ComputeGeometry() override { m_bHasSkin = true; }
+    // Drawn, and so picked, in a window's view only while s_bDrawn is set (tests of clicks on the mesh);
+    // the other tests look at the converter's overlays over a view without it.
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override
+    {
+        if (!s_bDrawn || !AttachedReadyForUpload(*this, nNodeIndex, nBucket, nBucketCount, bForce))
+            return;
+        m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), -1, nRow, nBucket, 0, &m_cSkin,
+                                         0, 0, 0);
+        m_bGeometryUploaded = true;
+    }
 
     static inline CylinderTest::SCylinder s_cCylinder = []
     {
@@ -47,7 +67,12 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
         c.m_nRows = 16;
         return c;
     }();
+    // The tube's section: scaled by 1 + s_fTaper z / length up the tube (a cone), its Y extent also by
+    // s_fSecondAxis (an ellipse); 0 and 1 keep the round cylinder. A test that changes them sets them back.
+    static inline float s_fTaper = 0.0f;
+    static inline float s_fSecondAxis = 1.0f;
     static inline bool m_bConvertible = true;
+    static inline bool s_bDrawn = false;
     static inline int32_t s_nMaterial = 0;
     CSkin m_cSkin;
 
