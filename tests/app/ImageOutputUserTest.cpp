@@ -35,7 +35,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOpenGLFramebufferObject>
@@ -761,12 +760,28 @@ TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
 TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
 {
     Open("Cactus.gxm");
-    const auto Preview = [&](const char* szKind)
-    { return m_pWindow->findChild<COpenGLPreview*>(QString("AssetPreview") + szKind); };
-    const auto Label = [&](const char* szKind)
+    // Each asset dock names its current asset in its combo: the model's first of the kind, or the
+    // dock's word for none.
+    struct SDock
     {
-        QLabel* pLabel = m_pWindow->findChild<QLabel*>(QString("AssetPreviewLabel") + szKind);
-        return pLabel != nullptr ? pLabel->text() : QString("(none)");
+        const char* m_szName;
+        const char* m_szNone;
+        std::function<std::string()> m_fnFirst;
+    };
+    CAssets& rAssets = *Model().GetAssets();
+    const auto First = [](const auto& vRecords)
+    { return vRecords.empty() ? std::string() : vRecords.front().m_strName; };
+    const SDock asDocks[] = {
+        {"AssetMaterialPane", "No materials", [&] { return First(rAssets.GetMaterials()); }},
+        {"AssetMeshPane", "No meshes", [&] { return First(rAssets.GetMeshes()); }},
+        {"AssetMaskPane", "No masks", [&] { return First(rAssets.GetMasks()); }},
+        {"AssetDisplacementPane", "No displacements", [&] { return First(rAssets.GetDisplacements()); }},
+    };
+    const auto Named = [&](const SDock& rDock)
+    {
+        QDockWidget* pDock = m_pWindow->findChild<QDockWidget*>(rDock.m_szName);
+        QComboBox* pCombo = pDock != nullptr ? pDock->findChild<QComboBox*>("m_pwNameCombo") : nullptr;
+        return pCombo != nullptr ? pCombo->currentText().toStdString() : std::string("(no combo)");
     };
     // The background's two greys and nothing else: nothing drawn on it.
     const auto DrawnPixels = [](const QImage& cImage)
@@ -795,13 +810,13 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     const QImage cMesh = pMesh->grabFramebuffer();
     EXPECT_EQ(pMesh->Kind(), COpenGLPreview::eKindMesh);
     EXPECT_GT(DrawnPixels(cMesh), 500) << "the thorn is drawn";
-    // The mask pane lists the model's masks, the first of them current.
+    // The mask pane lists the model's masks, the first of them current; so does every other dock.
+    EXPECT_FALSE(rAssets.GetMasks().empty());
+    EXPECT_EQ(Named(asDocks[2]), "Terrain");
+    for (const SDock& rDock : asDocks)
     {
-        QDockWidget* pMasks = m_pWindow->findChild<QDockWidget*>("AssetMaskPane");
-        ASSERT_NE(pMasks, nullptr);
-        QComboBox* pMaskNames = pMasks->findChild<QComboBox*>("m_pwNameCombo");
-        ASSERT_NE(pMaskNames, nullptr);
-        EXPECT_EQ(pMaskNames->currentText(), "Terrain");
+        const std::string strFirst = rDock.m_fnFirst();
+        EXPECT_EQ(Named(rDock), strFirst.empty() ? std::string(rDock.m_szNone) : strFirst) << rDock.m_szName;
     }
 
     // The material pane shows its current material, the first, named in its combo, on its preview.
@@ -920,8 +935,10 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 10000));
     pMaterial->grabFramebuffer();
-    EXPECT_EQ(pNames->currentText(), "No materials");
+    for (const SDock& rDock : asDocks)
+        EXPECT_EQ(Named(rDock), rDock.m_szNone) << rDock.m_szName;
     EXPECT_EQ(DrawnPixels(pMaterial->grabFramebuffer()), 0);
+    EXPECT_EQ(DrawnPixels(pMesh->grabFramebuffer()), 0) << "the thorn is gone";
     m_pTree = nullptr;
 }
 
