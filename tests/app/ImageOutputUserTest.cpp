@@ -78,6 +78,21 @@ class CImageDriver : public QObject
     int m_nImageShowings = 0;
 
   private:
+    // Answers pModal from the event loop, if it is still the window that waits for an answer then.
+    // An answer queued just before the program closed the dialog by itself (the image dialog closes
+    // after telling of a failed write) would otherwise stay queued and close the same dialog object
+    // at once when the next command shows it again; with the driver as the context, an answer
+    // still queued when the driver ends is dropped too.
+    template <typename TDialog, typename TAnswer> void Later(TDialog* pModal, TAnswer fnAnswer, int nMs = 0)
+    {
+        QTimer::singleShot(nMs, this,
+                           [pDialog = QPointer<TDialog>(pModal), fnAnswer]
+                           {
+                               if (pDialog != nullptr && QApplication::activeModalWidget() == pDialog)
+                                   fnAnswer();
+                           });
+    }
+
     void Poll()
     {
         QWidget* pModal = QApplication::activeModalWidget();
@@ -93,9 +108,9 @@ class CImageDriver : public QObject
                 if (pButton == nullptr)
                     pButton = pBox->button(QMessageBox::Yes);
                 if (pButton != nullptr)
-                    QTimer::singleShot(0, pButton, &QAbstractButton::click);
+                    Later(pBox, [pButton] { pButton->click(); });
                 else
-                    QTimer::singleShot(0, pBox, &QDialog::reject);
+                    Later(pBox, [pBox] { pBox->reject(); });
             }
         }
         else if (auto* pFile = qobject_cast<QFileDialog*>(pModal))
@@ -109,14 +124,16 @@ class CImageDriver : public QObject
                 // name), and accepted from the event loop: a question the dialog asks then (replace a
                 // file?) is answered by a later poll.
                 const QString strFile = m_strFile;
-                QTimer::singleShot(300, pFile,
-                                   [pFile, strFile]
-                                   {
-                                       if (auto* pEdit = pFile->findChild<QLineEdit*>("fileNameEdit"))
-                                           pEdit->setText(strFile);
-                                       pFile->selectFile(strFile);
-                                       static_cast<QDialog*>(pFile)->accept();
-                                   });
+                Later(
+                    pFile,
+                    [pFile, strFile]
+                    {
+                        if (auto* pEdit = pFile->findChild<QLineEdit*>("fileNameEdit"))
+                            pEdit->setText(strFile);
+                        pFile->selectFile(strFile);
+                        static_cast<QDialog*>(pFile)->accept();
+                    },
+                    300);
             }
         }
         else if (auto* pImage = qobject_cast<CRenderModeImageDialog*>(pModal))
@@ -129,14 +146,13 @@ class CImageDriver : public QObject
                 ++m_nImageShowings;
                 if (m_fnImage)
                     m_fnImage(pImage);
-                QTimer::singleShot(0, pImage->m_pButtonBox->button(QDialogButtonBox::Ok),
-                                   &QPushButton::click);
+                Later(pImage, [pImage] { pImage->m_pButtonBox->button(QDialogButtonBox::Ok)->click(); });
             }
             else if (!m_astrBoxes.isEmpty() && !m_bRejectQueued)
             {
                 // Still open after a message about the name: the user gives up.
                 m_bRejectQueued = true;
-                QTimer::singleShot(0, pImage, &QDialog::reject);
+                Later(pImage, [pImage] { pImage->reject(); });
             }
         }
         else if (auto* pPhoto = qobject_cast<CRenderPhotoDialog*>(pModal))
@@ -150,7 +166,7 @@ class CImageDriver : public QObject
             if (pPhoto->m_pOk->isEnabled() && !m_bOkQueued)
             {
                 m_bOkQueued = true;
-                QTimer::singleShot(0, pPhoto->m_pOk, &QPushButton::click);
+                Later(pPhoto, [pPhoto] { pPhoto->m_pOk->click(); });
             }
         }
     }
