@@ -7,6 +7,7 @@
 #include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/AssetMaterialSetPane.h"
+#include "editors/AssetMeshPane.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/MessageDialog.h"
@@ -229,6 +230,8 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
          {static_cast<CAssetImagePane*>(m_pMaskPane), static_cast<CAssetImagePane*>(m_pDisplacementPane)})
         if (pPane != nullptr)
             pPane->SetModel(nullptr);
+    if (m_pMeshPane != nullptr)
+        m_pMeshPane->SetModel(nullptr);
     ShowAssetPreviews(nullptr);
     if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
         pWidget->SetClosing(true);

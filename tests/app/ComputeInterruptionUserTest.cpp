@@ -100,6 +100,8 @@ class ComputeInterruptionUserTest : public CSaplingViewFixture,
                                     public ::testing::WithParamInterface<SInterruption>
 {
   public:
+    ComputeInterruptionUserTest() { m_cWindowSize = QSize(1100, 800); }
+
     // For the table of cases.
     using CSaplingViewFixture::m_pTree;
     using CSaplingViewFixture::m_pTrunkGenerator;

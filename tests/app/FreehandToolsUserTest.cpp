@@ -36,6 +36,8 @@
 class FreehandToolsUserTest : public CSaplingViewFixture
 {
   protected:
+    FreehandToolsUserTest() { m_cWindowSize = QSize(1100, 800); }
+
     // The generators marked hand drawn.
     std::vector<CGenerator*> HandDrawnGenerators()
     {

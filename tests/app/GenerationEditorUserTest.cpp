@@ -254,7 +254,7 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -416,7 +416,7 @@ TEST_F(GenerationEditorUserTest, RelinkDropThatLosesNodeEditsAsksBeforeAnythingI
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
@@ -517,7 +517,7 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -740,7 +740,7 @@ TEST_F(GenerationEditorUserTest, FrondsFinsAndKnotsAddedFromTheGeneratorMenuShow
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -857,7 +857,7 @@ TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarC
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -975,7 +975,7 @@ TEST_F(GenerationEditorUserTest, DoubleClickCollapsesAndCtrlZOpensTheSubtreeAgai
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -1086,7 +1086,7 @@ TEST_F(GenerationEditorUserTest, LayoutGeneratorsRestoresLevelsRecomputesWhatMov
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -1182,7 +1182,7 @@ TEST_F(GenerationEditorUserTest, ConcealAndExposeKeysAreUndoneStepByStep)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -1281,7 +1281,7 @@ TEST_F(GenerationEditorUserTest, TargetAndLockKeysAreUndoSteps)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
@@ -1348,7 +1348,7 @@ TEST_F(GenerationEditorUserTest, RevealingHiddenNodesFromTheMenuIsUndone)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
+    m_pWindow->resize(1100, 800);
     m_pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();

@@ -35,7 +35,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOpenGLFramebufferObject>
@@ -79,6 +78,21 @@ class CImageDriver : public QObject
     int m_nImageShowings = 0;
 
   private:
+    // Answers pModal from the event loop, if it is still the window that waits for an answer then.
+    // An answer queued just before the program closed the dialog by itself (the image dialog closes
+    // after telling of a failed write) would otherwise stay queued and close the same dialog object
+    // at once when the next command shows it again; with the driver as the context, an answer
+    // still queued when the driver ends is dropped too.
+    template <typename TDialog, typename TAnswer> void Later(TDialog* pModal, TAnswer fnAnswer, int nMs = 0)
+    {
+        QTimer::singleShot(nMs, this,
+                           [pDialog = QPointer<TDialog>(pModal), fnAnswer]
+                           {
+                               if (pDialog != nullptr && QApplication::activeModalWidget() == pDialog)
+                                   fnAnswer();
+                           });
+    }
+
     void Poll()
     {
         QWidget* pModal = QApplication::activeModalWidget();
@@ -94,9 +108,9 @@ class CImageDriver : public QObject
                 if (pButton == nullptr)
                     pButton = pBox->button(QMessageBox::Yes);
                 if (pButton != nullptr)
-                    QTimer::singleShot(0, pButton, &QAbstractButton::click);
+                    Later(pBox, [pButton] { pButton->click(); });
                 else
-                    QTimer::singleShot(0, pBox, &QDialog::reject);
+                    Later(pBox, [pBox] { pBox->reject(); });
             }
         }
         else if (auto* pFile = qobject_cast<QFileDialog*>(pModal))
@@ -110,14 +124,16 @@ class CImageDriver : public QObject
                 // name), and accepted from the event loop: a question the dialog asks then (replace a
                 // file?) is answered by a later poll.
                 const QString strFile = m_strFile;
-                QTimer::singleShot(300, pFile,
-                                   [pFile, strFile]
-                                   {
-                                       if (auto* pEdit = pFile->findChild<QLineEdit*>("fileNameEdit"))
-                                           pEdit->setText(strFile);
-                                       pFile->selectFile(strFile);
-                                       static_cast<QDialog*>(pFile)->accept();
-                                   });
+                Later(
+                    pFile,
+                    [pFile, strFile]
+                    {
+                        if (auto* pEdit = pFile->findChild<QLineEdit*>("fileNameEdit"))
+                            pEdit->setText(strFile);
+                        pFile->selectFile(strFile);
+                        static_cast<QDialog*>(pFile)->accept();
+                    },
+                    300);
             }
         }
         else if (auto* pImage = qobject_cast<CRenderModeImageDialog*>(pModal))
@@ -130,14 +146,13 @@ class CImageDriver : public QObject
                 ++m_nImageShowings;
                 if (m_fnImage)
                     m_fnImage(pImage);
-                QTimer::singleShot(0, pImage->m_pButtonBox->button(QDialogButtonBox::Ok),
-                                   &QPushButton::click);
+                Later(pImage, [pImage] { pImage->m_pButtonBox->button(QDialogButtonBox::Ok)->click(); });
             }
             else if (!m_astrBoxes.isEmpty() && !m_bRejectQueued)
             {
                 // Still open after a message about the name: the user gives up.
                 m_bRejectQueued = true;
-                QTimer::singleShot(0, pImage, &QDialog::reject);
+                Later(pImage, [pImage] { pImage->reject(); });
             }
         }
         else if (auto* pPhoto = qobject_cast<CRenderPhotoDialog*>(pModal))
@@ -151,7 +166,7 @@ class CImageDriver : public QObject
             if (pPhoto->m_pOk->isEnabled() && !m_bOkQueued)
             {
                 m_bOkQueued = true;
-                QTimer::singleShot(0, pPhoto->m_pOk, &QPushButton::click);
+                Later(pPhoto, [pPhoto] { pPhoto->m_pOk->click(); });
             }
         }
     }
@@ -761,12 +776,28 @@ TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
 TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
 {
     Open("Cactus.gxm");
-    const auto Preview = [&](const char* szKind)
-    { return m_pWindow->findChild<COpenGLPreview*>(QString("AssetPreview") + szKind); };
-    const auto Label = [&](const char* szKind)
+    // Each asset dock names its current asset in its combo: the model's first of the kind, or the
+    // dock's word for none.
+    struct SDock
     {
-        QLabel* pLabel = m_pWindow->findChild<QLabel*>(QString("AssetPreviewLabel") + szKind);
-        return pLabel != nullptr ? pLabel->text() : QString("(none)");
+        const char* m_szName;
+        const char* m_szNone;
+        std::function<std::string()> m_fnFirst;
+    };
+    CAssets& rAssets = *Model().GetAssets();
+    const auto First = [](const auto& vRecords)
+    { return vRecords.empty() ? std::string() : vRecords.front().m_strName; };
+    const SDock asDocks[] = {
+        {"AssetMaterialPane", "No materials", [&] { return First(rAssets.GetMaterials()); }},
+        {"AssetMeshPane", "No meshes", [&] { return First(rAssets.GetMeshes()); }},
+        {"AssetMaskPane", "No masks", [&] { return First(rAssets.GetMasks()); }},
+        {"AssetDisplacementPane", "No displacements", [&] { return First(rAssets.GetDisplacements()); }},
+    };
+    const auto Named = [&](const SDock& rDock)
+    {
+        QDockWidget* pDock = m_pWindow->findChild<QDockWidget*>(rDock.m_szName);
+        QComboBox* pCombo = pDock != nullptr ? pDock->findChild<QComboBox*>("m_pwNameCombo") : nullptr;
+        return pCombo != nullptr ? pCombo->currentText().toStdString() : std::string("(no combo)");
     };
     // The background's two greys and nothing else: nothing drawn on it.
     const auto DrawnPixels = [](const QImage& cImage)
@@ -795,13 +826,13 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     const QImage cMesh = pMesh->grabFramebuffer();
     EXPECT_EQ(pMesh->Kind(), COpenGLPreview::eKindMesh);
     EXPECT_GT(DrawnPixels(cMesh), 500) << "the thorn is drawn";
-    // The mask pane lists the model's masks, the first of them current.
+    // The mask pane lists the model's masks, the first of them current; so does every other dock.
+    EXPECT_FALSE(rAssets.GetMasks().empty());
+    EXPECT_EQ(Named(asDocks[2]), "Terrain");
+    for (const SDock& rDock : asDocks)
     {
-        QDockWidget* pMasks = m_pWindow->findChild<QDockWidget*>("AssetMaskPane");
-        ASSERT_NE(pMasks, nullptr);
-        QComboBox* pMaskNames = pMasks->findChild<QComboBox*>("m_pwNameCombo");
-        ASSERT_NE(pMaskNames, nullptr);
-        EXPECT_EQ(pMaskNames->currentText(), "Terrain");
+        const std::string strFirst = rDock.m_fnFirst();
+        EXPECT_EQ(Named(rDock), strFirst.empty() ? std::string(rDock.m_szNone) : strFirst) << rDock.m_szName;
     }
 
     // The material pane shows its current material, the first, named in its combo, on its preview.
@@ -920,8 +951,10 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 10000));
     pMaterial->grabFramebuffer();
-    EXPECT_EQ(pNames->currentText(), "No materials");
+    for (const SDock& rDock : asDocks)
+        EXPECT_EQ(Named(rDock), rDock.m_szNone) << rDock.m_szName;
     EXPECT_EQ(DrawnPixels(pMaterial->grabFramebuffer()), 0);
+    EXPECT_EQ(DrawnPixels(pMesh->grabFramebuffer()), 0) << "the thorn is gone";
     m_pTree = nullptr;
 }
 

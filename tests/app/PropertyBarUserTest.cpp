@@ -95,7 +95,7 @@ class PropertyBarUserTest : public MainWindowFixture
     {
         m_pWindow = MakeMainWindow(true);
         m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1600, 1000);
+        m_pWindow->resize(1100, 800);
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         Activate();

@@ -33,6 +33,10 @@
 class CSaplingViewFixture : public MainWindowFixture
 {
   protected:
+    // The size OpenSample gives the main window. The software renderer's time grows with the view's
+    // pixels: a suite whose cases do not need a large view asks for a smaller window.
+    QSize m_cWindowSize = QSize(1400, 1000);
+
     void TearDown() override
     {
         if (m_pView != nullptr && m_pWindow != nullptr && m_pWindow->IsSpaceDown())
@@ -154,7 +158,7 @@ class CSaplingViewFixture : public MainWindowFixture
     {
         m_pWindow = MakeMainWindow(true);
         m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1400, 1000);
+        m_pWindow->resize(m_cWindowSize);
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         // Other test programs may share the display and hold its focus: the mouse events of the tests

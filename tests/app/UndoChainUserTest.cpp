@@ -458,7 +458,10 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
     {
         m_pWindow = MakeMainWindow(true);
         m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1600, 1000);
+        // The software renderer's time grows with the view's pixels. The chains that edit in the
+        // viewport keep the large view their nodes and strokes were drawn in; the others need no more
+        // than a small one.
+        m_pWindow->resize(m_bLargeView ? QSize(1600, 1000) : QSize(1100, 800));
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         m_strModel = CopySampleInto(m_cModels.path(), szSample);
@@ -1394,11 +1397,13 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
     EEdit m_eKindsEnd = EEdit::GizmoDrag;
     int m_nNames = 0;
     std::vector<std::string> m_vDone;
+    bool m_bLargeView = false;
 };
 
 TEST_P(UndoChainUserTest, EveryEditIsOneStepAndUndoRedoGiveTheStatesBack)
 {
     const SChainCase& rCase = GetParam();
+    m_bLargeView = rCase.m_bInView;
     ASSERT_NO_FATAL_FAILURE(Open(rCase.m_szSample));
     m_cRandom.seed(rCase.m_uSeed);
     m_eKindsEnd = rCase.m_bInView ? EEdit::Count : EEdit::GizmoDrag;

@@ -37,6 +37,8 @@
 class ViewportManipulationUserTest : public CSaplingViewFixture
 {
   protected:
+    ViewportManipulationUserTest() { m_cWindowSize = QSize(1100, 800); }
+
     // Opens the sapling in a shown main window and selects its trunk with a click in node editing; the
     // gizmo then stands on the trunk's anchor.
     void OpenAndSelectTheTrunk()
@@ -99,7 +101,8 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
             [&]
             {
                 m_pView->grabFramebuffer();
-                return !rModel.NeedsCompute() && !rModel.m_bComputing && CollectTreePositions(rModel) != vBefore;
+                return !rModel.NeedsCompute() && !rModel.m_bComputing &&
+                       CollectTreePositions(rModel) != vBefore;
             },
             5000);
     }
@@ -131,7 +134,8 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
     {
         const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
         double a[3] = {};
-        gluUnProject(w.x, w.y, z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &a[0], &a[1], &a[2]);
+        gluUnProject(w.x, w.y, z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &a[0], &a[1],
+                     &a[2]);
         return EyeVec3(float(a[0]), float(a[1]), float(a[2]));
     }
 
@@ -139,7 +143,8 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
     {
         const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
         double w[3] = {};
-        gluProject(p.x, p.y, p.z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &w[0], &w[1], &w[2]);
+        gluProject(p.x, p.y, p.z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &w[0], &w[1],
+                   &w[2]);
         return EyeVec2(float(w[0]), float(w[1]));
     }
 
@@ -398,8 +403,7 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     EXPECT_NE(pProperty->GetReal(), dBefore) << "the value follows the mouse";
     EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk grows anew while the button is still held";
     EXPECT_TRUE(rTools.IsDragging());
-    EXPECT_EQ(rTools.GetStatusText().rfind(strLabel + " (offset): ", 0), 0u)
-        << rTools.GetStatusText();
+    EXPECT_EQ(rTools.GetStatusText().rfind(strLabel + " (offset): ", 0), 0u) << rTools.GetStatusText();
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
     EXPECT_FALSE(rTools.IsDragging());
     const double dAfter = pProperty->GetReal();
@@ -450,7 +454,10 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleInGeneratorEditingChange
     ASSERT_EQ(pProperty, m_pTrunkGenerator->GetPropertyByIndex(uint32_t(nValueIndex)))
         << "the generator's own value";
     auto Value = [&]
-    { return pProperty->IsSplineProperty() ? double(static_cast<CSplineProperty*>(pProperty)->m_fValue) : pProperty->GetReal(); };
+    {
+        return pProperty->IsSplineProperty() ? double(static_cast<CSplineProperty*>(pProperty)->m_fValue)
+                                             : pProperty->GetReal();
+    };
     const double dBefore = Value();
     const auto vBefore = CollectTreePositions(rModel);
 
@@ -582,7 +589,8 @@ TEST_F(ViewportManipulationUserTest, TheBendGizmosRotationCircleTurnsTheTrunk)
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
     ASSERT_TRUE(rTools.IsBendDragging());
     // Along the rim: the step of the circle there, repeated.
-    const QPointF d = QPointF(cTangent) / std::max(1.0, std::hypot(double(cTangent.x()), double(cTangent.y())));
+    const QPointF d =
+        QPointF(cTangent) / std::max(1.0, std::hypot(double(cTangent.x()), double(cTangent.y())));
     for (int i = 1; i <= 10; ++i)
     {
         QTest::mouseMove(m_pHandle, InWindow(cGrab + (d * 8.0 * i).toPoint()));
@@ -651,7 +659,8 @@ TEST_F(ViewportManipulationUserTest, TheBendGizmosRotationCircleTurnsTheTrunk)
     QTest::keyClick(m_pView, Qt::Key_Q);
     Hover();
     EXPECT_FALSE(m_pTree->IsManipulatorLocal());
-    EXPECT_NEAR((rTools.GetRotationHandleFrame().GetRow(2) - EyeVec3(0.0f, 0.0f, 1.0f)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((rTools.GetRotationHandleFrame().GetRow(2) - EyeVec3(0.0f, 0.0f, 1.0f)).Length(), 0.0f,
+                1e-5f);
     EXPECT_GT(fTilt, 1e-3f) << "the spine at the bend start leans after the bend";
 
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
@@ -712,7 +721,8 @@ TEST_F(ViewportManipulationUserTest, ABatchedLeafEditNodeHasNoHandles)
     // Batched leaves under the trunk, from the generation editor.
     int nTemplate = -1;
     for (uint32_t i = 0; i < rModel.GetNodeTemplateCount(); ++i)
-        if (CNode* pTemplate = rModel.GetNodeTemplate(i); pTemplate != nullptr && pTemplate->GetClassName() == "BatchedLeaf")
+        if (CNode* pTemplate = rModel.GetNodeTemplate(i);
+            pTemplate != nullptr && pTemplate->GetClassName() == "BatchedLeaf")
             nTemplate = int(i);
     ASSERT_GE(nTemplate, 0);
     g_pSysApp->SetAllSelected(false);
@@ -821,8 +831,9 @@ TEST_F(ViewportManipulationUserTest, DraggingTheTwistArcTwistsTheTrunk)
     const float fTwist = m_pTrunk->m_pFreeHand->m_vBends.back().m_fTwist;
     const EyeVec2 vFirst = GlPoint(cArc + (d * 6.0).toPoint()), vLast = GlPoint(cArc + (d * 48.0).toPoint());
     const EyeVec2 vArc = GlPoint(cArc);
-    const float fPixelUnits = CNodeManipulators::UnitsPerPixel(
-        (Unproject(vArc, 0.0) + Unproject(vArc, 1.0)) * 0.5f, *m_pTree->Get3dDisplaySystem()->GetActiveViewState());
+    const float fPixelUnits =
+        CNodeManipulators::UnitsPerPixel((Unproject(vArc, 0.0) + Unproject(vArc, 1.0)) * 0.5f,
+                                         *m_pTree->Get3dDisplaySystem()->GetActiveViewState());
     const float fRatio = std::fabs(fTwist) / ((vLast - vFirst).Length() * fPixelUnits);
     EXPECT_GT(fRatio, 0.8f) << "twist " << fTwist;
     EXPECT_LT(fRatio, 1.05f) << "twist " << fTwist;
@@ -983,8 +994,7 @@ TEST_F(ViewportManipulationUserTest, ClosingTheTreeMidDragEndsTheDragWithTheWind
 
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
-                                             false, false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
     }
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(m_pTree, nullptr);
@@ -1041,8 +1051,8 @@ TEST_F(ViewportManipulationUserTest, OnlyTheEditNodesHandlesShowAndCanBeGrabbed)
             continue;
         ++uiBranchRecords;
         EXPECT_FALSE(rTools.IsHandleShown(r)) << r.m_strName;
-        const std::vector<EyeVec3> vStrip =
-            CNodeManipulators::BuildStrip(r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+            r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
         if (nBranchRecord < 0 && vStrip.size() >= 3)
         {
             const QPoint c = ToWidget((vStrip[0] + vStrip[1] + vStrip[2]) * (1.0f / 3.0f));
@@ -1106,7 +1116,8 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
     double dWorldStep = 0.0;
     for (const SCase& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << "screen " << c.bScreen << " left alone " << c.bLeftAlone << " x" << c.k);
+        SCOPED_TRACE(testing::Message()
+                     << "screen " << c.bScreen << " left alone " << c.bLeftAlone << " x" << c.k);
         Handle(nRecord).m_uUseScreenAmount = c.bScreen ? 1 : 0;
         Handle(nRecord).m_uNoPropertyDrag = c.bLeftAlone ? 1 : 0;
         const double dBefore = pProperty->GetReal();
@@ -1124,7 +1135,8 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
             ASSERT_GT(std::fabs(dStep), 1e-4) << "the world amount moves the value";
             if (dWorldStep == 0.0)
                 dWorldStep = dStep;
-            EXPECT_NEAR(dStep, dWorldStep, 1e-4 * std::fabs(dWorldStep)) << "the reported delta does not count";
+            EXPECT_NEAR(dStep, dWorldStep, 1e-4 * std::fabs(dWorldStep))
+                << "the reported delta does not count";
         }
         else
         {
@@ -1159,7 +1171,10 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
     EyeProperty* pValue = rTools.GetHandleProperty(&sHandle);
     ASSERT_NE(pValue, nullptr);
     auto Value = [&]
-    { return pValue->IsSplineProperty() ? double(static_cast<CSplineProperty*>(pValue)->m_fValue) : pValue->GetReal(); };
+    {
+        return pValue->IsSplineProperty() ? double(static_cast<CSplineProperty*>(pValue)->m_fValue)
+                                          : pValue->GetReal();
+    };
     for (const bool bScreen : {false, true})
     {
         SCOPED_TRACE(bScreen ? "screen amount" : "world amount");
@@ -1223,7 +1238,8 @@ TEST_F(ViewportManipulationUserTest, TheMoveHandleTakesQuarterStepsAlongAndHalfS
     const QPoint cHandle = ToWidget(pBranch->GetStartPosition());
     QTest::mouseMove(m_pHandle, InWindow(cHandle + QPoint(1, 0)));
     QTest::mouseMove(m_pHandle, InWindow(cHandle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
     const float fMoveScale = CNodeManipulators::UnitsPerPixel(rTools.GetMoveHandlePosition(), rView);
     ASSERT_GT(fMoveScale, 0.0f);
     const auto lAlong = DragLine(GlProject(A), GlProject(B));
@@ -1358,7 +1374,8 @@ TEST_F(ViewportManipulationUserTest, AHandleDragMovesEverySelectedNodeOfItsKindA
         const double dChange = pFirstValue->GetReal() - dFirst;
         if (!bHidden)
         {
-            EXPECT_EQ(rTools.GetStatusText().rfind(strLabel + " (offset): ", 0), 0u) << rTools.GetStatusText();
+            EXPECT_EQ(rTools.GetStatusText().rfind(strLabel + " (offset): ", 0), 0u)
+                << rTools.GetStatusText();
             EXPECT_NE(dChange, 0.0);
         }
         else
