@@ -263,8 +263,7 @@ bool CConversionToolsNode::GetValueBool(int32_t nRecord) const
 
 int32_t CConversionToolsNode::GetValueChoice(int32_t nRecord) const
 {
-    const int32_t nEdit = m_aNodeValues[nRecord].GetChoice(m_vEdits, false);
-    return nEdit != 0 ? nEdit : m_aNodeValues[nRecord].GetRawInt();
+    return m_aNodeValues[nRecord].GetChoice(m_vEdits, false);
 }
 
 float CConversionToolsNode::GetCurveValue(int32_t nRecord, float t) const

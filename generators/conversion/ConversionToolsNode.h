@@ -346,6 +346,9 @@ class CConversionToolsNode : public CNode
 // The triangles a converter captures of its mesh node: the skin of its spine geometry, or the mesh of a
 // mesh generator's node (level of detail 0); null when it has none.
 CSkin* ConversionMeshSkin(CNode& rMesh);
+// True when rMesh is a mesh a converter can capture (spine geometry, or a mesh generator's editable
+// mesh), whether or not it holds triangles yet.
+bool IsConvertibleMesh(CNode& rMesh);
 // True when heights from fLow to fHigh differ by more than the rounding of their computation (a ten
 // thousandth of their size): the heights of a round tube, equal but for rounding, do not.
 bool HeightsSpread(float fLow, float fHigh);

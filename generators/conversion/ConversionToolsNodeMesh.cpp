@@ -230,6 +230,11 @@ bool HeightsSpread(float fLow, float fHigh)
     return fHigh - fLow > 1.0e-4f * fSize;
 }
 
+bool IsConvertibleMesh(CNode& rMesh)
+{
+    return rMesh.HasSpineGeometry() || (rMesh.IsBranchMeshKind() && rMesh.GetVertexEditSkinCount() > 0);
+}
+
 CSkin* ConversionMeshSkin(CNode& rMesh)
 {
     if (rMesh.HasSpineGeometry())
@@ -250,14 +255,15 @@ void CConversionToolsNode::BuildTilingMesh(CNode& rMesh)
 {
     if (!m_bValidPosition)
         return;
-    CSkin* pSkin = ConversionMeshSkin(rMesh);
-    if (pSkin == nullptr)
+    if (!IsConvertibleMesh(rMesh))
     {
         m_bValidPosition = false;
         AddMessage(8);
         return;
     }
-    if (m_aTilingSlices.empty())
+    // A convertible mesh without triangles at level 0 captures nothing and says nothing.
+    CSkin* pSkin = ConversionMeshSkin(rMesh);
+    if (pSkin == nullptr || m_aTilingSlices.empty())
     {
         m_bValidPosition = false;
         return;

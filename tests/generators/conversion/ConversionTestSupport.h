@@ -20,7 +20,7 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override
     {
         rpSpine = nullptr;
-        rpSkin = &m_cSkin;
+        rpSkin = s_bNoLodSkin ? nullptr : &m_cSkin;
     }
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override
     {
@@ -48,6 +48,8 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
         return c;
     }();
     static inline bool m_bConvertible = true;
+    // A convertible mesh that answers rays but hands out no level-0 skin to capture.
+    static inline bool s_bNoLodSkin = false;
     static inline int32_t s_nMaterial = 0;
     CSkin m_cSkin;
 
