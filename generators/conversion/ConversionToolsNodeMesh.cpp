@@ -353,6 +353,9 @@ void CConversionToolsNode::BuildBlendMesh(CNode& rMesh, const SConversionBlendRe
                 fV = 1.0f - fV;
             pWind[2] = rRegion.m_bFlipV ? 1.0f : 0.0f;
             pWind[1] = std::min((1.0f - rRegion.m_fStretch) * s.m_fT, 0.95f);
+            // The place along the region (0 at the tile's edge the layer continues, 1 at its inner
+            // end): the programs fade the layer from full to nothing over it, shaped by the weight.
+            pWind[3] = s.m_fT;
             const float fHeight = LocalizedHeight(s, h);
             if (rRegion.m_bCustomSource)
             {
