@@ -479,6 +479,45 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     const size_t nGenerators = Model().m_vGenerators.size();
     const size_t nLinks = Model().m_vLinks.size();
     const size_t nMaterials = Model().GetAssets()->GetMaterials().size();
+    // The scanned mesh's triangles wholly below the region's start or wholly past its end (a tenth of
+    // its length away), which the branch does not replace.
+    ASSERT_EQ(pMesh->GetNodes().size(), 1u);
+    CNode* pMeshNode = pMesh->GetNodes().front();
+    const SRegionSlice sEnd = pConverter->m_aTilingSlices.back();
+    auto IsLive = [](const CSkin& r, uint32_t t)
+    {
+        const uint32_t* i = r.m_pIndices + t;
+        return i[0] != i[1] || i[1] != i[2];
+    };
+    auto OutsideTheRegion = [&](const CSkin& r)
+    {
+        std::vector<uint32_t> v;
+        for (uint32_t t = 0; t + 2 < r.m_uiNumIndices; t += 3)
+        {
+            bool bBelow = true, bAbove = true;
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                const EyeVec3& p = r.m_pVertices[r.m_pIndices[t + k]].m_vPosition;
+                bBelow = bBelow && (p - sStart.m_vPosition).Dot(sStart.m_mFrame.GetRow(2)) < -0.1f * L;
+                bAbove = bAbove && (p - sEnd.m_vPosition).Dot(sEnd.m_mFrame.GetRow(2)) > 0.1f * L;
+            }
+            if ((bBelow || bAbove) && IsLive(r, t))
+                v.push_back(t);
+        }
+        return v;
+    };
+    auto LiveTriangles = [&]()
+    {
+        size_t n = 0;
+        for (int32_t nSkin : {0, 1})
+            if (const CSkin* p = pMeshNode->GetSkin(0, nSkin))
+                for (uint32_t t = 0; t + 2 < p->m_uiNumIndices; t += 3)
+                    n += IsLive(*p, t) ? 1 : 0;
+        return n;
+    };
+    ASSERT_NE(pMeshNode->GetSkin(0, 0), nullptr);
+    const std::vector<uint32_t> vOutside = OutsideTheRegion(*pMeshNode->GetSkin(0, 0));
+    ASSERT_GT(vOutside.size(), 100u);
 
     Model().SetAllSelected(false, true);
     pConverters->SetSelected(true);
@@ -580,6 +619,19 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
             nWorn = pCell->GetInt();
     EXPECT_EQ(nWorn, nMade);
     EXPECT_TRUE(pConverters->IsHidden());
+    // The scanned mesh outside the region is all there, and the next frame draws every triangle of it
+    // that lives (the refused presses before made no difference).
+    ASSERT_EQ(pMesh->GetNodes().size(), 1u);
+    ASSERT_EQ(pMesh->GetNodes().front(), pMeshNode);
+    const CSkin* pScan = pMeshNode->GetSkin(0, 0);
+    ASSERT_NE(pScan, nullptr);
+    size_t nKept = 0;
+    for (uint32_t t : vOutside)
+        nKept += t + 2 < pScan->m_uiNumIndices && IsLive(*pScan, t) ? 1 : 0;
+    EXPECT_EQ(nKept, vOutside.size());
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(static_cast<size_t>(pMesh->m_nPrimitiveTotal), LiveTriangles());
+    EXPECT_GE(LiveTriangles(), vOutside.size());
     Shot("convert_in_place_after");
 
     // One Ctrl+Z: no stitch, no branch, no new material, the converter shown again.
