@@ -276,6 +276,8 @@ class CConversionToolsNode : public CNode
     // After a compute (on the model's thread): a helper for each point that has none, listed in the
     // active window, and every helper at its point.
     void RefreshControlPoints() override;
+    // Turns the custom point's helper so that its direction is the node's custom direction.
+    void TurnCustomHelperToAxis();
     // The helpers of T, B and the custom point (owned; null until the first compute in a window).
     std::array<CTopoHelper*, 3> m_apHelpers{};
 

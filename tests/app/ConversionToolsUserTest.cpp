@@ -7,6 +7,7 @@
 #include "editors/AssetMaterialPane.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
+#include "generators/conversion/TopoHelper.h"
 #include "generators/stitch/StitchNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
@@ -20,6 +21,7 @@
 #include "tests/support/TemplateGenerator.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
@@ -644,4 +646,115 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     CGenerator* pRestored = Named("Converter");
     ASSERT_NE(pRestored, nullptr);
     EXPECT_FALSE(pRestored->IsHidden());
+}
+
+// The custom blend point's helper turned as the gizmo's ring turns it aims the blend fits along its new
+// direction; the direction is kept in the model file (a copy opened as a new document fits the same
+// blend regions and shows the helper turned so), and Ctrl+Z after a further turn gives it back.
+TEST_F(ConversionInPlaceUserTest, ATurnedCustomPointKeepsItsBlendDirectionThroughSaveOpenAndUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("ScannedTrunk.gxm"));
+    auto Converter = [this]() -> CConversionToolsNode*
+    {
+        CGenerator* pConverters = Named("Converter");
+        return pConverters != nullptr && pConverters->GetNodes().size() == 1u
+                   ? static_cast<CConversionToolsNode*>(pConverters->GetNodes().front())
+                   : nullptr;
+    };
+    CGenerator* pConverters = Named("Converter");
+    ASSERT_NE(pConverters, nullptr);
+    pConverters->FindProperty("Region:Tiling:Blend source")->SetInt(CConversionToolsNode::eCustomPoint);
+    pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(Model()));
+    CConversionToolsNode* pConverter = Converter();
+    ASSERT_NE(pConverter, nullptr);
+    ASSERT_EQ(pConverter->m_nBlendSource, CConversionToolsNode::eCustomPoint);
+    auto Slices = [](const CConversionToolsNode& r)
+    {
+        std::vector<EyeVec3> v;
+        for (const SConversionBlendRegion& rRegion : r.m_aBlendRegions)
+            for (const SRegionSlice& s : rRegion.m_vSlices)
+                v.push_back(s.m_vPosition);
+        return v;
+    };
+    auto HelperAxis = [](CTopoHelper& r)
+    {
+        EyeMatrix4 m;
+        r.GetMatrix(m);
+        EyeVec3 v(m(2, 0), m(2, 1), m(2, 2));
+        v.Normalize();
+        return v;
+    };
+    // Turns the custom point's helper by fDegrees about vAbout, one undo step as a drag of the gizmo.
+    auto Turn = [&](CConversionToolsNode& r, const EyeVec3& vAbout, float fDegrees)
+    {
+        CTopoHelper* pHelper = r.m_apHelpers[CConversionToolsNode::ePointCustom];
+        ASSERT_NE(pHelper, nullptr);
+        m_pTree->FlushPendingUndo();
+        const size_t nSteps = m_pTree->m_vUndo.size();
+        pHelper->OnManipulationBegin();
+        pHelper->SetRotation(vAbout, fDegrees);
+        ASSERT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    };
+    const std::vector<EyeVec3> vUpright = Slices(*pConverter);
+    ASSERT_FALSE(vUpright.empty());
+    ASSERT_NO_FATAL_FAILURE(Turn(*pConverter, EyeVec3(1.0f, 0.0f, 0.0f), 35.0f));
+    pConverter = Converter();
+    ASSERT_NE(pConverter, nullptr);
+    const EyeVec3 vTurned = pConverter->m_vCustomAxis;
+    EXPECT_LT(vTurned.Dot(EyeVec3(0.0f, 0.0f, 1.0f)), 0.9f);
+    const std::vector<EyeVec3> vFitted = Slices(*pConverter);
+    ASSERT_FALSE(vFitted.empty());
+    auto Same = [](const std::vector<EyeVec3>& a, const std::vector<EyeVec3>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if ((a[i] - b[i]).Length() > 1e-3f)
+                return false;
+        return true;
+    };
+    EXPECT_FALSE(Same(vFitted, vUpright)) << "the turn did not move the blend fits";
+
+    // Saved, and a copy opened as a new document.
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const std::string strSaved = cDir.filePath("turned.gxm").toStdString();
+    ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
+    const QString strCopy = cDir.filePath("turned copy.gxm");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strCopy));
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
+    }
+    CTreeWindow* pSaver = m_pTree;
+    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_TRUE(m_pTree != nullptr && m_pTree != pSaver);
+    ASSERT_TRUE(WaitForTree(Model()));
+    m_pView = TreeView();
+    ASSERT_NE(m_pView, nullptr);
+    CConversionToolsNode* pOpened = Converter();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_LT((pOpened->m_vCustomAxis - vTurned).Length(), 1e-5f);
+    EXPECT_TRUE(Same(Slices(*pOpened), vFitted));
+    CTopoHelper* pHelper = pOpened->m_apHelpers[CConversionToolsNode::ePointCustom];
+    ASSERT_NE(pHelper, nullptr);
+    EXPECT_LT((HelperAxis(*pHelper) - vTurned).Length(), 1e-4f);
+
+    // Turned further, then Ctrl+Z: the direction, its helper and its fits as they were opened.
+    ASSERT_NO_FATAL_FAILURE(Turn(*pOpened, EyeVec3(0.0f, 1.0f, 0.0f), 50.0f));
+    pOpened = Converter();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_GT((pOpened->m_vCustomAxis - vTurned).Length(), 0.1f);
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    pOpened = Converter();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_LT((pOpened->m_vCustomAxis - vTurned).Length(), 1e-5f);
+    EXPECT_TRUE(Same(Slices(*pOpened), vFitted));
+    pHelper = pOpened->m_apHelpers[CConversionToolsNode::ePointCustom];
+    ASSERT_NE(pHelper, nullptr);
+    EXPECT_LT((HelperAxis(*pHelper) - vTurned).Length(), 1e-4f);
 }
