@@ -107,6 +107,24 @@ class ConversionToolsUserTest : public MainWindowFixture
         return pView;
     }
 
+    // Presses the property bar's button of szRow of pGenerator as a user does: the window shown, the
+    // generator chosen, the button clicked with the mouse.
+    void ClickRow(CGenerator* pGenerator, const char* szRow)
+    {
+        if (!m_pWindow->isVisible())
+        {
+            m_pWindow->resize(1000, 800);
+            m_pWindow->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        }
+        m_pTreeWindow->m_cTreeModel.SetAllSelected(false, true);
+        pGenerator->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        QPushButton* pButton = TestSupport::ShownBarRowWidget<QPushButton>(*m_pWindow, szRow, true);
+        ASSERT_NE(pButton, nullptr) << szRow << ": no enabled button shows for the row";
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    }
+
     CGenerator* m_pConverters = nullptr;
     QTemporaryDir m_cDir;
     QTemporaryDir m_cModels;
@@ -131,7 +149,9 @@ std::array<GLint, 3> PackRowState()
 }
 } // namespace
 
-// "Make new material..." bakes the region into the chosen file and adds a material from it; the bake
+// The bar's "Export maps..." button writes the region's maps and adds nothing; "Make new material..."
+// bakes the region into the chosen file and adds a material from it, its map slots filled from the maps
+// written; the bake
 // leaves the context's pack row state as it found it (a pack row length of the bake's width left
 // behind made the next read of a small texture write far past its buffer).
 TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
@@ -143,25 +163,46 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
 
     const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
+    // "Export maps..." writes the maps and adds nothing.
+    m_cAnswerer.m_strFile = m_cDir.filePath("export.png");
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Export maps..."));
+    m_pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("export.png")));
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("export_VertexDisplacement.png")));
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("export_Height.png")));
+
     m_cAnswerer.m_strFile = m_cDir.filePath("bark.png");
-    EyeProperty* pButton = pConverters->FindProperty("Actions:Make new material...");
-    ASSERT_NE(pButton, nullptr);
     m_pWindow->MakeGLContextCurrent();
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    // As the property bar presses a generator's button.
-    pConverters->OnPropertyChanged(pButton);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Make new material..."));
     m_pWindow->MakeGLContextCurrent();
     EXPECT_EQ(PackRowState(), (std::array<GLint, 3>{0, 0, 0}));
     // The press's undo step ends, as the program's idle pass ends it.
     m_pTreeWindow->FlushPendingUndo();
 
-    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
     ASSERT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
     const CAssets::SMaterial& rMaterial = rModel.GetAssets()->GetMaterials().back();
     EXPECT_EQ(rMaterial.m_strName, "bark");
+    // The bake writes the colour, height and vertex displacement maps: the material takes the colour
+    // map and, the height going into the material, the vertex displacement as its height; every other
+    // slot stays empty.
+    auto ExpectMaps = [this](const CAssets::SMaterial& r, const char* szColour, const char* szHeight)
+    {
+        for (int m = 0; m < CAssets::eMapCount; ++m)
+        {
+            const std::string strWanted = m == CAssets::eMapColor    ? m_cDir.filePath(szColour).toStdString()
+                                          : m == CAssets::eMapHeight ? m_cDir.filePath(szHeight).toStdString()
+                                                                     : std::string();
+            EXPECT_EQ(r.m_aMaps[m].m_strTexFilename, strWanted) << r.m_strName << ", map " << m;
+        }
+    };
+    ExpectMaps(rMaterial, "bark.png", "bark_VertexDisplacement.png");
     EXPECT_FALSE(pConverter->m_bBakingMaps);
     // The material pane lists the new material at once, chosen.
     auto* pPane = m_pWindow->findChild<CAssetMaterialPane*>();
@@ -181,11 +222,13 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     ASSERT_TRUE(rModel.ComputeModel());
     ASSERT_FALSE(pConverter->m_bHeightInMaterial);
     m_cAnswerer.m_strFile = m_cDir.filePath("apart.png");
-    pConverters->OnPropertyChanged(pButton);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Make new material..."));
     m_pTreeWindow->FlushPendingUndo();
     ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
     const CAssets::SRoughness& rDisplacement = rModel.GetAssets()->GetDisplacements().back();
     EXPECT_EQ(rDisplacement.m_strName, "apart");
+    // The vertex displacement went to the asset; the material's height is the height map.
+    ExpectMaps(rModel.GetAssets()->GetMaterials().back(), "apart.png", "apart_Height.png");
     EXPECT_EQ(pNames->currentText(), "apart");
     EXPECT_EQ(rDisplacement.m_strFilename, m_cDir.filePath("apart_VertexDisplacement.png").toStdString());
     EXPECT_FALSE(rDisplacement.m_bNormalize);
@@ -194,8 +237,8 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
 
     // A cancelled dialog bakes nothing and adds nothing.
     m_cAnswerer.m_strFile.clear();
-    pConverters->OnPropertyChanged(pButton);
-    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 3);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Make new material..."));
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 4);
     EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 2);
     EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
 
@@ -341,7 +384,8 @@ TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
     const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
     const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
     m_cAnswerer.m_strFile = m_cDir.filePath("trunk_bark.png");
-    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to trunk..."));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Convert to trunk..."));
+    m_pTreeWindow->FlushPendingUndo();
     const std::vector<CGenerator*> vAfter = Trunks();
     ASSERT_EQ(vAfter.size(), nBefore + 1);
     CGenerator* pTrunk = vAfter.back();
@@ -381,7 +425,8 @@ TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
     const size_t nGenerators = rModel.m_vGenerators.size();
     const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
     m_cAnswerer.m_strFile = m_cDir.filePath("branch_bark.png");
-    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to branch..."));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Convert to branch..."));
+    m_pTreeWindow->FlushPendingUndo();
     ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
     CGenerator* pBranch = rModel.m_vGenerators.back();
     EXPECT_EQ(pBranch->GetName(), "Branch");
