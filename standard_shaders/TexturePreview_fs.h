@@ -10,8 +10,9 @@
 // Blend geometry is drawn with blending on: its alpha is the vertex's blend alpha (the stitch's blend
 // weight with the stitch switch), and with the blend switch the blend masks (units 9 and 10, sampled
 // at the texture coordinate; white when none is chosen) break the edge up: the alpha is scaled by the
-// lower mask where it is low and by the upper where it is high. The displacement pass writes the
-// vertex's displacement as grey.
+// lower mask where it is low and by the upper where it is high; a mesh converter's layer (conversion
+// switch) is only moved between its full strength at the tile's edge and nothing at its inner end. The
+// displacement pass writes the vertex's displacement as grey.
 vec3 AdjustMap(vec3 c, int r)
 {
 return AdjustMapRows(c, CB[r], CB[r + 1], CB[r + 2], CB[r + 3]);
@@ -39,7 +40,7 @@ float fAlpha = CB[153].x > 0.5 ? v_vColor.y : v_vColor.x;
 if (CB[153].y > 0.5)
 {
 float fMask = mix(texture2D(g_samBlendMaskBottom, vUv).r, texture2D(g_samBlendMaskTop, vUv).r, fAlpha);
-fAlpha *= fMask;
+fAlpha = CB[153].z > 0.5 ? ConversionBlendAlpha(fAlpha, fMask) : fAlpha * fMask;
 }
 gl_FragColor = vec4(clamp(vValue, 0.0, 1.0), clamp(fAlpha, 0.0, 1.0));
 }

@@ -326,12 +326,13 @@ bool bFlatPicture = ConversionBake() > 0.5;
 vec4 vColor = bFlatPicture ? s.vBaseColor : RenderMode(s);
 #ifdef GX_BLEND_LAYER
 // A blend layer lies over what is drawn below it as the bake lays it: its alpha is the vertex's blend
-// weight, broken up by the lower mask where the weight is low and by the upper where it is high.
+// weight, broken up by the lower mask where the weight is low and by the upper where it is high (a mesh
+// converter's layer keeps its full strength at the tile's edge and its end, see ConversionBlendAlpha).
 if (BlendLayer() > 0.5)
 {
 float fWeight = Saturate(v_fBlendAlpha);
 float fMask = mix(texture2D(g_samBlendMaskBottom, v_vTexCoords.xy).r, texture2D(g_samBlendMaskTop, v_vTexCoords.xy).r, fWeight);
-vColor.a = Saturate(fWeight * fMask);
+vColor.a = bFlatPicture ? ConversionBlendAlpha(fWeight, fMask) : Saturate(fWeight * fMask);
 }
 else
 #endif

@@ -89,6 +89,23 @@ float BlendLayer() { return CB[153].y; }
 // of an unwrapped region (z the normalised height), placed as given and shaded unlit, and a blend
 // layer's weight is the second word of the vertex's first wind block (the converter's blend weight).
 float ConversionBake() { return CB[153].z; }
+// The strength of a mesh converter's blend layer at fAlong along its region (0 where the region starts,
+// at the tile's edge the layer continues, 1 at its inner end) with its blend weight fWeight ((1 -
+// stretch) x fAlong, at most 0.95): full at the edge, nothing at the inner end, evenly between at
+// stretch 1 and held near full until the last twentieth at stretch 0.
+float ConversionBlendStrength(float fWeight, float fAlong)
+{
+float t = clamp(fAlong, 0.0, 1.0);
+return clamp((1.0 - t) / max(1.0 - fWeight, 0.05), 0.0, 1.0);
+}
+// A converter's blend strength broken up by its mask value: white keeps the strength, black lowers it
+// to its square; neither moves its ends, so the layer still meets the tile's edge in full and vanishes
+// at its inner end.
+float ConversionBlendAlpha(float fStrength, float fMask)
+{
+float a = clamp(fStrength, 0.0, 1.0);
+return a * mix(a, 1.0, clamp(fMask, 0.0, 1.0));
+}
 // The blend programs: the geometry kinds that lay one skin over another.
 #if defined(TREE_GEOM_BRANCH_BLEND) || defined(TREE_GEOM_STITCH_BLEND)
 #define GX_BLEND_LAYER 1

@@ -192,7 +192,7 @@ v_fAmbientOcclusion = in_vPosition.w;
 // camera position lies far behind the scene.
 v_fEyeDistance = bFlatPicture ? 0.0 : abs(TransformToEye(vWorld).z);
 #ifdef GX_BLEND_LAYER
-v_fBlendAlpha = bFlatPicture ? in_vBranchWindAlpha.y : in_vLodData.w;
+v_fBlendAlpha = bFlatPicture ? ConversionBlendStrength(in_vBranchWindAlpha.y, in_vBranchWindAlpha.w) : in_vLodData.w;
 #endif
 }
 #endif

@@ -31,6 +31,9 @@ const SNodeKindRegistration s_cRegistration("Conversion-Tools", "CConversionTool
 const char* const c_aszPointKeys[9] = {"REGION_top_x",    "REGION_top_y",    "REGION_top_z",
                                        "REGION_bottom_x", "REGION_bottom_y", "REGION_bottom_z",
                                        "CUSTOM_X",        "CUSTOM_Y",        "CUSTOM_Z"};
+// The direction the custom point's helper is turned to (its blend fits run along it), kept beside the
+// point; a file without it leaves the direction up.
+const char* const c_aszCustomAxisKeys[3] = {"CUSTOM_AXIS_X", "CUSTOM_AXIS_Y", "CUSTOM_AXIS_Z"};
 } // namespace
 
 CConversionToolsNode::CConversionToolsNode()
@@ -147,6 +150,9 @@ void CConversionToolsNode::Save(EyeMasterXMLInterface* pXml)
                                m_vCustomPoint.x,  m_vCustomPoint.y,  m_vCustomPoint.z};
     for (int i = 0; i < 9; ++i)
         pXml->WriteFloat(c_aszPointKeys[i], afValues[i]);
+    const float afAxis[3] = {m_vCustomAxis.x, m_vCustomAxis.y, m_vCustomAxis.z};
+    for (int i = 0; i < 3; ++i)
+        pXml->WriteFloat(c_aszCustomAxisKeys[i], afAxis[i]);
 }
 
 void CConversionToolsNode::Load(EyeMasterXMLInterface* pXml)
@@ -167,6 +173,14 @@ void CConversionToolsNode::Load(EyeMasterXMLInterface* pXml)
             if (bUsable)
                 rPoint = EyeVec3(afValues[0], afValues[1], afValues[2]);
         }
+        // The custom direction: a unit vector, or the one the node had (up) when the file has none or
+        // holds no usable one.
+        float afAxis[3] = {m_vCustomAxis.x, m_vCustomAxis.y, m_vCustomAxis.z};
+        pXml->ReadFloats(c_aszCustomAxisKeys, afAxis, 3);
+        EyeVec3 vAxis(afAxis[0], afAxis[1], afAxis[2]);
+        const float fLength = vAxis.Length();
+        if (std::isfinite(fLength) && fLength > 1.0e-6f)
+            m_vCustomAxis = vAxis * (1.0f / fLength);
     }
     Invalidate();
 }
@@ -263,8 +277,7 @@ bool CConversionToolsNode::GetValueBool(int32_t nRecord) const
 
 int32_t CConversionToolsNode::GetValueChoice(int32_t nRecord) const
 {
-    const int32_t nEdit = m_aNodeValues[nRecord].GetChoice(m_vEdits, false);
-    return nEdit != 0 ? nEdit : m_aNodeValues[nRecord].GetRawInt();
+    return m_aNodeValues[nRecord].GetChoice(m_vEdits, false);
 }
 
 float CConversionToolsNode::GetCurveValue(int32_t nRecord, float t) const

@@ -276,6 +276,8 @@ class CConversionToolsNode : public CNode
     // After a compute (on the model's thread): a helper for each point that has none, listed in the
     // active window, and every helper at its point.
     void RefreshControlPoints() override;
+    // Turns the custom point's helper so that its direction is the node's custom direction.
+    void TurnCustomHelperToAxis();
     // The helpers of T, B and the custom point (owned; null until the first compute in a window).
     std::array<CTopoHelper*, 3> m_apHelpers{};
 
@@ -346,6 +348,9 @@ class CConversionToolsNode : public CNode
 // The triangles a converter captures of its mesh node: the skin of its spine geometry, or the mesh of a
 // mesh generator's node (level of detail 0); null when it has none.
 CSkin* ConversionMeshSkin(CNode& rMesh);
+// True when rMesh is a mesh a converter can capture (spine geometry, or a mesh generator's editable
+// mesh), whether or not it holds triangles yet.
+bool IsConvertibleMesh(CNode& rMesh);
 // True when heights from fLow to fHigh differ by more than the rounding of their computation (a ten
 // thousandth of their size): the heights of a round tube, equal but for rounding, do not.
 bool HeightsSpread(float fLow, float fHigh);

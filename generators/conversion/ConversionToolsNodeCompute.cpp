@@ -114,7 +114,7 @@ void CConversionToolsNode::ComputeNode()
     }
     NormalizeHeights();
     m_bCurvesCurrent = true;
-    if (ConversionMeshSkin(*pMesh) == nullptr)
+    if (!IsConvertibleMesh(*pMesh))
         AddMessage(104);
 }
 

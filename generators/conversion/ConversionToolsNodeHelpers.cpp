@@ -5,6 +5,7 @@
 #include "generators/conversion/ConversionToolsNode.h"
 
 #include "eye/EyeSysApp.h"
+#include "generators/common/LeafFrame.h"
 #include "generators/conversion/TopoHelper.h"
 #include "model/geometry/RayCast.h"
 #include "model/graph/Generator.h"
@@ -124,6 +125,24 @@ void CConversionToolsNode::OnHelperMoved(int32_t nHelper, const EyeVec3& vPositi
     }
 }
 
+void CConversionToolsNode::TurnCustomHelperToAxis()
+{
+    // A new helper (after a load), or one an undo left turned otherwise, points along the node's
+    // direction again, so that the next move of it reports the direction the node has.
+    CTopoHelper* pHelper = m_apHelpers[ePointCustom];
+    if (pHelper == nullptr)
+        return;
+    // The turn as the helper holds it (its matrix may not be rebuilt yet: rebuilding it here would
+    // report the old turn to the node as a move by the user).
+    EyeMatrix3 matFrame;
+    matFrame.RotateAxisAngle(pHelper->GetRotation());
+    const EyeVec3 vHelperAxis = matFrame.GetRow(2);
+    if ((vHelperAxis - m_vCustomAxis).Length() < 1.0e-5f)
+        return;
+    TurnFrameOntoDirection(matFrame, vHelperAxis, m_vCustomAxis);
+    pHelper->TurnQuietly(matFrame);
+}
+
 void CConversionToolsNode::OrientHelper(int32_t nHelper)
 {
     if (!m_bCurvesCurrent || nHelper < 0 || nHelper > 1 || m_aTilingSlices.empty())
@@ -170,6 +189,8 @@ void CConversionToolsNode::RefreshControlPoints()
                 new CTopoHelper(this, i, 1.0f, i == ePointCustom ? c_afCustomColour : c_afRegionColour);
         // Where the node has the point: after an undo, a load or a move of the mesh as well.
         rpHelper->MoveQuietly(m_avPointWorld[static_cast<size_t>(i)]);
+        if (i == ePointCustom)
+            TurnCustomHelperToAxis();
         rpHelper->AddToActiveWindow();
         OrientHelper(i);
     }

@@ -230,6 +230,11 @@ bool HeightsSpread(float fLow, float fHigh)
     return fHigh - fLow > 1.0e-4f * fSize;
 }
 
+bool IsConvertibleMesh(CNode& rMesh)
+{
+    return rMesh.HasSpineGeometry() || (rMesh.IsBranchMeshKind() && rMesh.GetVertexEditSkinCount() > 0);
+}
+
 CSkin* ConversionMeshSkin(CNode& rMesh)
 {
     if (rMesh.HasSpineGeometry())
@@ -250,14 +255,15 @@ void CConversionToolsNode::BuildTilingMesh(CNode& rMesh)
 {
     if (!m_bValidPosition)
         return;
-    CSkin* pSkin = ConversionMeshSkin(rMesh);
-    if (pSkin == nullptr)
+    if (!IsConvertibleMesh(rMesh))
     {
         m_bValidPosition = false;
         AddMessage(8);
         return;
     }
-    if (m_aTilingSlices.empty())
+    // A convertible mesh without triangles at level 0 captures nothing and says nothing.
+    CSkin* pSkin = ConversionMeshSkin(rMesh);
+    if (pSkin == nullptr || m_aTilingSlices.empty())
     {
         m_bValidPosition = false;
         return;
@@ -347,6 +353,9 @@ void CConversionToolsNode::BuildBlendMesh(CNode& rMesh, const SConversionBlendRe
                 fV = 1.0f - fV;
             pWind[2] = rRegion.m_bFlipV ? 1.0f : 0.0f;
             pWind[1] = std::min((1.0f - rRegion.m_fStretch) * s.m_fT, 0.95f);
+            // The place along the region (0 at the tile's edge the layer continues, 1 at its inner
+            // end): the programs fade the layer from full to nothing over it, shaped by the weight.
+            pWind[3] = s.m_fT;
             const float fHeight = LocalizedHeight(s, h);
             if (rRegion.m_bCustomSource)
             {

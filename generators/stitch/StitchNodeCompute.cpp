@@ -6,6 +6,7 @@
 
 #include "model/geometry/RayCast.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -110,7 +111,13 @@ void CStitchNode::ApplyPendingPlacement()
     const EyeMatrix3 matBase = GetAnchorBaseFrame();
     WriteAnchorRotation(g_sPendingStitchPlacement.m_mFrame, matBase);
     MoveAnchorTo(g_sPendingStitchPlacement.m_vPosition, matBase);
-    FinishPlacementEdit(false);
+    // The compute goes on from the new anchor (it takes its start frame again). The parent computed
+    // before this node in the same pass and the move changes nothing of it, so it is not invalidated:
+    // a parent invalidated in the middle of the model's compute is not computed again in that pass and
+    // draws nothing until something else recomputes it.
+    Invalidate();
+    if (g_sNodeServices.m_pfnRequestAnchorRefresh != nullptr)
+        g_sNodeServices.m_pfnRequestAnchorRefresh();
 }
 
 void CStitchNode::ComputeGeometry()

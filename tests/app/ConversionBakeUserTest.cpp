@@ -1,7 +1,7 @@
 // The mesh converter's layers in the real main window: the preview panel of the shipped scanned trunk
 // shows the layers "Preview:Options" names as the user picks them in the property bar (one undo step
-// each), and a bake writes a colour map in which the blend region lies over the tiling region as far as
-// its blend weight and the mask go.
+// each), and a bake writes maps in which the blend region lies over the top of the tile from full
+// strength at its edge to nothing at its inner end, so that the tile's edges meet.
 #include "SaplingViewFixture.h"
 
 #include "assets/Assets.h"
@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -183,11 +185,12 @@ TEST_F(ConversionBakeUserTest, ThePreviewShowsTheLayersChosenInTheBar)
               0);
 }
 
-// A cylinder in a material red below 70% of its height and blue above, a region from 1 to 5 on it (all
-// red) with the part above it as its blend region, and a mask white over the left half of the texture
-// and black over the right. The baked colour map, read back, is blue over red in proportion to the blend
-// weight where the mask is white, and red where it is black. The bake leaves the scene's switches as
-// they were.
+// A cylinder in a material red over the texture's upper seven eighths and blue below (the cylinder's
+// foot, up to 1), a region from 1 to 5 on it (all red) with the blue part below it as its blend region, and a
+// mask white over the left half of the texture and black over the right. The blend layer is what makes the
+// tile's top edge meet its foot: in the baked colour map it lies over the top of the tile in full at the edge
+// (whatever the mask says) and fades to nothing at its inner end, the black half of the mask fading it
+// sooner. The bake leaves the scene's switches as they were.
 TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMask)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
@@ -198,7 +201,7 @@ TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMa
     QImage cBark(64, 64, QImage::Format_ARGB32);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            cBark.setPixel(x, y, y < 57 ? qRgba(220, 30, 30, 255) : qRgba(30, 30, 220, 255));
+            cBark.setPixel(x, y, y < 56 ? qRgba(220, 30, 30, 255) : qRgba(30, 30, 220, 255));
     const QString strBark = cFolder.filePath("bark.png");
     ASSERT_TRUE(cBark.save(strBark, "PNG"));
     CAssets* pAssets = rModel.GetAssets();
@@ -252,47 +255,163 @@ TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMa
     QImage cColour(QString::fromStdString(strPath));
     ASSERT_FALSE(cColour.isNull());
 
-    // Blend triangles wholly in the blue part of the mesh and wholly over one half of the mask, read at
-    // their centres (the image's top row is the top of the tile).
-    // The bake writes the maps' colours linear.
+    // Blend triangles wholly over one half of the mask, read at their centres (the image's top row is the
+    // top of the tile): the layer's share of the colour there, from the blue over red the bake wrote
+    // (linear), by the distance from the tile's top edge in units of the blend region's length.
     const auto Linear = [](int c)
     {
         const float f = static_cast<float>(c) / 255.0f;
         return 255.0f * (f <= 0.04045f ? f / 12.92f : std::pow((f + 0.055f) / 1.055f, 2.4f));
     };
     const float fHigh = Linear(220), fLow = Linear(30);
-    int nWhite = 0, nBlack = 0;
+    const float fRange = pConverter->m_aBlendRegions[0].m_fRelativeLength;
+    ASSERT_GT(fRange, 0.05f);
+    struct SSample
+    {
+        float m_fFromEdge;
+        float m_fShare;
+    };
+    std::array<std::vector<SSample>, 2> avSamples; // white half, black half
+    // Points spread over each blend triangle wholly over one half of the mask.
     for (uint32_t t = 0; t + 2 < rBlend.m_uiNumIndices; t += 3)
     {
-        EyeVec2 vPlace(0.0f, 0.0f), vTexture(0.0f, 0.0f);
-        float fWeight = 0.0f, fHighV = 0.0f, fLowU = 1.0f, fHighU = 0.0f;
+        std::array<EyeVec2, 3> avPlace, avTexture;
+        float fLowU = 1.0f, fHighU = 0.0f;
         for (uint32_t k = 0; k < 3; ++k)
         {
             const uint32_t i = rBlend.m_pIndices[t + k];
-            const SSkinVertex& v = rBlend.m_pVertices[i];
-            vPlace = vPlace + rBlend.m_pVertexExtras[i].m_vTexCoords2 * (1.0f / 3.0f);
-            vTexture = vTexture + v.m_vTexCoords * (1.0f / 3.0f);
-            fWeight += v.m_sBranchWind.m_afWords[1] / 3.0f;
-            fHighV = std::max(fHighV, v.m_vTexCoords.y);
-            fLowU = std::min(fLowU, v.m_vTexCoords.x);
-            fHighU = std::max(fHighU, v.m_vTexCoords.x);
+            avPlace[k] = rBlend.m_pVertexExtras[i].m_vTexCoords2;
+            avTexture[k] = rBlend.m_pVertices[i].m_vTexCoords;
+            fLowU = std::min(fLowU, rBlend.m_pVertices[i].m_vTexCoords.x);
+            fHighU = std::max(fHighU, rBlend.m_pVertices[i].m_vTexCoords.x);
         }
         const bool bWhite = fLowU > 0.06f && fHighU<0.44f, bBlack = fLowU> 0.56f && fHighU < 0.94f;
-        if (fHighV > 0.09f || !(bWhite || bBlack) || vPlace.x < 0.03f || vPlace.x > 0.97f ||
-            vPlace.y < 0.03f || vPlace.y > 0.97f)
+        if (!(bWhite || bBlack))
             continue;
-        const int x = static_cast<int>(vPlace.x * static_cast<float>(cColour.width()));
-        const int y = static_cast<int>((1.0f - vPlace.y) * static_cast<float>(cColour.height()));
-        const QColor cSeen = cColour.pixelColor(x, y);
-        const float a = bWhite ? fWeight : 0.0f;
-        const int nRed = static_cast<int>(std::lround(fHigh * (1.0f - a) + fLow * a));
-        const int nBlue = static_cast<int>(std::lround(fLow * (1.0f - a) + fHigh * a));
-        SCOPED_TRACE(testing::Message() << "at (" << vPlace.x << ", " << vPlace.y << "), weight " << fWeight
-                                        << (bWhite ? ", white mask" : ", black mask"));
-        EXPECT_NEAR(cSeen.red(), nRed, 16);
-        EXPECT_NEAR(cSeen.blue(), nBlue, 16);
-        (bWhite ? nWhite : nBlack) += 1;
+        constexpr int c_nSteps = 8;
+        for (int a = 1; a < c_nSteps; ++a)
+            for (int b = 1; a + b < c_nSteps; ++b)
+            {
+                const float fA = static_cast<float>(a) / c_nSteps, fB = static_cast<float>(b) / c_nSteps;
+                const EyeVec2 vPlace = avPlace[0] * fA + avPlace[1] * fB + avPlace[2] * (1.0f - fA - fB);
+                // Only where the layer is sure to be blue (the texture's lowest eighth, filtered).
+                const float fTextureV =
+                    avTexture[0].y * fA + avTexture[1].y * fB + avTexture[2].y * (1.0f - fA - fB);
+                if (vPlace.x < 0.02f || vPlace.x > 0.98f || vPlace.y > 0.995f || fTextureV > 0.115f)
+                    continue;
+                const int x = static_cast<int>(vPlace.x * static_cast<float>(cColour.width()));
+                const int y = static_cast<int>((1.0f - vPlace.y) * static_cast<float>(cColour.height()));
+                if (y < 0 || y >= cColour.height())
+                    continue;
+                const QColor cSeen = cColour.pixelColor(x, y);
+                const float fShare = (static_cast<float>(cSeen.blue()) - fLow) / (fHigh - fLow);
+                avSamples[bWhite ? 0 : 1].push_back({(1.0f - vPlace.y) / fRange, fShare});
+            }
     }
-    EXPECT_GT(nWhite, 3);
-    EXPECT_GT(nBlack, 3);
+    for (size_t h = 0; h < 2; ++h)
+    {
+        SCOPED_TRACE(h == 0 ? "white mask" : "black mask");
+        std::vector<SSample>& v = avSamples[h];
+        ASSERT_GT(v.size(), 6u);
+        std::sort(v.begin(), v.end(),
+                  [](const SSample& a, const SSample& b) { return a.m_fFromEdge < b.m_fFromEdge; });
+        int nEdge = 0, nEnd = 0;
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << v[i].m_fFromEdge << " of the range from the edge");
+            // Full at the edge the tile's foot continues, nothing past the inner end.
+            if (v[i].m_fFromEdge < 0.15f)
+            {
+                EXPECT_GT(v[i].m_fShare, 0.8f);
+                ++nEdge;
+            }
+            if (v[i].m_fFromEdge > 0.92f)
+            {
+                EXPECT_LT(v[i].m_fShare, 0.2f);
+                ++nEnd;
+            }
+        }
+        // Fading on the way: each fifth of the range no stronger on average than the one nearer the edge.
+        std::array<float, 5> afSum = {}, afCount = {};
+        for (const SSample& c : v)
+            if (c.m_fFromEdge >= 0.0f && c.m_fFromEdge < 1.0f)
+            {
+                const size_t k = static_cast<size_t>(c.m_fFromEdge * 5.0f);
+                afSum[k] += c.m_fShare;
+                afCount[k] += 1.0f;
+            }
+        float fNearer = 1.0f;
+        for (size_t k = 0; k < afSum.size(); ++k)
+        {
+            if (afCount[k] == 0.0f)
+                continue;
+            const float fMean = afSum[k] / afCount[k];
+            EXPECT_LE(fMean, fNearer + 0.05f) << "fifth " << k;
+            fNearer = fMean;
+        }
+        EXPECT_GT(nEdge, 0);
+        EXPECT_GT(nEnd, 0);
+    }
+    // Half way in, the black half of the mask has faded the layer further than the white half.
+    auto ShareNear = [](const std::vector<SSample>& v, float fFromEdge)
+    {
+        float fSum = 0.0f;
+        int n = 0;
+        for (const SSample& s : v)
+            if (std::fabs(s.m_fFromEdge - fFromEdge) < 0.15f)
+            {
+                fSum += s.m_fShare;
+                ++n;
+            }
+        return n > 0 ? fSum / static_cast<float>(n) : -1.0f;
+    };
+    const float fWhiteMid = ShareNear(avSamples[0], 0.5f), fBlackMid = ShareNear(avSamples[1], 0.5f);
+    ASSERT_GE(fWhiteMid, 0.0f);
+    ASSERT_GE(fBlackMid, 0.0f);
+    EXPECT_GT(fWhiteMid, fBlackMid + 0.1f);
+}
+
+// The shipped scanned trunk's region baked: the displacement map runs smoothly down the tile, the
+// blend layer at its top included (it faded in a row to nothing where its range ended before).
+TEST_F(ConversionBakeUserTest, TheScannedTrunksDisplacementMapHasNoStepDownTheTile)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("ScannedTrunk.gxm"));
+    CGenerator* pConverters = Named("Converter");
+    ASSERT_NE(pConverters, nullptr);
+    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+    ASSERT_TRUE(pConverter->m_bValidPosition);
+    ASSERT_GT(pConverter->m_BlendSkin.m_uiNumIndices, 0u);
+    EyeProperty* pResolution = pConverters->FindProperty("Actions:Settings:Resolution");
+    ASSERT_NE(pResolution, nullptr);
+    pResolution->SetInt(0);
+    pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(cFolder.isValid());
+    const std::string strPath = cFolder.filePath("scan.png").toStdString();
+    float fAspect = 0.0f;
+    m_pWindow->MakeGLContextCurrent();
+    ASSERT_EQ(pConverter->BakeRegionMaps(fAspect, strPath), strPath);
+    const QImage cHeight =
+        QImage(cFolder.filePath("scan_VertexDisplacement.png")).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(cHeight.isNull());
+    ASSERT_GT(cHeight.height(), 100);
+    std::vector<double> vRows;
+    for (int y = 0; y < cHeight.height(); ++y)
+    {
+        double fSum = 0.0;
+        for (int x = 0; x < cHeight.width(); ++x)
+            fSum += qGray(cHeight.pixel(x, y));
+        vRows.push_back(fSum / cHeight.width());
+    }
+    double fLargest = 0.0;
+    int nAt = 0;
+    for (size_t y = 1; y < vRows.size(); ++y)
+        if (std::fabs(vRows[y] - vRows[y - 1]) > fLargest)
+        {
+            fLargest = std::fabs(vRows[y] - vRows[y - 1]);
+            nAt = static_cast<int>(y);
+        }
+    EXPECT_LT(fLargest, 2.0) << "between rows " << nAt - 1 << " and " << nAt << " of " << vRows.size();
 }

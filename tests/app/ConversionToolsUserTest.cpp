@@ -7,6 +7,7 @@
 #include "editors/AssetMaterialPane.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
+#include "generators/conversion/TopoHelper.h"
 #include "generators/stitch/StitchNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
@@ -107,6 +108,24 @@ class ConversionToolsUserTest : public MainWindowFixture
         return pView;
     }
 
+    // Presses the property bar's button of szRow of pGenerator as a user does: the window shown, the
+    // generator chosen, the button clicked with the mouse.
+    void ClickRow(CGenerator* pGenerator, const char* szRow)
+    {
+        if (!m_pWindow->isVisible())
+        {
+            m_pWindow->resize(1000, 800);
+            m_pWindow->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        }
+        m_pTreeWindow->m_cTreeModel.SetAllSelected(false, true);
+        pGenerator->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        QPushButton* pButton = TestSupport::ShownBarRowWidget<QPushButton>(*m_pWindow, szRow, true);
+        ASSERT_NE(pButton, nullptr) << szRow << ": no enabled button shows for the row";
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    }
+
     CGenerator* m_pConverters = nullptr;
     QTemporaryDir m_cDir;
     QTemporaryDir m_cModels;
@@ -131,7 +150,9 @@ std::array<GLint, 3> PackRowState()
 }
 } // namespace
 
-// "Make new material..." bakes the region into the chosen file and adds a material from it; the bake
+// The bar's "Export maps..." button writes the region's maps and adds nothing; "Make new material..."
+// bakes the region into the chosen file and adds a material from it, its map slots filled from the maps
+// written; the bake
 // leaves the context's pack row state as it found it (a pack row length of the bake's width left
 // behind made the next read of a small texture write far past its buffer).
 TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
@@ -143,25 +164,46 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     ASSERT_GT(pConverter->m_TilingSkin.m_uiNumVertices, 0u);
 
     const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
+    // "Export maps..." writes the maps and adds nothing.
+    m_cAnswerer.m_strFile = m_cDir.filePath("export.png");
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Export maps..."));
+    m_pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("export.png")));
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("export_VertexDisplacement.png")));
+    EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials);
+    EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("export_Height.png")));
+
     m_cAnswerer.m_strFile = m_cDir.filePath("bark.png");
-    EyeProperty* pButton = pConverters->FindProperty("Actions:Make new material...");
-    ASSERT_NE(pButton, nullptr);
     m_pWindow->MakeGLContextCurrent();
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    // As the property bar presses a generator's button.
-    pConverters->OnPropertyChanged(pButton);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Make new material..."));
     m_pWindow->MakeGLContextCurrent();
     EXPECT_EQ(PackRowState(), (std::array<GLint, 3>{0, 0, 0}));
     // The press's undo step ends, as the program's idle pass ends it.
     m_pTreeWindow->FlushPendingUndo();
 
-    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(m_cDir.filePath("bark.png")));
     ASSERT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 1);
     const CAssets::SMaterial& rMaterial = rModel.GetAssets()->GetMaterials().back();
     EXPECT_EQ(rMaterial.m_strName, "bark");
+    // The bake writes the colour, height and vertex displacement maps: the material takes the colour
+    // map and, the height going into the material, the vertex displacement as its height; every other
+    // slot stays empty.
+    auto ExpectMaps = [this](const CAssets::SMaterial& r, const char* szColour, const char* szHeight)
+    {
+        for (int m = 0; m < CAssets::eMapCount; ++m)
+        {
+            const std::string strWanted = m == CAssets::eMapColor    ? m_cDir.filePath(szColour).toStdString()
+                                          : m == CAssets::eMapHeight ? m_cDir.filePath(szHeight).toStdString()
+                                                                     : std::string();
+            EXPECT_EQ(r.m_aMaps[m].m_strTexFilename, strWanted) << r.m_strName << ", map " << m;
+        }
+    };
+    ExpectMaps(rMaterial, "bark.png", "bark_VertexDisplacement.png");
     EXPECT_FALSE(pConverter->m_bBakingMaps);
     // The material pane lists the new material at once, chosen.
     auto* pPane = m_pWindow->findChild<CAssetMaterialPane*>();
@@ -181,11 +223,13 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
     ASSERT_TRUE(rModel.ComputeModel());
     ASSERT_FALSE(pConverter->m_bHeightInMaterial);
     m_cAnswerer.m_strFile = m_cDir.filePath("apart.png");
-    pConverters->OnPropertyChanged(pButton);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Make new material..."));
     m_pTreeWindow->FlushPendingUndo();
     ASSERT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
     const CAssets::SRoughness& rDisplacement = rModel.GetAssets()->GetDisplacements().back();
     EXPECT_EQ(rDisplacement.m_strName, "apart");
+    // The vertex displacement went to the asset; the material's height is the height map.
+    ExpectMaps(rModel.GetAssets()->GetMaterials().back(), "apart.png", "apart_Height.png");
     EXPECT_EQ(pNames->currentText(), "apart");
     EXPECT_EQ(rDisplacement.m_strFilename, m_cDir.filePath("apart_VertexDisplacement.png").toStdString());
     EXPECT_FALSE(rDisplacement.m_bNormalize);
@@ -194,8 +238,8 @@ TEST_F(ConversionToolsUserTest, MakeNewMaterialBakesTheRegionAndAddsAMaterial)
 
     // A cancelled dialog bakes nothing and adds nothing.
     m_cAnswerer.m_strFile.clear();
-    pConverters->OnPropertyChanged(pButton);
-    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 3);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Make new material..."));
+    EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.size(), 4);
     EXPECT_EQ(rModel.GetAssets()->GetMaterials().size(), nMaterials + 2);
     EXPECT_EQ(rModel.GetAssets()->GetDisplacements().size(), nDisplacements + 1);
 
@@ -341,7 +385,8 @@ TEST_F(ConversionToolsUserTest, ConvertToTrunkAddsATrunkThatOneUndoRemoves)
     const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
     const size_t nDisplacements = rModel.GetAssets()->GetDisplacements().size();
     m_cAnswerer.m_strFile = m_cDir.filePath("trunk_bark.png");
-    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to trunk..."));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Convert to trunk..."));
+    m_pTreeWindow->FlushPendingUndo();
     const std::vector<CGenerator*> vAfter = Trunks();
     ASSERT_EQ(vAfter.size(), nBefore + 1);
     CGenerator* pTrunk = vAfter.back();
@@ -381,7 +426,8 @@ TEST_F(ConversionToolsUserTest, ConvertToBranchLeavesASizedUnlinkedBranch)
     const size_t nGenerators = rModel.m_vGenerators.size();
     const size_t nMaterials = rModel.GetAssets()->GetMaterials().size();
     m_cAnswerer.m_strFile = m_cDir.filePath("branch_bark.png");
-    pConverters->OnPropertyChanged(pConverters->FindProperty("Actions:Convert to branch..."));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(pConverters, "Actions:Convert to branch..."));
+    m_pTreeWindow->FlushPendingUndo();
     ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
     CGenerator* pBranch = rModel.m_vGenerators.back();
     EXPECT_EQ(pBranch->GetName(), "Branch");
@@ -552,6 +598,45 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     const size_t nGenerators = Model().m_vGenerators.size();
     const size_t nLinks = Model().m_vLinks.size();
     const size_t nMaterials = Model().GetAssets()->GetMaterials().size();
+    // The scanned mesh's triangles wholly below the region's start or wholly past its end (a tenth of
+    // its length away), which the branch does not replace.
+    ASSERT_EQ(pMesh->GetNodes().size(), 1u);
+    CNode* pMeshNode = pMesh->GetNodes().front();
+    const SRegionSlice sEnd = pConverter->m_aTilingSlices.back();
+    auto IsLive = [](const CSkin& r, uint32_t t)
+    {
+        const uint32_t* i = r.m_pIndices + t;
+        return i[0] != i[1] || i[1] != i[2];
+    };
+    auto OutsideTheRegion = [&](const CSkin& r)
+    {
+        std::vector<uint32_t> v;
+        for (uint32_t t = 0; t + 2 < r.m_uiNumIndices; t += 3)
+        {
+            bool bBelow = true, bAbove = true;
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                const EyeVec3& p = r.m_pVertices[r.m_pIndices[t + k]].m_vPosition;
+                bBelow = bBelow && (p - sStart.m_vPosition).Dot(sStart.m_mFrame.GetRow(2)) < -0.1f * L;
+                bAbove = bAbove && (p - sEnd.m_vPosition).Dot(sEnd.m_mFrame.GetRow(2)) > 0.1f * L;
+            }
+            if ((bBelow || bAbove) && IsLive(r, t))
+                v.push_back(t);
+        }
+        return v;
+    };
+    auto LiveTriangles = [&]()
+    {
+        size_t n = 0;
+        for (int32_t nSkin : {0, 1})
+            if (const CSkin* p = pMeshNode->GetSkin(0, nSkin))
+                for (uint32_t t = 0; t + 2 < p->m_uiNumIndices; t += 3)
+                    n += IsLive(*p, t) ? 1 : 0;
+        return n;
+    };
+    ASSERT_NE(pMeshNode->GetSkin(0, 0), nullptr);
+    const std::vector<uint32_t> vOutside = OutsideTheRegion(*pMeshNode->GetSkin(0, 0));
+    ASSERT_GT(vOutside.size(), 100u);
 
     Model().SetAllSelected(false, true);
     pConverters->SetSelected(true);
@@ -653,6 +738,19 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
             nWorn = pCell->GetInt();
     EXPECT_EQ(nWorn, nMade);
     EXPECT_TRUE(pConverters->IsHidden());
+    // The scanned mesh outside the region is all there, and the next frame draws every triangle of it
+    // that lives (the refused presses before made no difference).
+    ASSERT_EQ(pMesh->GetNodes().size(), 1u);
+    ASSERT_EQ(pMesh->GetNodes().front(), pMeshNode);
+    const CSkin* pScan = pMeshNode->GetSkin(0, 0);
+    ASSERT_NE(pScan, nullptr);
+    size_t nKept = 0;
+    for (uint32_t t : vOutside)
+        nKept += t + 2 < pScan->m_uiNumIndices && IsLive(*pScan, t) ? 1 : 0;
+    EXPECT_EQ(nKept, vOutside.size());
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(static_cast<size_t>(pMesh->m_nPrimitiveTotal), LiveTriangles());
+    EXPECT_GE(LiveTriangles(), vOutside.size());
     Shot("convert_in_place_after");
 
     // One Ctrl+Z: no stitch, no branch, no new material, the converter shown again.
@@ -665,4 +763,115 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     CGenerator* pRestored = Named("Converter");
     ASSERT_NE(pRestored, nullptr);
     EXPECT_FALSE(pRestored->IsHidden());
+}
+
+// The custom blend point's helper turned as the gizmo's ring turns it aims the blend fits along its new
+// direction; the direction is kept in the model file (a copy opened as a new document fits the same
+// blend regions and shows the helper turned so), and Ctrl+Z after a further turn gives it back.
+TEST_F(ConversionInPlaceUserTest, ATurnedCustomPointKeepsItsBlendDirectionThroughSaveOpenAndUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSample("ScannedTrunk.gxm"));
+    auto Converter = [this]() -> CConversionToolsNode*
+    {
+        CGenerator* pConverters = Named("Converter");
+        return pConverters != nullptr && pConverters->GetNodes().size() == 1u
+                   ? static_cast<CConversionToolsNode*>(pConverters->GetNodes().front())
+                   : nullptr;
+    };
+    CGenerator* pConverters = Named("Converter");
+    ASSERT_NE(pConverters, nullptr);
+    pConverters->FindProperty("Region:Tiling:Blend source")->SetInt(CConversionToolsNode::eCustomPoint);
+    pConverters->EyePropertyContainer::Update();
+    ASSERT_TRUE(WaitForTree(Model()));
+    CConversionToolsNode* pConverter = Converter();
+    ASSERT_NE(pConverter, nullptr);
+    ASSERT_EQ(pConverter->m_nBlendSource, CConversionToolsNode::eCustomPoint);
+    auto Slices = [](const CConversionToolsNode& r)
+    {
+        std::vector<EyeVec3> v;
+        for (const SConversionBlendRegion& rRegion : r.m_aBlendRegions)
+            for (const SRegionSlice& s : rRegion.m_vSlices)
+                v.push_back(s.m_vPosition);
+        return v;
+    };
+    auto HelperAxis = [](CTopoHelper& r)
+    {
+        EyeMatrix4 m;
+        r.GetMatrix(m);
+        EyeVec3 v(m(2, 0), m(2, 1), m(2, 2));
+        v.Normalize();
+        return v;
+    };
+    // Turns the custom point's helper by fDegrees about vAbout, one undo step as a drag of the gizmo.
+    auto Turn = [&](CConversionToolsNode& r, const EyeVec3& vAbout, float fDegrees)
+    {
+        CTopoHelper* pHelper = r.m_apHelpers[CConversionToolsNode::ePointCustom];
+        ASSERT_NE(pHelper, nullptr);
+        m_pTree->FlushPendingUndo();
+        const size_t nSteps = m_pTree->m_vUndo.size();
+        pHelper->OnManipulationBegin();
+        pHelper->SetRotation(vAbout, fDegrees);
+        ASSERT_TRUE(WaitForTree(Model()));
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    };
+    const std::vector<EyeVec3> vUpright = Slices(*pConverter);
+    ASSERT_FALSE(vUpright.empty());
+    ASSERT_NO_FATAL_FAILURE(Turn(*pConverter, EyeVec3(1.0f, 0.0f, 0.0f), 35.0f));
+    pConverter = Converter();
+    ASSERT_NE(pConverter, nullptr);
+    const EyeVec3 vTurned = pConverter->m_vCustomAxis;
+    EXPECT_LT(vTurned.Dot(EyeVec3(0.0f, 0.0f, 1.0f)), 0.9f);
+    const std::vector<EyeVec3> vFitted = Slices(*pConverter);
+    ASSERT_FALSE(vFitted.empty());
+    auto Same = [](const std::vector<EyeVec3>& a, const std::vector<EyeVec3>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if ((a[i] - b[i]).Length() > 1e-3f)
+                return false;
+        return true;
+    };
+    EXPECT_FALSE(Same(vFitted, vUpright)) << "the turn did not move the blend fits";
+
+    // Saved, and a copy opened as a new document.
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const std::string strSaved = cDir.filePath("turned.gxm").toStdString();
+    ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
+    const QString strCopy = cDir.filePath("turned copy.gxm");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strCopy));
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
+    }
+    CTreeWindow* pSaver = m_pTree;
+    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_TRUE(m_pTree != nullptr && m_pTree != pSaver);
+    ASSERT_TRUE(WaitForTree(Model()));
+    m_pView = TreeView();
+    ASSERT_NE(m_pView, nullptr);
+    CConversionToolsNode* pOpened = Converter();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_LT((pOpened->m_vCustomAxis - vTurned).Length(), 1e-5f);
+    EXPECT_TRUE(Same(Slices(*pOpened), vFitted));
+    CTopoHelper* pHelper = pOpened->m_apHelpers[CConversionToolsNode::ePointCustom];
+    ASSERT_NE(pHelper, nullptr);
+    EXPECT_LT((HelperAxis(*pHelper) - vTurned).Length(), 1e-4f);
+
+    // Turned further, then Ctrl+Z: the direction, its helper and its fits as they were opened.
+    ASSERT_NO_FATAL_FAILURE(Turn(*pOpened, EyeVec3(0.0f, 1.0f, 0.0f), 50.0f));
+    pOpened = Converter();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_GT((pOpened->m_vCustomAxis - vTurned).Length(), 0.1f);
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    pOpened = Converter();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_LT((pOpened->m_vCustomAxis - vTurned).Length(), 1e-5f);
+    EXPECT_TRUE(Same(Slices(*pOpened), vFitted));
+    pHelper = pOpened->m_apHelpers[CConversionToolsNode::ePointCustom];
+    ASSERT_NE(pHelper, nullptr);
+    EXPECT_LT((HelperAxis(*pHelper) - vTurned).Length(), 1e-4f);
 }

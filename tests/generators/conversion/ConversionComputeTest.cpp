@@ -279,17 +279,32 @@ TEST(ConversionCompute, BadInputRaisesItsMessageAndBuildsNothing)
         }
     }
 
-    // A mesh that cannot be converted: message 8, no tiling mesh; and 104 at the end of the pass.
+    // A mesh that cannot be converted: message 8, no tiling mesh, and 104 at the end of the pass. A
+    // convertible mesh without a level-0 skin builds nothing either, but raises neither.
+    struct SMeshCase
+    {
+        const char* m_szName;
+        bool m_bConvertible;
+        bool m_bNoLodSkin;
+        bool m_bMessages;
+    };
+    const SMeshCase aMeshCases[] = {
+        {"not convertible", false, false, true},
+        {"no level-0 skin", true, true, false},
+    };
+    for (const SMeshCase& c : aMeshCases)
     {
         SConverterModel tree;
-        ConversionTest::CCylinderMeshNode::m_bConvertible = false;
+        ConversionTest::CCylinderMeshNode::m_bConvertible = c.m_bConvertible;
+        ConversionTest::CCylinderMeshNode::s_bNoLodSkin = c.m_bNoLodSkin;
         const bool bComputed = tree.ComputeWithPoints(c_vB, c_vT);
         ConversionTest::CCylinderMeshNode::m_bConvertible = true;
-        ASSERT_TRUE(bComputed);
-        EXPECT_TRUE(tree.HasMessage(8));
-        EXPECT_TRUE(tree.HasMessage(104));
-        EXPECT_FALSE(tree.Converter()->m_bValidPosition);
-        EXPECT_EQ(tree.Converter()->m_TilingSkin.m_uiNumVertices, 0u);
+        ConversionTest::CCylinderMeshNode::s_bNoLodSkin = false;
+        ASSERT_TRUE(bComputed) << c.m_szName;
+        EXPECT_EQ(tree.HasMessage(8), c.m_bMessages) << c.m_szName;
+        EXPECT_EQ(tree.HasMessage(104), c.m_bMessages) << c.m_szName;
+        EXPECT_FALSE(tree.Converter()->m_bValidPosition) << c.m_szName;
+        EXPECT_EQ(tree.Converter()->m_TilingSkin.m_uiNumVertices, 0u) << c.m_szName;
     }
 }
 
@@ -352,6 +367,32 @@ TEST(ConversionCompute, BlendSourceChoosesTheBlendRegions)
             for (uint32_t i = 0; i < p->m_BlendSkin.m_uiNumVertices; ++i)
                 EXPECT_EQ(p->m_BlendSkin.m_pVertices[i].m_sBranchWind.m_afWords[2], 0.0f);
         }
+    }
+}
+
+// A node's own edit of a choice row replaces the generator's choice, choice 0 included: the generator
+// says "From above", the node's edit picks another source (edit code = choice + 1; 0 keeps the
+// generator's).
+TEST(ConversionCompute, ANodeEditOfTheBlendSourceReadsTheEditedChoice)
+{
+    struct SCase
+    {
+        int32_t m_nEditCode;
+        int32_t m_nSource;
+    };
+    for (const SCase& c : {SCase{0, 1}, SCase{1, 0}, SCase{3, 2}, SCase{4, 3}})
+    {
+        SConverterModel tree;
+        SConverterModel::SetInt(tree.pConverters, "Region:Tiling:Blend source", 1);
+        ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT, EyeVec3(0.0f, 0.0f, 4.0f)));
+        CConversionToolsNode* p = tree.Converter();
+        p->m_vEdits.resize(1);
+        p->m_vEdits[0].SetOffsetInt(c.m_nEditCode);
+        p->m_aNodeValues[CConversionToolsNode::eBlendSource].m_nEditIndex = 0;
+        p->Invalidate();
+        ASSERT_TRUE(tree.Compute());
+        EXPECT_EQ(p->m_nBlendSource, c.m_nSource) << c.m_nEditCode;
+        EXPECT_EQ(p->m_aBlendRegions[0].m_bActive, c.m_nSource == 0 || c.m_nSource == 2) << c.m_nEditCode;
     }
 }
 

@@ -61,9 +61,9 @@ class ConversionPreview : public TGLFramebufferTest<c_nTileView>
     }
 
     // A square over the unwrapped square (0, 0)-(1, 1) that samples the material at texture coordinate
-    // (u, 0.5) everywhere; fWeight is the converter's blend weight (its LOD data says 1, as its copies of
-    // the mesh do).
-    static void MakeSquare(CSkin& rSkin, float u, float fWeight)
+    // (u, 0.5) everywhere; fWeight is the converter's blend weight and fAlong the place along the blend
+    // region (its LOD data says 1, as its copies of the mesh do).
+    static void MakeSquare(CSkin& rSkin, float u, float fWeight, float fAlong = 0.0f)
     {
         std::vector<SSkinVertex> vVertices(4);
         const EyeVec2 avCorners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
@@ -76,6 +76,7 @@ class ConversionPreview : public TGLFramebufferTest<c_nTileView>
             v.m_fLodDataW = 1.0f;
             v.m_sBranchWind.m_afWords[0] = avCorners[i].x;
             v.m_sBranchWind.m_afWords[1] = fWeight;
+            v.m_sBranchWind.m_afWords[3] = fAlong;
         }
         rSkin.Reset();
         rSkin.AppendVertices(vVertices, {0, 1, 2, 0, 2, 3});
@@ -119,7 +120,8 @@ TEST_F(ConversionPreview, TheTileShowsTheChosenLayersInFlatColours)
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->m_bValidPosition);
         MakeSquare(p->m_TilingSkin, 0.25f, 1.0f);
-        MakeSquare(p->m_BlendSkin, 0.75f, 0.5f);
+        // Three quarters along the blend region at weight 0.5: half strength, (1 - 0.75) / (1 - 0.5).
+        MakeSquare(p->m_BlendSkin, 0.75f, 0.5f, 0.75f);
         int32_t C = 0, A = 0, F = 0;
         p->GetPreviewLayout(c_nTileView, c_nTileView, C, A, F);
         ASSERT_GT(C, 10);

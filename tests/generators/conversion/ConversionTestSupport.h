@@ -22,7 +22,7 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override
     {
         rpSpine = nullptr;
-        rpSkin = &m_cSkin;
+        rpSkin = s_bNoLodSkin ? nullptr : &m_cSkin;
     }
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override
     {
@@ -73,6 +73,8 @@ class CCylinderMeshNode : public TPlainNodeKind<CCylinderMeshNode>
     static inline float s_fSecondAxis = 1.0f;
     static inline bool m_bConvertible = true;
     static inline bool s_bDrawn = false;
+    // A convertible mesh that answers rays but hands out no level-0 skin to capture.
+    static inline bool s_bNoLodSkin = false;
     static inline int32_t s_nMaterial = 0;
     CSkin m_cSkin;
 
