@@ -485,7 +485,8 @@ void CCageNode::BuildSurface()
     std::vector<int32_t> vWeldedTo(vCorners.size());
     // Per corner: 1 when no corner before it is within the tolerance.
     std::vector<uint8_t> vFirstHere(vCorners.size());
-#pragma omp parallel for schedule(static) if (bParallelCorners)
+    // Each corner on its own: handed out in chunks, so a thread held up elsewhere holds up no others.
+#pragma omp parallel for schedule(dynamic, 2048) if (bParallelCorners)
     for (int64_t k = 0; k < nCorners; ++k)
     {
         const EyeVec3* pPoint = vCornerPoints[static_cast<size_t>(k)];

@@ -95,6 +95,147 @@ struct SCornerVertexKey
     }
 };
 
+// Writes down one level's sums as the primvar refiner makes them (see SCageLevelReplay): the refiner
+// is handed stand-ins for its source and destination values that note each Clear and AddWithWeight.
+// A sum begun twice, or a term that reads a value of the level not made before it, cannot be replayed.
+class CLevelRecorder
+{
+  public:
+    CLevelRecorder(size_t nTargets, size_t nTermsExpected) : m_vSumOf(nTargets, c_uiNoSum)
+    {
+        m_vTargets.reserve(nTargets);
+        m_vStarts.reserve(nTargets + 1);
+        m_vTerms.reserve(nTermsExpected);
+    }
+    void Begin(uint32_t uiTarget)
+    {
+        if (uiTarget >= m_vSumOf.size() || m_vSumOf[uiTarget] != c_uiNoSum)
+        {
+            m_bBroken = true;
+            return;
+        }
+        m_vSumOf[uiTarget] = static_cast<uint32_t>(m_vTargets.size());
+        m_vTargets.push_back(uiTarget);
+        m_vStarts.push_back(static_cast<uint32_t>(m_vTerms.size()));
+    }
+    void Add(uint32_t uiTarget, uint32_t uiFrom, float fWeight)
+    {
+        if (m_vTargets.empty() || m_vTargets.back() != uiTarget)
+        {
+            m_bBroken = true;
+            return;
+        }
+        if ((uiFrom & c_uiCageMadeHere) != 0)
+        {
+            const uint32_t uiMade = uiFrom & ~c_uiCageMadeHere;
+            if (uiMade >= m_vSumOf.size() || m_vSumOf[uiMade] == c_uiNoSum || uiMade == uiTarget)
+            {
+                m_bBroken = true;
+                return;
+            }
+        }
+        m_vTerms.push_back({uiFrom, fWeight});
+    }
+    // The sums grouped so that each reads only the groups before it, each group in the refiner's order.
+    bool Finish(SCageLevelReplay& r)
+    {
+        r = SCageLevelReplay();
+        if (m_bBroken || m_vTerms.size() >= c_uiCageMadeHere)
+            return false;
+        const size_t nSums = m_vTargets.size();
+        m_vStarts.push_back(static_cast<uint32_t>(m_vTerms.size()));
+        std::vector<uint32_t> vGroup(nSums, 0);
+        uint32_t uiGroups = nSums > 0 ? 1 : 0;
+        for (size_t k = 0; k < nSums; ++k)
+        {
+            for (uint32_t t = m_vStarts[k]; t < m_vStarts[k + 1]; ++t)
+                if ((m_vTerms[t].m_uiFrom & c_uiCageMadeHere) != 0)
+                    vGroup[k] =
+                        std::max(vGroup[k], vGroup[m_vSumOf[m_vTerms[t].m_uiFrom & ~c_uiCageMadeHere]] + 1);
+            uiGroups = std::max(uiGroups, vGroup[k] + 1);
+        }
+        std::vector<uint32_t> vNext(uiGroups + 1, 0);
+        for (size_t k = 0; k < nSums; ++k)
+            ++vNext[vGroup[k] + 1];
+        for (uint32_t g = 0; g < uiGroups; ++g)
+            vNext[g + 1] += vNext[g];
+        r.m_vGroupEnds.assign(vNext.begin() + 1, vNext.end());
+        r.m_vTargets.resize(nSums);
+        r.m_vStarts.resize(nSums + 1);
+        std::vector<uint32_t> vOrder(nSums);
+        for (size_t k = 0; k < nSums; ++k)
+            vOrder[vNext[vGroup[k]]++] = static_cast<uint32_t>(k);
+        r.m_vTerms.reserve(m_vTerms.size());
+        for (size_t n = 0; n < nSums; ++n)
+        {
+            const uint32_t k = vOrder[n];
+            r.m_vTargets[n] = m_vTargets[k];
+            r.m_vStarts[n] = static_cast<uint32_t>(r.m_vTerms.size());
+            r.m_vTerms.insert(r.m_vTerms.end(), m_vTerms.begin() + m_vStarts[k],
+                              m_vTerms.begin() + m_vStarts[k + 1]);
+        }
+        r.m_vStarts[nSums] = static_cast<uint32_t>(r.m_vTerms.size());
+        return true;
+    }
+
+  private:
+    static constexpr uint32_t c_uiNoSum = 0xFFFFFFFFu;
+    std::vector<uint32_t> m_vSumOf;
+    std::vector<uint32_t> m_vTargets;
+    std::vector<uint32_t> m_vStarts;
+    std::vector<SCageReplayTerm> m_vTerms;
+    bool m_bBroken = false;
+};
+struct SRecordedSource
+{
+    uint32_t m_ui;
+};
+struct SRecordedTarget
+{
+    CLevelRecorder* m_p;
+    uint32_t m_ui;
+    void Clear(void* = nullptr) const { m_p->Begin(m_ui); }
+    void AddWithWeight(const SRecordedSource& r, float fWeight) const { m_p->Add(m_ui, r.m_ui, fWeight); }
+    void AddWithWeight(const SRecordedTarget& r, float fWeight) const
+    {
+        m_p->Add(m_ui, r.m_ui | c_uiCageMadeHere, fWeight);
+    }
+};
+struct SRecordedSources
+{
+    SRecordedSource operator[](int i) const { return {static_cast<uint32_t>(i)}; }
+};
+struct SRecordedTargets
+{
+    CLevelRecorder* m_p;
+    SRecordedTarget operator[](int i) const { return {m_p, static_cast<uint32_t>(i)}; }
+};
+
+// Sums nBegin up to nEnd of a replay on values of N floats: the refiner's own arithmetic, term by term.
+template <int N>
+void ReplaySums(const SCageLevelReplay& r, size_t nBegin, size_t nEnd, const float* pFrom, float* pTo)
+{
+    const SCageReplayTerm* pTerms = r.m_vTerms.data();
+    for (size_t k = nBegin; k < nEnd; ++k)
+    {
+        float af[N];
+        for (int j = 0; j < N; ++j)
+            af[j] = 0.0f;
+        for (uint32_t t = r.m_vStarts[k]; t < r.m_vStarts[k + 1]; ++t)
+        {
+            const uint32_t uiFrom = pTerms[t].m_uiFrom;
+            const float* q = ((uiFrom & c_uiCageMadeHere) != 0 ? pTo : pFrom) +
+                             N * static_cast<size_t>(uiFrom & ~c_uiCageMadeHere);
+            const float w = pTerms[t].m_fWeight;
+            for (int j = 0; j < N; ++j)
+                af[j] += w * q[j];
+        }
+        float* p = pTo + N * static_cast<size_t>(r.m_vTargets[k]);
+        for (int j = 0; j < N; ++j)
+            p[j] = af[j];
+    }
+}
+
 // The corners of each point in corner order (a counting sort by point): those of point p are
 // vByPoint[vStarts[p]] up to vByPoint[vStarts[p + 1]].
 template <class TIndex>
@@ -316,6 +457,47 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             }
             pTopology->m_pFinestValues = vCopy.data();
         }
+        // The refiner's sums of every level, positions and values side by side, for the replays below
+        // and those of later builds that keep the layout.
+        {
+            const Far::PrimvarRefiner cRecorded(rNew);
+            std::vector<SCageLevelReplay> avReplays[2];
+            bool abWritten[2] = {true, true};
+            std::atomic<bool> bRecordFailed{false};
+            const bool bRecordSideBySide = nLastFaces >= c_nMinParallelSkinItems && omp_get_max_threads() > 1;
+#pragma omp parallel for schedule(static, 1) num_threads(2) if (bRecordSideBySide)
+            for (int nKind = 0; nKind < 2; ++nKind)
+                try
+                {
+                    std::vector<SCageLevelReplay>& vReplays = avReplays[nKind];
+                    vReplays.resize(static_cast<size_t>(nLevel));
+                    for (int L = 1; L <= nLevel && abWritten[nKind]; ++L)
+                    {
+                        const Far::TopologyLevel& rLevel = rNew.GetLevel(L);
+                        const size_t nTargets = static_cast<size_t>(nKind == 0 ? rLevel.GetNumVertices()
+                                                                               : rLevel.GetNumFVarValues(0));
+                        CLevelRecorder cRecorder(nTargets, (nKind == 0 ? 6 : 3) * nTargets);
+                        const SRecordedSources sFrom;
+                        SRecordedTargets sTo{&cRecorder};
+                        if (nKind == 0)
+                            cRecorded.Interpolate(L, sFrom, sTo);
+                        else
+                            cRecorded.InterpolateFaceVarying(L, sFrom, sTo, 0);
+                        abWritten[nKind] = cRecorder.Finish(vReplays[static_cast<size_t>(L) - 1]);
+                    }
+                }
+                catch (const std::exception&)
+                {
+                    bRecordFailed.store(true);
+                }
+            if (bRecordFailed.load())
+                throw std::bad_alloc();
+            if (abWritten[0] && abWritten[1])
+            {
+                pTopology->m_vPositionReplays.swap(avReplays[0]);
+                pTopology->m_vValueReplays.swap(avReplays[1]);
+            }
+        }
         m_pTopology = std::move(pTopology);
     }
     rRefinement.m_pTopology = m_pTopology;
@@ -371,6 +553,66 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         }
     };
     const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
+    const std::vector<SCageLevelReplay>& vPositionReplays = m_pTopology->m_vPositionReplays;
+    const std::vector<SCageLevelReplay>& vValueReplays = m_pTopology->m_vValueReplays;
+    if (vPositionReplays.size() == static_cast<size_t>(nLevel) &&
+        vValueReplays.size() == static_cast<size_t>(nLevel))
+    {
+        // The written-down sums of each level over all the threads, group after group: positions and
+        // values together, a level once the one before is whole.
+        std::vector<size_t> vFirstVertex(static_cast<size_t>(nLevel) + 1, 0);
+        for (int L = 1; L <= nLevel; ++L)
+            vFirstVertex[static_cast<size_t>(L)] =
+                vFirstVertex[static_cast<size_t>(L) - 1] +
+                static_cast<size_t>(rRefiner.GetLevel(L - 1).GetNumVertices());
+        constexpr size_t c_nSumsPerChunk = 1024;
+#pragma omp parallel if (bSideBySide)
+        for (int L = 1; L <= nLevel; ++L)
+        {
+            const size_t l = static_cast<size_t>(L);
+            const SCageLevelReplay& rPositions = vPositionReplays[l - 1];
+            const SCageLevelReplay& rValues = vValueReplays[l - 1];
+            const float* pPositionsFrom = rRefinement.m_vPositions.data() + 3 * vFirstVertex[l - 1];
+            float* pPositionsTo = rRefinement.m_vPositions.data() + 3 * vFirstVertex[l];
+            const float* pValuesFrom = vLevelValues[l - 1].data()->m_af;
+            float* pValuesTo = vLevelValues[l].data()->m_af;
+            const size_t nGroups = std::max(rPositions.m_vGroupEnds.size(), rValues.m_vGroupEnds.size());
+            for (size_t g = 0; g < nGroups; ++g)
+            {
+                // Group g's sums of a replay (none past its last group), in chunks.
+                auto Group = [g](const SCageLevelReplay& r, size_t& rBegin, size_t& rEnd)
+                {
+                    const size_t nGroupCount = r.m_vGroupEnds.size();
+                    rBegin = g == 0 || nGroupCount == 0 ? 0 : r.m_vGroupEnds[std::min(g, nGroupCount) - 1];
+                    rEnd = g < nGroupCount ? r.m_vGroupEnds[g] : rBegin;
+                    return static_cast<int64_t>((rEnd - rBegin + c_nSumsPerChunk - 1) / c_nSumsPerChunk);
+                };
+                size_t nPositionBegin = 0, nPositionEnd = 0, nValueBegin = 0, nValueEnd = 0;
+                const int64_t nPositionChunks = Group(rPositions, nPositionBegin, nPositionEnd);
+                const int64_t nValueChunks = Group(rValues, nValueBegin, nValueEnd);
+#pragma omp for schedule(dynamic, 1)
+                for (int64_t n = 0; n < nPositionChunks + nValueChunks; ++n)
+                {
+                    if (n < nPositionChunks)
+                    {
+                        const size_t nBegin = nPositionBegin + static_cast<size_t>(n) * c_nSumsPerChunk;
+                        ReplaySums<3>(rPositions, nBegin, std::min(nPositionEnd, nBegin + c_nSumsPerChunk),
+                                      pPositionsFrom, pPositionsTo);
+                    }
+                    else
+                    {
+                        const size_t nBegin =
+                            nValueBegin + static_cast<size_t>(n - nPositionChunks) * c_nSumsPerChunk;
+                        ReplaySums<c_nFaceVaryingValues>(rValues, nBegin,
+                                                         std::min(nValueEnd, nBegin + c_nSumsPerChunk),
+                                                         pValuesFrom, pValuesTo);
+                    }
+                }
+            }
+        }
+        rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
+        return;
+    }
     const int nTasks = bSideBySide ? std::min(nMostThreads, 3) : 1;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(nTasks) if (bSideBySide)
     for (int t = 0; t < nTasks; ++t)
@@ -473,7 +715,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     vFaceFrames.resize(nFaces);
     std::atomic<bool> bInvalid{false};
     const int64_t nFaceCount = static_cast<int64_t>(nFaces);
-#pragma omp parallel for schedule(static) if (nFaceCount >= c_nMinParallelSkinItems)
+    // Here, in the pass over the positions and in the vertices' the items are handed out in chunks (each
+    // item is written on its own), so a thread held up elsewhere holds up no others.
+#pragma omp parallel for schedule(dynamic, 2048) if (nFaceCount >= c_nMinParallelSkinItems)
     for (int64_t k = 0; k < nFaceCount; ++k)
     {
         const size_t f = static_cast<size_t>(k);
@@ -625,7 +869,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     std::vector<uint32_t>& vFirstTwin = rBuffers.m_vFirstTwin;
     vFirstTwin.resize(nCorners);
     const int64_t nPositionCount = static_cast<int64_t>(nPositions);
-#pragma omp parallel for schedule(static) if (nPositionCount >= c_nMinParallelSkinItems)
+#pragma omp parallel for schedule(dynamic, 1024) if (nPositionCount >= c_nMinParallelSkinItems)
     for (int64_t p = 0; p < nPositionCount; ++p)
     {
         const uint32_t uiBegin = pPositionStarts[static_cast<size_t>(p)];
@@ -944,7 +1188,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         ptrdiff_t nCurrent = -1;
         auto it = vJobs.begin();
         int64_t nJobBegin = 0, nJobEnd = 0;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 4096) nowait
         for (int64_t n = 0; n < nVertices; ++n)
         {
             // The job holding vertex n: the last one starting at or before it (mostly the one before).

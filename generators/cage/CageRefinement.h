@@ -28,6 +28,26 @@ struct SCageFaceVaryingValues
     }
 };
 
+// One level's refinement as OpenSubdiv's primvar refiner runs it, written down sum by sum: each sum
+// starts at zero and adds weight times value term by term in the refiner's order, so a replay gives the
+// refiner's values to the bit, and its sums may run on any thread. A term reads the level before, or
+// (c_uiCageMadeHere set) a value of the level being made by a sum of an earlier group.
+constexpr uint32_t c_uiCageMadeHere = 0x80000000u;
+struct SCageReplayTerm
+{
+    uint32_t m_uiFrom;
+    float m_fWeight;
+};
+struct SCageLevelReplay
+{
+    // Per sum in replay order: the value it makes, and where its terms start (one more at the end).
+    std::vector<uint32_t> m_vTargets;
+    std::vector<uint32_t> m_vStarts;
+    std::vector<SCageReplayTerm> m_vTerms;
+    // Group g's sums end at m_vGroupEnds[g]; a group reads only values of the groups before it.
+    std::vector<uint32_t> m_vGroupEnds;
+};
+
 // One refined layout of the control mesh. A later build whose faces, shared face-varying values and
 // level are the same (points moved, values changed in place) uses it again instead of refining the
 // topology anew.
@@ -55,6 +75,10 @@ struct SCageTopology
     // when it keeps them so, else this copy.
     std::vector<int> m_vFinestValueCopy;
     const int* m_pFinestValues = nullptr;
+    // The refinement of the positions and of the face-varying values, level by level (level 1 first);
+    // empty when the refiner's sums could not be written down, and then the refiner runs itself.
+    std::vector<SCageLevelReplay> m_vPositionReplays;
+    std::vector<SCageLevelReplay> m_vValueReplays;
 
     bool Matches(int nPoints, int nLevel, int nValues, const std::vector<int32_t>& vFaces,
                  const std::vector<int32_t>& vFaceQuads, const std::vector<int>& vValueIndices) const
