@@ -136,7 +136,8 @@ class CLevelRecorder
         }
         m_vTerms.push_back({uiFrom, fWeight});
     }
-    // The sums grouped so that each reads only the groups before it, each group in the refiner's order.
+    // The sums in the refiner's order, cut into groups where a sum reads a value its own group makes
+    // (with Catmull-Clark: the face points, then the edge and vertex points that read them).
     bool Finish(SCageLevelReplay& r)
     {
         r = SCageLevelReplay();
@@ -144,37 +145,21 @@ class CLevelRecorder
             return false;
         const size_t nSums = m_vTargets.size();
         m_vStarts.push_back(static_cast<uint32_t>(m_vTerms.size()));
-        std::vector<uint32_t> vGroup(nSums, 0);
-        uint32_t uiGroups = nSums > 0 ? 1 : 0;
+        uint32_t uiGroupStart = 0;
         for (size_t k = 0; k < nSums; ++k)
-        {
             for (uint32_t t = m_vStarts[k]; t < m_vStarts[k + 1]; ++t)
-                if ((m_vTerms[t].m_uiFrom & c_uiCageMadeHere) != 0)
-                    vGroup[k] =
-                        std::max(vGroup[k], vGroup[m_vSumOf[m_vTerms[t].m_uiFrom & ~c_uiCageMadeHere]] + 1);
-            uiGroups = std::max(uiGroups, vGroup[k] + 1);
-        }
-        std::vector<uint32_t> vNext(uiGroups + 1, 0);
-        for (size_t k = 0; k < nSums; ++k)
-            ++vNext[vGroup[k] + 1];
-        for (uint32_t g = 0; g < uiGroups; ++g)
-            vNext[g + 1] += vNext[g];
-        r.m_vGroupEnds.assign(vNext.begin() + 1, vNext.end());
-        r.m_vTargets.resize(nSums);
-        r.m_vStarts.resize(nSums + 1);
-        std::vector<uint32_t> vOrder(nSums);
-        for (size_t k = 0; k < nSums; ++k)
-            vOrder[vNext[vGroup[k]]++] = static_cast<uint32_t>(k);
-        r.m_vTerms.reserve(m_vTerms.size());
-        for (size_t n = 0; n < nSums; ++n)
-        {
-            const uint32_t k = vOrder[n];
-            r.m_vTargets[n] = m_vTargets[k];
-            r.m_vStarts[n] = static_cast<uint32_t>(r.m_vTerms.size());
-            r.m_vTerms.insert(r.m_vTerms.end(), m_vTerms.begin() + m_vStarts[k],
-                              m_vTerms.begin() + m_vStarts[k + 1]);
-        }
-        r.m_vStarts[nSums] = static_cast<uint32_t>(r.m_vTerms.size());
+                if ((m_vTerms[t].m_uiFrom & c_uiCageMadeHere) != 0 &&
+                    m_vSumOf[m_vTerms[t].m_uiFrom & ~c_uiCageMadeHere] >= uiGroupStart)
+                {
+                    r.m_vGroupEnds.push_back(static_cast<uint32_t>(k));
+                    uiGroupStart = static_cast<uint32_t>(k);
+                    break;
+                }
+        if (nSums > 0)
+            r.m_vGroupEnds.push_back(static_cast<uint32_t>(nSums));
+        r.m_vTargets.swap(m_vTargets);
+        r.m_vStarts.swap(m_vStarts);
+        r.m_vTerms.swap(m_vTerms);
         return true;
     }
 

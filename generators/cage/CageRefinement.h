@@ -40,7 +40,7 @@ struct SCageReplayTerm
 };
 struct SCageLevelReplay
 {
-    // Per sum in replay order: the value it makes, and where its terms start (one more at the end).
+    // Per sum in the refiner's order: the value it makes, and where its terms start (one more at the end).
     std::vector<uint32_t> m_vTargets;
     std::vector<uint32_t> m_vStarts;
     std::vector<SCageReplayTerm> m_vTerms;
