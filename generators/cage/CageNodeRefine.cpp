@@ -101,11 +101,18 @@ struct SCornerVertexKey
 class CLevelRecorder
 {
   public:
-    CLevelRecorder(size_t nTargets, size_t nTermsExpected) : m_vSumOf(nTargets, c_uiNoSum)
+    // Into r, with vSumOf for the sum of each value (both written over, their storage kept).
+    CLevelRecorder(SCageLevelReplay& r, std::vector<uint32_t>& vSumOf, size_t nTargets, size_t nTermsExpected)
+        : m_r(r), m_vSumOf(vSumOf)
     {
-        m_vTargets.reserve(nTargets);
-        m_vStarts.reserve(nTargets + 1);
-        m_vTerms.reserve(nTermsExpected);
+        m_vSumOf.assign(nTargets, c_uiNoSum);
+        m_r.m_vTargets.clear();
+        m_r.m_vStarts.clear();
+        m_r.m_vTerms.clear();
+        m_r.m_vGroupEnds.clear();
+        m_r.m_vTargets.reserve(nTargets);
+        m_r.m_vStarts.reserve(nTargets + 1);
+        m_r.m_vTerms.reserve(nTermsExpected);
     }
     void Begin(uint32_t uiTarget)
     {
@@ -114,13 +121,13 @@ class CLevelRecorder
             m_bBroken = true;
             return;
         }
-        m_vSumOf[uiTarget] = static_cast<uint32_t>(m_vTargets.size());
-        m_vTargets.push_back(uiTarget);
-        m_vStarts.push_back(static_cast<uint32_t>(m_vTerms.size()));
+        m_vSumOf[uiTarget] = static_cast<uint32_t>(m_r.m_vTargets.size());
+        m_r.m_vTargets.push_back(uiTarget);
+        m_r.m_vStarts.push_back(static_cast<uint32_t>(m_r.m_vTerms.size()));
     }
     void Add(uint32_t uiTarget, uint32_t uiFrom, float fWeight)
     {
-        if (m_vTargets.empty() || m_vTargets.back() != uiTarget)
+        if (m_r.m_vTargets.empty() || m_r.m_vTargets.back() != uiTarget)
         {
             m_bBroken = true;
             return;
@@ -134,66 +141,84 @@ class CLevelRecorder
                 return;
             }
         }
-        m_vTerms.push_back({uiFrom, fWeight});
+        m_r.m_vTerms.push_back({uiFrom, fWeight});
     }
     // The sums in the refiner's order, cut into groups where a sum reads a value its own group makes
     // (with Catmull-Clark: the face points, then the edge and vertex points that read them).
-    bool Finish(SCageLevelReplay& r)
+    bool Finish()
     {
-        r = SCageLevelReplay();
-        if (m_bBroken || m_vTerms.size() >= c_uiCageMadeHere)
+        if (m_bBroken || m_r.m_vTerms.size() >= c_uiCageMadeHere)
             return false;
-        const size_t nSums = m_vTargets.size();
-        m_vStarts.push_back(static_cast<uint32_t>(m_vTerms.size()));
+        const size_t nSums = m_r.m_vTargets.size();
+        m_r.m_vStarts.push_back(static_cast<uint32_t>(m_r.m_vTerms.size()));
         uint32_t uiGroupStart = 0;
         for (size_t k = 0; k < nSums; ++k)
-            for (uint32_t t = m_vStarts[k]; t < m_vStarts[k + 1]; ++t)
-                if ((m_vTerms[t].m_uiFrom & c_uiCageMadeHere) != 0 &&
-                    m_vSumOf[m_vTerms[t].m_uiFrom & ~c_uiCageMadeHere] >= uiGroupStart)
+            for (uint32_t t = m_r.m_vStarts[k]; t < m_r.m_vStarts[k + 1]; ++t)
+                if ((m_r.m_vTerms[t].m_uiFrom & c_uiCageMadeHere) != 0 &&
+                    m_vSumOf[m_r.m_vTerms[t].m_uiFrom & ~c_uiCageMadeHere] >= uiGroupStart)
                 {
-                    r.m_vGroupEnds.push_back(static_cast<uint32_t>(k));
+                    m_r.m_vGroupEnds.push_back(static_cast<uint32_t>(k));
                     uiGroupStart = static_cast<uint32_t>(k);
                     break;
                 }
         if (nSums > 0)
-            r.m_vGroupEnds.push_back(static_cast<uint32_t>(nSums));
-        r.m_vTargets.swap(m_vTargets);
-        r.m_vStarts.swap(m_vStarts);
-        r.m_vTerms.swap(m_vTerms);
+            m_r.m_vGroupEnds.push_back(static_cast<uint32_t>(nSums));
         return true;
     }
 
   private:
     static constexpr uint32_t c_uiNoSum = 0xFFFFFFFFu;
-    std::vector<uint32_t> m_vSumOf;
-    std::vector<uint32_t> m_vTargets;
-    std::vector<uint32_t> m_vStarts;
-    std::vector<SCageReplayTerm> m_vTerms;
+    SCageLevelReplay& m_r;
+    std::vector<uint32_t>& m_vSumOf;
     bool m_bBroken = false;
 };
-struct SRecordedSource
+// The stand-ins: each Clear and AddWithWeight is noted and carried out on values of N floats with the
+// refiner's own arithmetic (so recording and refining are one pass).
+template <int N> struct SRecordedSource
 {
     uint32_t m_ui;
+    const float* m_p;
 };
-struct SRecordedTarget
+template <int N> struct SRecordedTarget
 {
-    CLevelRecorder* m_p;
+    CLevelRecorder* m_pRecorder;
     uint32_t m_ui;
-    void Clear(void* = nullptr) const { m_p->Begin(m_ui); }
-    void AddWithWeight(const SRecordedSource& r, float fWeight) const { m_p->Add(m_ui, r.m_ui, fWeight); }
+    float* m_p;
+    void Clear(void* = nullptr) const
+    {
+        m_pRecorder->Begin(m_ui);
+        for (int j = 0; j < N; ++j)
+            m_p[j] = 0.0f;
+    }
+    void AddWithWeight(const SRecordedSource<N>& r, float fWeight) const
+    {
+        m_pRecorder->Add(m_ui, r.m_ui, fWeight);
+        for (int j = 0; j < N; ++j)
+            m_p[j] += fWeight * r.m_p[j];
+    }
     void AddWithWeight(const SRecordedTarget& r, float fWeight) const
     {
-        m_p->Add(m_ui, r.m_ui | c_uiCageMadeHere, fWeight);
+        m_pRecorder->Add(m_ui, r.m_ui | c_uiCageMadeHere, fWeight);
+        for (int j = 0; j < N; ++j)
+            m_p[j] += fWeight * r.m_p[j];
     }
 };
-struct SRecordedSources
+template <int N> struct SRecordedSources
 {
-    SRecordedSource operator[](int i) const { return {static_cast<uint32_t>(i)}; }
+    const float* m_p;
+    SRecordedSource<N> operator[](int i) const
+    {
+        return {static_cast<uint32_t>(i), m_p + N * static_cast<size_t>(i)};
+    }
 };
-struct SRecordedTargets
+template <int N> struct SRecordedTargets
 {
-    CLevelRecorder* m_p;
-    SRecordedTarget operator[](int i) const { return {m_p, static_cast<uint32_t>(i)}; }
+    CLevelRecorder* m_pRecorder;
+    float* m_p;
+    SRecordedTarget<N> operator[](int i) const
+    {
+        return {m_pRecorder, static_cast<uint32_t>(i), m_p + N * static_cast<size_t>(i)};
+    }
 };
 
 // Sums nBegin up to nEnd of a replay on values of N floats: the refiner's own arithmetic, term by term.
@@ -283,7 +308,9 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
 
     // Level 0's face-varying values per corner: u, v, the four wind values and the side value.
     std::vector<SFaceVaryingValues> vCornerValues(nCorners);
-#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
+    // This and the values' numbers below are light work per item: over the threads only when there are
+    // many items.
+#pragma omp parallel for schedule(static) if (nFaces >= c_nMinParallelSkinItems)
     for (int f = 0; f < nFaces; ++f)
     {
         const SCageQuad& rQuad = *m_vQuadRecords[static_cast<size_t>(vFaceQuads[static_cast<size_t>(f)])];
@@ -310,7 +337,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         SortCornersByPoint(vFaces.data(), nCorners, static_cast<size_t>(nPoints), vStarts, vByPoint);
         // Each corner's first corner at its point with the same values, then numbers in corner order.
         std::vector<uint32_t> vFirst(nCorners);
-#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
         for (int64_t n = 0; n < static_cast<int64_t>(nPoints); ++n)
         {
             const size_t p = static_cast<size_t>(n);
@@ -342,6 +369,8 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
 
     // The refined layout: the last build's when nothing it was made from changed, else a new one.
     const int nValues = static_cast<int>(vValues.size());
+    // The layout this build makes, when it makes one.
+    const SCageTopology* pFresh = nullptr;
     if (m_pTopology == nullptr ||
         !m_pTopology->Matches(nPoints, nLevel, nValues, vFaces, vFaceQuads, vValueIndices))
     {
@@ -442,47 +471,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             }
             pTopology->m_pFinestValues = vCopy.data();
         }
-        // The refiner's sums of every level, positions and values side by side, for the replays below
-        // and those of later builds that keep the layout.
-        {
-            const Far::PrimvarRefiner cRecorded(rNew);
-            std::vector<SCageLevelReplay> avReplays[2];
-            bool abWritten[2] = {true, true};
-            std::atomic<bool> bRecordFailed{false};
-            const bool bRecordSideBySide = nLastFaces >= c_nMinParallelSkinItems && omp_get_max_threads() > 1;
-#pragma omp parallel for schedule(static, 1) num_threads(2) if (bRecordSideBySide)
-            for (int nKind = 0; nKind < 2; ++nKind)
-                try
-                {
-                    std::vector<SCageLevelReplay>& vReplays = avReplays[nKind];
-                    vReplays.resize(static_cast<size_t>(nLevel));
-                    for (int L = 1; L <= nLevel && abWritten[nKind]; ++L)
-                    {
-                        const Far::TopologyLevel& rLevel = rNew.GetLevel(L);
-                        const size_t nTargets = static_cast<size_t>(nKind == 0 ? rLevel.GetNumVertices()
-                                                                               : rLevel.GetNumFVarValues(0));
-                        CLevelRecorder cRecorder(nTargets, (nKind == 0 ? 6 : 3) * nTargets);
-                        const SRecordedSources sFrom;
-                        SRecordedTargets sTo{&cRecorder};
-                        if (nKind == 0)
-                            cRecorded.Interpolate(L, sFrom, sTo);
-                        else
-                            cRecorded.InterpolateFaceVarying(L, sFrom, sTo, 0);
-                        abWritten[nKind] = cRecorder.Finish(vReplays[static_cast<size_t>(L) - 1]);
-                    }
-                }
-                catch (const std::exception&)
-                {
-                    bRecordFailed.store(true);
-                }
-            if (bRecordFailed.load())
-                throw std::bad_alloc();
-            if (abWritten[0] && abWritten[1])
-            {
-                pTopology->m_vPositionReplays.swap(avReplays[0]);
-                pTopology->m_vValueReplays.swap(avReplays[1]);
-            }
-        }
+        pFresh = pTopology.get();
         m_pTopology = std::move(pTopology);
     }
     rRefinement.m_pTopology = m_pTopology;
@@ -538,18 +527,72 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         }
     };
     const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
-    const std::vector<SCageLevelReplay>& vPositionReplays = m_pTopology->m_vPositionReplays;
-    const std::vector<SCageLevelReplay>& vValueReplays = m_pTopology->m_vValueReplays;
-    if (vPositionReplays.size() == static_cast<size_t>(nLevel) &&
+    SCageOutputBuffers& rBuffers = *m_pOutputBuffers;
+    if (pFresh != nullptr)
+        rBuffers.m_pReplayLayout = rBuffers.m_pRecordedLayout = nullptr;
+    const std::vector<SCageLevelReplay>& vPositionReplays = rBuffers.m_avReplays[0];
+    const std::vector<SCageLevelReplay>& vValueReplays = rBuffers.m_avReplays[1];
+    // Where each level's positions start.
+    std::vector<size_t> vFirstVertex(static_cast<size_t>(nLevel) + 1, 0);
+    for (int L = 1; L <= nLevel; ++L)
+        vFirstVertex[static_cast<size_t>(L)] = vFirstVertex[static_cast<size_t>(L) - 1] +
+                                               static_cast<size_t>(rRefiner.GetLevel(L - 1).GetNumVertices());
+    if (pFresh == nullptr && rBuffers.m_pRecordedLayout != m_pTopology.get())
+    {
+        // The first build that keeps a layout: the refiner refines positions and values side by side
+        // through the stand-ins, which write its sums down for the builds after (a new layout that
+        // may not be kept is refined plainly below).
+        rBuffers.m_pRecordedLayout = m_pTopology.get();
+        bool abWritten[2] = {true, true};
+        std::atomic<bool> bRecordFailed{false};
+#pragma omp parallel for schedule(static, 1) num_threads(2) if (bSideBySide)
+        for (int nKind = 0; nKind < 2; ++nKind)
+            try
+            {
+                std::vector<SCageLevelReplay>& vReplays = rBuffers.m_avReplays[nKind];
+                vReplays.resize(static_cast<size_t>(nLevel));
+                for (int L = 1; L <= nLevel; ++L)
+                {
+                    const size_t l = static_cast<size_t>(L);
+                    const Far::TopologyLevel& rLevel = rRefiner.GetLevel(L);
+                    const size_t nTargets = static_cast<size_t>(nKind == 0 ? rLevel.GetNumVertices()
+                                                                           : rLevel.GetNumFVarValues(0));
+                    CLevelRecorder cRecorder(vReplays[l - 1], rBuffers.m_avSumOf[nKind], nTargets,
+                                             (nKind == 0 ? 6 : 3) * nTargets);
+                    if (nKind == 0)
+                    {
+                        float* pLevels = rRefinement.m_vPositions.data();
+                        const SRecordedSources<3> sFrom{pLevels + 3 * vFirstVertex[l - 1]};
+                        SRecordedTargets<3> sTo{&cRecorder, pLevels + 3 * vFirstVertex[l]};
+                        cPrimvar.Interpolate(L, sFrom, sTo);
+                    }
+                    else
+                    {
+                        const SRecordedSources<c_nFaceVaryingValues> sFrom{vLevelValues[l - 1].data()->m_af};
+                        SRecordedTargets<c_nFaceVaryingValues> sTo{&cRecorder, vLevelValues[l].data()->m_af};
+                        cPrimvar.InterpolateFaceVarying(L, sFrom, sTo, 0);
+                    }
+                    if (!cRecorder.Finish())
+                        abWritten[nKind] = false;
+                }
+            }
+            catch (const std::exception&)
+            {
+                bRecordFailed.store(true);
+            }
+        if (bRecordFailed.load())
+            throw std::bad_alloc();
+        if (abWritten[0] && abWritten[1])
+            rBuffers.m_pReplayLayout = m_pTopology.get();
+        rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
+        return;
+    }
+    if (rBuffers.m_pReplayLayout == m_pTopology.get() &&
+        vPositionReplays.size() == static_cast<size_t>(nLevel) &&
         vValueReplays.size() == static_cast<size_t>(nLevel))
     {
         // The written-down sums of each level over all the threads, group after group: positions and
         // values together, a level once the one before is whole.
-        std::vector<size_t> vFirstVertex(static_cast<size_t>(nLevel) + 1, 0);
-        for (int L = 1; L <= nLevel; ++L)
-            vFirstVertex[static_cast<size_t>(L)] =
-                vFirstVertex[static_cast<size_t>(L) - 1] +
-                static_cast<size_t>(rRefiner.GetLevel(L - 1).GetNumVertices());
         constexpr size_t c_nSumsPerChunk = 1024;
 #pragma omp parallel if (bSideBySide)
         for (int L = 1; L <= nLevel; ++L)
@@ -758,7 +801,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     vSourceFaces.resize(nFaces);
     std::vector<size_t> vKeyFaces(2 * nSources, 0);
     {
-        const bool bParallelSort = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
+        // The faces of one source are in order already but for their count per skin index: one
+        // thread counts them sooner than a team is brought together.
+        const bool bParallelSort = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems) && nSources > 1;
         const size_t nMostSortRuns =
             bParallelSort ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
         const size_t nSortStride = (2 * nSources + 7) / 8 * 8 + 8;

@@ -75,10 +75,6 @@ struct SCageTopology
     // when it keeps them so, else this copy.
     std::vector<int> m_vFinestValueCopy;
     const int* m_pFinestValues = nullptr;
-    // The refinement of the positions and of the face-varying values, level by level (level 1 first);
-    // empty when the refiner's sums could not be written down, and then the refiner runs itself.
-    std::vector<SCageLevelReplay> m_vPositionReplays;
-    std::vector<SCageLevelReplay> m_vValueReplays;
 
     bool Matches(int nPoints, int nLevel, int nValues, const std::vector<int32_t>& vFaces,
                  const std::vector<int32_t>& vFaceQuads, const std::vector<int>& vValueIndices) const
@@ -114,6 +110,15 @@ struct SCageOutputBuffers
     // before, for the next to write over.
     std::vector<float> m_vPositions;
     std::vector<std::vector<SCageFaceVaryingValues>> m_vLevelValues;
+    // The written-down refinement of the positions [0] and of the face-varying values [1], level by
+    // level (level 1 first), of the layout m_pReplayLayout names (none while it is null: then the
+    // refiner runs itself), and per value the number of its sum while they are written down. The
+    // first build that keeps a layout writes them down (m_pRecordedLayout names the layout it tried),
+    // over the last layout's, in their storage.
+    const SCageTopology* m_pReplayLayout = nullptr;
+    const SCageTopology* m_pRecordedLayout = nullptr;
+    std::vector<SCageLevelReplay> m_avReplays[2];
+    std::vector<uint32_t> m_avSumOf[2];
 };
 
 struct SCageRefinement

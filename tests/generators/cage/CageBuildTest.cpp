@@ -942,7 +942,9 @@ TEST(CageBuild, EverySkinIsTheSameOnOneAndEightThreadsFreshOrRebuilt)
         f.tree.model.m_sWindState.m_nMode = c_nWindModeSdk;
         f.tree.model.m_bUseQuadsForSubdivision = true;
         f.SetLevel(2);
-        for (const bool bRebuild : {false, true})
+        // Fresh, then twice with the layout kept (the first writes the refinement's sums down, the
+        // second replays them).
+        for (const int nBuild : {0, 1, 2})
         {
             f.Build({&aSources[1], &aSources[0]});
             EXPECT_TRUE(f.Messages().empty());
@@ -957,7 +959,7 @@ TEST(CageBuild, EverySkinIsTheSameOnOneAndEightThreadsFreshOrRebuilt)
             if (vFirst.empty())
                 vFirst = vSums;
             else
-                EXPECT_EQ(vSums, vFirst) << nRunThreads << " threads" << (bRebuild ? ", rebuilt" : "");
+                EXPECT_EQ(vSums, vFirst) << nRunThreads << " threads, build " << nBuild;
         }
     }
     omp_set_num_threads(nThreads);
@@ -993,8 +995,8 @@ TEST(CageBuild, ARebuildChecksQuadsThatChangedAgain)
 }
 
 // The refined positions of every level and the finest level's values are OpenSubdiv's primvar
-// refiner's own, bit for bit, on 1 and 8 threads, fresh and with the refined layout kept after the
-// points moved: an open, wavy 32 x 32 grid (boundary rules) whose u jumps along one column (values
+// refiner's own, bit for bit, on 1 and 8 threads, fresh and with the refined layout kept as the points
+// move: an open, wavy 32 x 32 grid (boundary rules) whose u jumps along one column (values
 // split at a point), large enough for the parallel paths.
 TEST(CageBuild, RefinedPositionsAndValuesAreThePrimvarRefinersToTheBit)
 {
@@ -1041,10 +1043,14 @@ TEST(CageBuild, RefinedPositionsAndValuesAreThePrimvarRefinersToTheBit)
         omp_set_num_threads(nRunThreads);
         SCageBuildFixture f;
         f.SetLevel(2);
-        for (const float fPhase : {0.0f, 0.5f})
+        // Fresh, then the layout kept twice (the first build that keeps it writes its sums down, the
+        // next replays them).
+        for (const float fPhase : {0.0f, 0.5f, 1.0f})
         {
-            const std::string strCase =
-                std::to_string(nRunThreads) + " threads" + (fPhase != 0.0f ? ", layout kept" : ", fresh");
+            const std::string strCase = std::to_string(nRunThreads) + " threads, " +
+                                        (fPhase == 0.0f   ? "fresh"
+                                         : fPhase == 0.5f ? "layout kept"
+                                                          : "kept again");
             Fill(fPhase);
             const SCageTopology* pKept = f.cCage.m_pTopology.get();
             f.Build({&s});
