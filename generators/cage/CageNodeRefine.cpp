@@ -374,6 +374,9 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     if (m_pTopology == nullptr ||
         !m_pTopology->Matches(nPoints, nLevel, nValues, vFaces, vFaceQuads, vValueIndices))
     {
+        // The written-down sums belong to the layout that goes (a new one may take its address).
+        if (m_pOutputBuffers != nullptr)
+            m_pOutputBuffers->m_pReplayLayout = m_pOutputBuffers->m_pRecordedLayout = nullptr;
         m_pTopology.reset();
         auto pTopology = std::make_shared<SCageTopology>();
         pTopology->m_nPoints = nPoints;
@@ -528,8 +531,6 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     };
     const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
     SCageOutputBuffers& rBuffers = *m_pOutputBuffers;
-    if (pFresh != nullptr)
-        rBuffers.m_pReplayLayout = rBuffers.m_pRecordedLayout = nullptr;
     const std::vector<SCageLevelReplay>& vPositionReplays = rBuffers.m_avReplays[0];
     const std::vector<SCageLevelReplay>& vValueReplays = rBuffers.m_avReplays[1];
     // Where each level's positions start.
