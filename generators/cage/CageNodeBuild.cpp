@@ -456,9 +456,12 @@ void CCageNode::BuildSurface()
             }
     const int64_t nCorners = static_cast<int64_t>(vCorners.size());
     const bool bParallelCorners = nCorners >= c_nMinParallelQuads;
+    // The coordinates' check is light work per corner, over the threads only when there are many
+    // corners (else the team takes longer to meet than the work).
+    const bool bManyCorners = nCorners >= 16 * c_nMinParallelQuads;
     std::vector<const EyeVec3*> vCornerPoints(vCorners.size(), nullptr);
     float fLargestCoordinate = 0.0f;
-#pragma omp parallel for schedule(static) reduction(max : fLargestCoordinate) if (bParallelCorners)
+#pragma omp parallel for schedule(static) reduction(max : fLargestCoordinate) if (bManyCorners)
     for (int64_t k = 0; k < nCorners; ++k)
     {
         const EyeVec3& v = vCorners[static_cast<size_t>(k)]->m_vPosition;
@@ -485,7 +488,8 @@ void CCageNode::BuildSurface()
     std::vector<int32_t> vWeldedTo(vCorners.size());
     // Per corner: 1 when no corner before it is within the tolerance.
     std::vector<uint8_t> vFirstHere(vCorners.size());
-#pragma omp parallel for schedule(static) if (bParallelCorners)
+    // Each corner on its own: handed out in chunks, so a thread held up elsewhere holds up no others.
+#pragma omp parallel for schedule(dynamic, 2048) if (bParallelCorners)
     for (int64_t k = 0; k < nCorners; ++k)
     {
         const EyeVec3* pPoint = vCornerPoints[static_cast<size_t>(k)];

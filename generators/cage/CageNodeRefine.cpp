@@ -95,6 +95,157 @@ struct SCornerVertexKey
     }
 };
 
+// Writes down one level's sums as the primvar refiner makes them (see SCageLevelReplay): the refiner
+// is handed stand-ins for its source and destination values that note each Clear and AddWithWeight.
+// A sum begun twice, or a term that reads a value of the level not made before it, cannot be replayed.
+class CLevelRecorder
+{
+  public:
+    // Into r, with vSumOf for the sum of each value (both written over, their storage kept).
+    CLevelRecorder(SCageLevelReplay& r, std::vector<uint32_t>& vSumOf, size_t nTargets, size_t nTermsExpected)
+        : m_r(r), m_vSumOf(vSumOf)
+    {
+        m_vSumOf.assign(nTargets, c_uiNoSum);
+        m_r.m_vTargets.clear();
+        m_r.m_vStarts.clear();
+        m_r.m_vTerms.clear();
+        m_r.m_vGroupEnds.clear();
+        m_r.m_vTargets.reserve(nTargets);
+        m_r.m_vStarts.reserve(nTargets + 1);
+        m_r.m_vTerms.reserve(nTermsExpected);
+    }
+    void Begin(uint32_t uiTarget)
+    {
+        if (uiTarget >= m_vSumOf.size() || m_vSumOf[uiTarget] != c_uiNoSum)
+        {
+            m_bBroken = true;
+            return;
+        }
+        m_vSumOf[uiTarget] = static_cast<uint32_t>(m_r.m_vTargets.size());
+        m_r.m_vTargets.push_back(uiTarget);
+        m_r.m_vStarts.push_back(static_cast<uint32_t>(m_r.m_vTerms.size()));
+    }
+    void Add(uint32_t uiTarget, uint32_t uiFrom, float fWeight)
+    {
+        if (m_r.m_vTargets.empty() || m_r.m_vTargets.back() != uiTarget)
+        {
+            m_bBroken = true;
+            return;
+        }
+        if ((uiFrom & c_uiCageMadeHere) != 0)
+        {
+            const uint32_t uiMade = uiFrom & ~c_uiCageMadeHere;
+            if (uiMade >= m_vSumOf.size() || m_vSumOf[uiMade] == c_uiNoSum || uiMade == uiTarget)
+            {
+                m_bBroken = true;
+                return;
+            }
+        }
+        m_r.m_vTerms.push_back({uiFrom, fWeight});
+    }
+    // The sums in the refiner's order, cut into groups where a sum reads a value its own group makes
+    // (with Catmull-Clark: the face points, then the edge and vertex points that read them).
+    bool Finish()
+    {
+        if (m_bBroken || m_r.m_vTerms.size() >= c_uiCageMadeHere)
+            return false;
+        const size_t nSums = m_r.m_vTargets.size();
+        m_r.m_vStarts.push_back(static_cast<uint32_t>(m_r.m_vTerms.size()));
+        uint32_t uiGroupStart = 0;
+        for (size_t k = 0; k < nSums; ++k)
+            for (uint32_t t = m_r.m_vStarts[k]; t < m_r.m_vStarts[k + 1]; ++t)
+                if ((m_r.m_vTerms[t].m_uiFrom & c_uiCageMadeHere) != 0 &&
+                    m_vSumOf[m_r.m_vTerms[t].m_uiFrom & ~c_uiCageMadeHere] >= uiGroupStart)
+                {
+                    m_r.m_vGroupEnds.push_back(static_cast<uint32_t>(k));
+                    uiGroupStart = static_cast<uint32_t>(k);
+                    break;
+                }
+        if (nSums > 0)
+            m_r.m_vGroupEnds.push_back(static_cast<uint32_t>(nSums));
+        return true;
+    }
+
+  private:
+    static constexpr uint32_t c_uiNoSum = 0xFFFFFFFFu;
+    SCageLevelReplay& m_r;
+    std::vector<uint32_t>& m_vSumOf;
+    bool m_bBroken = false;
+};
+// The stand-ins: each Clear and AddWithWeight is noted and carried out on values of N floats with the
+// refiner's own arithmetic (so recording and refining are one pass).
+template <int N> struct SRecordedSource
+{
+    uint32_t m_ui;
+    const float* m_p;
+};
+template <int N> struct SRecordedTarget
+{
+    CLevelRecorder* m_pRecorder;
+    uint32_t m_ui;
+    float* m_p;
+    void Clear(void* = nullptr) const
+    {
+        m_pRecorder->Begin(m_ui);
+        for (int j = 0; j < N; ++j)
+            m_p[j] = 0.0f;
+    }
+    void AddWithWeight(const SRecordedSource<N>& r, float fWeight) const
+    {
+        m_pRecorder->Add(m_ui, r.m_ui, fWeight);
+        for (int j = 0; j < N; ++j)
+            m_p[j] += fWeight * r.m_p[j];
+    }
+    void AddWithWeight(const SRecordedTarget& r, float fWeight) const
+    {
+        m_pRecorder->Add(m_ui, r.m_ui | c_uiCageMadeHere, fWeight);
+        for (int j = 0; j < N; ++j)
+            m_p[j] += fWeight * r.m_p[j];
+    }
+};
+template <int N> struct SRecordedSources
+{
+    const float* m_p;
+    SRecordedSource<N> operator[](int i) const
+    {
+        return {static_cast<uint32_t>(i), m_p + N * static_cast<size_t>(i)};
+    }
+};
+template <int N> struct SRecordedTargets
+{
+    CLevelRecorder* m_pRecorder;
+    float* m_p;
+    SRecordedTarget<N> operator[](int i) const
+    {
+        return {m_pRecorder, static_cast<uint32_t>(i), m_p + N * static_cast<size_t>(i)};
+    }
+};
+
+// Sums nBegin up to nEnd of a replay on values of N floats: the refiner's own arithmetic, term by term.
+template <int N>
+void ReplaySums(const SCageLevelReplay& r, size_t nBegin, size_t nEnd, const float* pFrom, float* pTo)
+{
+    const SCageReplayTerm* pTerms = r.m_vTerms.data();
+    for (size_t k = nBegin; k < nEnd; ++k)
+    {
+        float af[N];
+        for (int j = 0; j < N; ++j)
+            af[j] = 0.0f;
+        for (uint32_t t = r.m_vStarts[k]; t < r.m_vStarts[k + 1]; ++t)
+        {
+            const uint32_t uiFrom = pTerms[t].m_uiFrom;
+            const float* q = ((uiFrom & c_uiCageMadeHere) != 0 ? pTo : pFrom) +
+                             N * static_cast<size_t>(uiFrom & ~c_uiCageMadeHere);
+            const float w = pTerms[t].m_fWeight;
+            for (int j = 0; j < N; ++j)
+                af[j] += w * q[j];
+        }
+        float* p = pTo + N * static_cast<size_t>(r.m_vTargets[k]);
+        for (int j = 0; j < N; ++j)
+            p[j] = af[j];
+    }
+}
+
 // The corners of each point in corner order (a counting sort by point): those of point p are
 // vByPoint[vStarts[p]] up to vByPoint[vStarts[p + 1]].
 template <class TIndex>
@@ -157,7 +308,9 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
 
     // Level 0's face-varying values per corner: u, v, the four wind values and the side value.
     std::vector<SFaceVaryingValues> vCornerValues(nCorners);
-#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
+    // This and the values' numbers below are light work per item: over the threads only when there are
+    // many items.
+#pragma omp parallel for schedule(static) if (nFaces >= c_nMinParallelSkinItems)
     for (int f = 0; f < nFaces; ++f)
     {
         const SCageQuad& rQuad = *m_vQuadRecords[static_cast<size_t>(vFaceQuads[static_cast<size_t>(f)])];
@@ -184,7 +337,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         SortCornersByPoint(vFaces.data(), nCorners, static_cast<size_t>(nPoints), vStarts, vByPoint);
         // Each corner's first corner at its point with the same values, then numbers in corner order.
         std::vector<uint32_t> vFirst(nCorners);
-#pragma omp parallel for schedule(static) if (nCorners >= static_cast <size_t>(c_nMinParallelSkinItems))
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
         for (int64_t n = 0; n < static_cast<int64_t>(nPoints); ++n)
         {
             const size_t p = static_cast<size_t>(n);
@@ -216,9 +369,14 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
 
     // The refined layout: the last build's when nothing it was made from changed, else a new one.
     const int nValues = static_cast<int>(vValues.size());
+    // The layout this build makes, when it makes one.
+    const SCageTopology* pFresh = nullptr;
     if (m_pTopology == nullptr ||
         !m_pTopology->Matches(nPoints, nLevel, nValues, vFaces, vFaceQuads, vValueIndices))
     {
+        // The written-down sums belong to the layout that goes (a new one may take its address).
+        if (m_pOutputBuffers != nullptr)
+            m_pOutputBuffers->m_pReplayLayout = m_pOutputBuffers->m_pRecordedLayout = nullptr;
         m_pTopology.reset();
         auto pTopology = std::make_shared<SCageTopology>();
         pTopology->m_nPoints = nPoints;
@@ -316,6 +474,7 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
             }
             pTopology->m_pFinestValues = vCopy.data();
         }
+        pFresh = pTopology.get();
         m_pTopology = std::move(pTopology);
     }
     rRefinement.m_pTopology = m_pTopology;
@@ -371,6 +530,118 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         }
     };
     const bool bSideBySide = nFinestFaces >= c_nMinParallelSkinItems && nMostThreads > 1;
+    SCageOutputBuffers& rBuffers = *m_pOutputBuffers;
+    const std::vector<SCageLevelReplay>& vPositionReplays = rBuffers.m_avReplays[0];
+    const std::vector<SCageLevelReplay>& vValueReplays = rBuffers.m_avReplays[1];
+    // Where each level's positions start.
+    std::vector<size_t> vFirstVertex(static_cast<size_t>(nLevel) + 1, 0);
+    for (int L = 1; L <= nLevel; ++L)
+        vFirstVertex[static_cast<size_t>(L)] = vFirstVertex[static_cast<size_t>(L) - 1] +
+                                               static_cast<size_t>(rRefiner.GetLevel(L - 1).GetNumVertices());
+    if (pFresh == nullptr && rBuffers.m_pRecordedLayout != m_pTopology.get())
+    {
+        // The first build that keeps a layout: the refiner refines positions and values side by side
+        // through the stand-ins, which write its sums down for the builds after (a new layout that
+        // may not be kept is refined plainly below).
+        rBuffers.m_pRecordedLayout = m_pTopology.get();
+        bool abWritten[2] = {true, true};
+        std::atomic<bool> bRecordFailed{false};
+#pragma omp parallel for schedule(static, 1) num_threads(2) if (bSideBySide)
+        for (int nKind = 0; nKind < 2; ++nKind)
+            try
+            {
+                std::vector<SCageLevelReplay>& vReplays = rBuffers.m_avReplays[nKind];
+                vReplays.resize(static_cast<size_t>(nLevel));
+                for (int L = 1; L <= nLevel; ++L)
+                {
+                    const size_t l = static_cast<size_t>(L);
+                    const Far::TopologyLevel& rLevel = rRefiner.GetLevel(L);
+                    const size_t nTargets = static_cast<size_t>(nKind == 0 ? rLevel.GetNumVertices()
+                                                                           : rLevel.GetNumFVarValues(0));
+                    CLevelRecorder cRecorder(vReplays[l - 1], rBuffers.m_avSumOf[nKind], nTargets,
+                                             (nKind == 0 ? 6 : 3) * nTargets);
+                    if (nKind == 0)
+                    {
+                        float* pLevels = rRefinement.m_vPositions.data();
+                        const SRecordedSources<3> sFrom{pLevels + 3 * vFirstVertex[l - 1]};
+                        SRecordedTargets<3> sTo{&cRecorder, pLevels + 3 * vFirstVertex[l]};
+                        cPrimvar.Interpolate(L, sFrom, sTo);
+                    }
+                    else
+                    {
+                        const SRecordedSources<c_nFaceVaryingValues> sFrom{vLevelValues[l - 1].data()->m_af};
+                        SRecordedTargets<c_nFaceVaryingValues> sTo{&cRecorder, vLevelValues[l].data()->m_af};
+                        cPrimvar.InterpolateFaceVarying(L, sFrom, sTo, 0);
+                    }
+                    if (!cRecorder.Finish())
+                        abWritten[nKind] = false;
+                }
+            }
+            catch (const std::exception&)
+            {
+                bRecordFailed.store(true);
+            }
+        if (bRecordFailed.load())
+            throw std::bad_alloc();
+        if (abWritten[0] && abWritten[1])
+            rBuffers.m_pReplayLayout = m_pTopology.get();
+        rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
+        return;
+    }
+    if (rBuffers.m_pReplayLayout == m_pTopology.get() &&
+        vPositionReplays.size() == static_cast<size_t>(nLevel) &&
+        vValueReplays.size() == static_cast<size_t>(nLevel))
+    {
+        // The written-down sums of each level over all the threads, group after group: positions and
+        // values together, a level once the one before is whole.
+        constexpr size_t c_nSumsPerChunk = 1024;
+#pragma omp parallel if (bSideBySide)
+        for (int L = 1; L <= nLevel; ++L)
+        {
+            const size_t l = static_cast<size_t>(L);
+            const SCageLevelReplay& rPositions = vPositionReplays[l - 1];
+            const SCageLevelReplay& rValues = vValueReplays[l - 1];
+            const float* pPositionsFrom = rRefinement.m_vPositions.data() + 3 * vFirstVertex[l - 1];
+            float* pPositionsTo = rRefinement.m_vPositions.data() + 3 * vFirstVertex[l];
+            const float* pValuesFrom = vLevelValues[l - 1].data()->m_af;
+            float* pValuesTo = vLevelValues[l].data()->m_af;
+            const size_t nGroups = std::max(rPositions.m_vGroupEnds.size(), rValues.m_vGroupEnds.size());
+            for (size_t g = 0; g < nGroups; ++g)
+            {
+                // Group g's sums of a replay (none past its last group), in chunks.
+                auto Group = [g](const SCageLevelReplay& r, size_t& rBegin, size_t& rEnd)
+                {
+                    const size_t nGroupCount = r.m_vGroupEnds.size();
+                    rBegin = g == 0 || nGroupCount == 0 ? 0 : r.m_vGroupEnds[std::min(g, nGroupCount) - 1];
+                    rEnd = g < nGroupCount ? r.m_vGroupEnds[g] : rBegin;
+                    return static_cast<int64_t>((rEnd - rBegin + c_nSumsPerChunk - 1) / c_nSumsPerChunk);
+                };
+                size_t nPositionBegin = 0, nPositionEnd = 0, nValueBegin = 0, nValueEnd = 0;
+                const int64_t nPositionChunks = Group(rPositions, nPositionBegin, nPositionEnd);
+                const int64_t nValueChunks = Group(rValues, nValueBegin, nValueEnd);
+#pragma omp for schedule(dynamic, 1)
+                for (int64_t n = 0; n < nPositionChunks + nValueChunks; ++n)
+                {
+                    if (n < nPositionChunks)
+                    {
+                        const size_t nBegin = nPositionBegin + static_cast<size_t>(n) * c_nSumsPerChunk;
+                        ReplaySums<3>(rPositions, nBegin, std::min(nPositionEnd, nBegin + c_nSumsPerChunk),
+                                      pPositionsFrom, pPositionsTo);
+                    }
+                    else
+                    {
+                        const size_t nBegin =
+                            nValueBegin + static_cast<size_t>(n - nPositionChunks) * c_nSumsPerChunk;
+                        ReplaySums<c_nFaceVaryingValues>(rValues, nBegin,
+                                                         std::min(nValueEnd, nBegin + c_nSumsPerChunk),
+                                                         pValuesFrom, pValuesTo);
+                    }
+                }
+            }
+        }
+        rRefinement.m_vValues.swap(vLevelValues[static_cast<size_t>(nLevel)]);
+        return;
+    }
     const int nTasks = bSideBySide ? std::min(nMostThreads, 3) : 1;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(nTasks) if (bSideBySide)
     for (int t = 0; t < nTasks; ++t)
@@ -473,7 +744,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     vFaceFrames.resize(nFaces);
     std::atomic<bool> bInvalid{false};
     const int64_t nFaceCount = static_cast<int64_t>(nFaces);
-#pragma omp parallel for schedule(static) if (nFaceCount >= c_nMinParallelSkinItems)
+    // Here, in the pass over the positions and in the vertices' the items are handed out in chunks (each
+    // item is written on its own), so a thread held up elsewhere holds up no others.
+#pragma omp parallel for schedule(dynamic, 2048) if (nFaceCount >= c_nMinParallelSkinItems)
     for (int64_t k = 0; k < nFaceCount; ++k)
     {
         const size_t f = static_cast<size_t>(k);
@@ -529,7 +802,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     vSourceFaces.resize(nFaces);
     std::vector<size_t> vKeyFaces(2 * nSources, 0);
     {
-        const bool bParallelSort = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems);
+        // The faces of one source are in order already but for their count per skin index: one
+        // thread counts them sooner than a team is brought together.
+        const bool bParallelSort = nFaces >= static_cast<size_t>(c_nMinParallelSkinItems) && nSources > 1;
         const size_t nMostSortRuns =
             bParallelSort ? static_cast<size_t>(std::max(1, omp_get_max_threads())) : 1;
         const size_t nSortStride = (2 * nSources + 7) / 8 * 8 + 8;
@@ -625,7 +900,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
     std::vector<uint32_t>& vFirstTwin = rBuffers.m_vFirstTwin;
     vFirstTwin.resize(nCorners);
     const int64_t nPositionCount = static_cast<int64_t>(nPositions);
-#pragma omp parallel for schedule(static) if (nPositionCount >= c_nMinParallelSkinItems)
+#pragma omp parallel for schedule(dynamic, 1024) if (nPositionCount >= c_nMinParallelSkinItems)
     for (int64_t p = 0; p < nPositionCount; ++p)
     {
         const uint32_t uiBegin = pPositionStarts[static_cast<size_t>(p)];
@@ -944,7 +1219,7 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions,
         ptrdiff_t nCurrent = -1;
         auto it = vJobs.begin();
         int64_t nJobBegin = 0, nJobEnd = 0;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 4096) nowait
         for (int64_t n = 0; n < nVertices; ++n)
         {
             // The job holding vertex n: the last one starting at or before it (mostly the one before).

@@ -28,6 +28,26 @@ struct SCageFaceVaryingValues
     }
 };
 
+// One level's refinement as OpenSubdiv's primvar refiner runs it, written down sum by sum: each sum
+// starts at zero and adds weight times value term by term in the refiner's order, so a replay gives the
+// refiner's values to the bit, and its sums may run on any thread. A term reads the level before, or
+// (c_uiCageMadeHere set) a value of the level being made by a sum of an earlier group.
+constexpr uint32_t c_uiCageMadeHere = 0x80000000u;
+struct SCageReplayTerm
+{
+    uint32_t m_uiFrom;
+    float m_fWeight;
+};
+struct SCageLevelReplay
+{
+    // Per sum in the refiner's order: the value it makes, and where its terms start (one more at the end).
+    std::vector<uint32_t> m_vTargets;
+    std::vector<uint32_t> m_vStarts;
+    std::vector<SCageReplayTerm> m_vTerms;
+    // Group g's sums end at m_vGroupEnds[g]; a group reads only values of the groups before it.
+    std::vector<uint32_t> m_vGroupEnds;
+};
+
 // One refined layout of the control mesh. A later build whose faces, shared face-varying values and
 // level are the same (points moved, values changed in place) uses it again instead of refining the
 // topology anew.
@@ -90,6 +110,15 @@ struct SCageOutputBuffers
     // before, for the next to write over.
     std::vector<float> m_vPositions;
     std::vector<std::vector<SCageFaceVaryingValues>> m_vLevelValues;
+    // The written-down refinement of the positions [0] and of the face-varying values [1], level by
+    // level (level 1 first), of the layout m_pReplayLayout names (none while it is null: then the
+    // refiner runs itself), and per value the number of its sum while they are written down. The
+    // first build that keeps a layout writes them down (m_pRecordedLayout names the layout it tried),
+    // over the last layout's, in their storage.
+    const SCageTopology* m_pReplayLayout = nullptr;
+    const SCageTopology* m_pRecordedLayout = nullptr;
+    std::vector<SCageLevelReplay> m_avReplays[2];
+    std::vector<uint32_t> m_avSumOf[2];
 };
 
 struct SCageRefinement

@@ -942,7 +942,9 @@ TEST(CageBuild, EverySkinIsTheSameOnOneAndEightThreadsFreshOrRebuilt)
         f.tree.model.m_sWindState.m_nMode = c_nWindModeSdk;
         f.tree.model.m_bUseQuadsForSubdivision = true;
         f.SetLevel(2);
-        for (const bool bRebuild : {false, true})
+        // Fresh, then twice with the layout kept (the first writes the refinement's sums down, the
+        // second replays them).
+        for (const int nBuild : {0, 1, 2})
         {
             f.Build({&aSources[1], &aSources[0]});
             EXPECT_TRUE(f.Messages().empty());
@@ -957,7 +959,7 @@ TEST(CageBuild, EverySkinIsTheSameOnOneAndEightThreadsFreshOrRebuilt)
             if (vFirst.empty())
                 vFirst = vSums;
             else
-                EXPECT_EQ(vSums, vFirst) << nRunThreads << " threads" << (bRebuild ? ", rebuilt" : "");
+                EXPECT_EQ(vSums, vFirst) << nRunThreads << " threads, build " << nBuild;
         }
     }
     omp_set_num_threads(nThreads);
@@ -990,4 +992,117 @@ TEST(CageBuild, ARebuildChecksQuadsThatChangedAgain)
     EXPECT_FALSE(fFresh.Messages().empty());
     EXPECT_EQ(fRebuilt.Messages(), fFresh.Messages());
     EXPECT_EQ(SkinChecksum(sRebuilt.m_sLod0.m_cLip), SkinChecksum(sFresh.m_sLod0.m_cLip));
+}
+
+// The refined positions of every level and the finest level's values are OpenSubdiv's primvar
+// refiner's own, bit for bit, on 1 and 8 threads, fresh and with the refined layout kept as the points
+// move: an open, wavy 32 x 32 grid (boundary rules) whose u jumps along one column (values
+// split at a point), large enough for the parallel paths.
+TEST(CageBuild, RefinedPositionsAndValuesAreThePrimvarRefinersToTheBit)
+{
+    const int n = 32;
+    CQuadSource s;
+    auto P = [](int i, int j, float fPhase)
+    {
+        return EyeVec3(float(i), float(j),
+                       0.3f * std::sin(0.7f * float(i) + fPhase) * std::cos(0.4f * float(j)));
+    };
+    auto Fill = [&](float fPhase)
+    {
+        s.m_vCageQuads.clear();
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                SCageSourceQuad& q = s.Add(
+                    {P(i, j, fPhase), P(i + 1, j, fPhase), P(i + 1, j + 1, fPhase), P(i, j + 1, fPhase)});
+                for (int c = 0; c < 4; ++c)
+                {
+                    SCageSourceCorner& r = q.m_aCorners[c];
+                    const int a = i + (c == 1 || c == 2), b = j + (c >= 2);
+                    r.m_vTexCoords =
+                        EyeVec2(float(a < n / 2 || (a == n / 2 && i < n / 2) ? a : a + 7) / n, float(b) / n);
+                    r.m_afWind[1] = 0.01f * float((a * 7 + b * 3) % 11);
+                    r.m_fUnused = float(b) / float(n);
+                }
+            }
+    };
+    using namespace OpenSubdiv;
+    struct SPoint
+    {
+        float m_af[3];
+        void Clear(void* = nullptr) { m_af[0] = m_af[1] = m_af[2] = 0.0f; }
+        void AddWithWeight(const SPoint& r, float w)
+        {
+            for (int k = 0; k < 3; ++k)
+                m_af[k] += w * r.m_af[k];
+        }
+    };
+    const int nThreads = omp_get_max_threads();
+    for (const int nRunThreads : {1, 8})
+    {
+        omp_set_num_threads(nRunThreads);
+        SCageBuildFixture f;
+        f.SetLevel(2);
+        // Fresh, then the layout kept twice (the first build that keeps it writes its sums down, the
+        // next replays them).
+        for (const float fPhase : {0.0f, 0.5f, 1.0f})
+        {
+            const std::string strCase = std::to_string(nRunThreads) + " threads, " +
+                                        (fPhase == 0.0f   ? "fresh"
+                                         : fPhase == 0.5f ? "layout kept"
+                                                          : "kept again");
+            Fill(fPhase);
+            const SCageTopology* pKept = f.cCage.m_pTopology.get();
+            f.Build({&s});
+            ASSERT_TRUE(f.Messages().empty()) << strCase;
+            ASSERT_NE(f.cCage.m_pRefinement, nullptr) << strCase;
+            const SCageTopology& rTopology = *f.cCage.m_pRefinement->m_pTopology;
+            EXPECT_EQ(&rTopology == pKept, fPhase != 0.0f) << strCase;
+            const Far::TopologyRefiner& rRefiner = *rTopology.m_pRefiner;
+            const Far::PrimvarRefiner cPrimvar(rRefiner);
+
+            std::vector<SPoint> vPoints;
+            for (const EyeVec3& v : f.cCage.m_vControlPoints)
+                vPoints.push_back({{v.x, v.y, v.z}});
+            vPoints.resize(static_cast<size_t>(rRefiner.GetNumVerticesTotal()));
+            SPoint* pFrom = vPoints.data();
+            for (int L = 1; L <= 2; ++L)
+            {
+                SPoint* pTo = pFrom + rRefiner.GetLevel(L - 1).GetNumVertices();
+                cPrimvar.Interpolate(L, pFrom, pTo);
+                pFrom = pTo;
+            }
+            const std::vector<float>& vPositions = f.cCage.m_pRefinement->m_vPositions;
+            ASSERT_EQ(vPositions.size(), 3 * vPoints.size()) << strCase;
+            EXPECT_EQ(std::memcmp(vPositions.data(), vPoints.data(), vPositions.size() * sizeof(float)), 0)
+                << strCase;
+
+            // Level 0's values as the cage numbers them, from the corners of each face's control quad.
+            std::vector<SCageFaceVaryingValues> vValues(static_cast<size_t>(rTopology.m_nValues));
+            for (size_t k = 0; k < rTopology.m_vValueIndices.size(); ++k)
+            {
+                const SCageCorner& r =
+                    f.cCage.m_vQuadRecords[static_cast<size_t>(rTopology.m_vFaceQuads[k / 4])]
+                        ->m_aCorners[k % 4];
+                float* v = vValues[static_cast<size_t>(rTopology.m_vValueIndices[k])].m_af;
+                v[0] = r.m_vTexCoords.x;
+                v[1] = r.m_vTexCoords.y;
+                std::copy(std::begin(r.m_afWind), std::end(r.m_afWind), v + 2);
+                v[6] = r.m_fSide;
+            }
+            for (int L = 1; L <= 2; ++L)
+            {
+                std::vector<SCageFaceVaryingValues> vNext(
+                    static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
+                SCageFaceVaryingValues* pNext = vNext.data();
+                cPrimvar.InterpolateFaceVarying(L, vValues.data(), pNext, 0);
+                vValues.swap(vNext);
+            }
+            const std::vector<SCageFaceVaryingValues>& vRefined = f.cCage.m_pRefinement->m_vValues;
+            ASSERT_EQ(vRefined.size(), vValues.size()) << strCase;
+            EXPECT_EQ(std::memcmp(vRefined.data(), vValues.data(), vValues.size() * sizeof(vValues[0])), 0)
+                << strCase;
+        }
+    }
+    omp_set_num_threads(nThreads);
 }
