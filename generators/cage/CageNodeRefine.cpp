@@ -30,8 +30,9 @@ namespace
 constexpr uint32_t c_uiNoValueId = 0xFFFFFFFFu;
 
 // What one face of the finest level takes while it is refined and written: the positions of every
-// level, its face-varying values, its corner values and its share of the output skins.
-constexpr std::size_t c_uiBytesPerRefinedFace = 1536;
+// level, its face-varying values, its corner values, its share of the output skins and of the recorded
+// refinement sums a kept layout replays (about 100 bytes).
+constexpr std::size_t c_uiBytesPerRefinedFace = 1664;
 
 struct SPoint
 {
