@@ -1,5 +1,6 @@
 #include "eye/EyeGeometryBuffer.h"
 #include "platform/OpenGL.h"
+#include "support/GlFeedback.h"
 #include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 #include "tests/eye/RenderTestApp.h"
@@ -41,47 +42,9 @@ float FloatAt(const std::vector<unsigned char>& a, size_t nOffset)
     return f;
 }
 
-// What a draw sends, through OpenGL's feedback mode.
-struct SFeedback
-{
-    int nPoints = 0, nLines = 0, nPolygons = 0, nPolygonVertices = 0;
-};
-
 SFeedback DrawWithFeedback(EyeImmediateModeBuffer& cBuffer, int nPrimitive)
 {
-    std::vector<GLfloat> aValues(4096);
-    glFeedbackBuffer(GLsizei(aValues.size()), GL_3D, aValues.data());
-    glRenderMode(GL_FEEDBACK);
-    EXPECT_TRUE(cBuffer.Draw(nPrimitive));
-    const GLint nValues = glRenderMode(GL_RENDER);
-    SFeedback s;
-    for (GLint i = 0; i < nValues;)
-    {
-        const GLint nToken = GLint(aValues[size_t(i++)]);
-        if (nToken == GL_POINT_TOKEN)
-        {
-            ++s.nPoints;
-            i += 3;
-        }
-        else if (nToken == GL_LINE_TOKEN || nToken == GL_LINE_RESET_TOKEN)
-        {
-            ++s.nLines;
-            i += 6;
-        }
-        else if (nToken == GL_POLYGON_TOKEN)
-        {
-            const GLint nCount = GLint(aValues[size_t(i++)]);
-            ++s.nPolygons;
-            s.nPolygonVertices += nCount;
-            i += 3 * nCount;
-        }
-        else
-        {
-            ADD_FAILURE() << "unexpected feedback token " << nToken;
-            break;
-        }
-    }
-    return s;
+    return Feedback([&] { EXPECT_TRUE(cBuffer.Draw(nPrimitive)); });
 }
 
 class GeometryBufferTest : public CGLTest

@@ -1,6 +1,7 @@
 #include "eye/EyeGrid.h"
 #include "eye/EyeXMLInterface.h"
 #include "platform/OpenGL.h"
+#include "support/GlFeedback.h"
 #include "support/TestEnvironment.h"
 #include <cmath>
 #include <functional>
@@ -41,47 +42,6 @@ void LoadText(EyeGrid& cGrid, const std::string& strText)
     cGrid.Load(&cXml);
 }
 
-// Points, lines and polygons a draw produces, through OpenGL's feedback mode.
-struct SFeedback
-{
-    int nPoints = 0, nLines = 0, nPolygons = 0;
-};
-
-SFeedback Feedback(const std::function<void()>& fDraw)
-{
-    std::vector<GLfloat> aValues(1 << 16);
-    glFeedbackBuffer(GLsizei(aValues.size()), GL_2D, aValues.data());
-    glRenderMode(GL_FEEDBACK);
-    fDraw();
-    const GLint nValues = glRenderMode(GL_RENDER);
-    EXPECT_GE(nValues, 0) << "feedback buffer overflow";
-    SFeedback s;
-    for (GLint i = 0; i < nValues;)
-    {
-        const GLint nToken = GLint(aValues[size_t(i++)]);
-        if (nToken == GL_POINT_TOKEN)
-        {
-            ++s.nPoints;
-            i += 2;
-        }
-        else if (nToken == GL_LINE_TOKEN || nToken == GL_LINE_RESET_TOKEN)
-        {
-            ++s.nLines;
-            i += 4;
-        }
-        else if (nToken == GL_POLYGON_TOKEN)
-        {
-            ++s.nPolygons;
-            i += 1 + 2 * GLint(aValues[size_t(i)]);
-        }
-        else
-        {
-            ADD_FAILURE() << "unexpected token " << nToken;
-            break;
-        }
-    }
-    return s;
-}
 } // namespace
 
 TEST(GridTest, StartsWithItsDefaults)
@@ -461,30 +421,30 @@ TEST_F(GridDrawTest, GridIsDrawnOnlyWhenItsLinesAreMoreThanFourPixelsApart)
         const char* szName;
         int nWindow;
         int nType;
-        SFeedback sExpected;
+        int nPoints, nLines;
     };
     const SCase asCases[] = {
-        {"lines 5 pixels apart", 105, 0, {0, 2 + 42, 0}},
-        {"dots", 105, 1, {21 * 21, 2, 0}},
-        {"crosses", 105, 2, {0, 2 + 2 * 21 * 21, 0}},
-        {"4 pixels apart: axes only", 84, 0, {0, 2, 0}},
+        {"lines 5 pixels apart", 105, 0, 0, 2 + 42},
+        {"dots", 105, 1, 21 * 21, 2},
+        {"crosses", 105, 2, 0, 2 + 2 * 21 * 21},
+        {"4 pixels apart: axes only", 84, 0, 0, 2},
     };
     for (const SCase& sCase : asCases)
     {
         SCOPED_TRACE(sCase.szName);
         Prepare(cGrid, sCase.nWindow, sCase.nWindow, {-10.5f, -10.5f, 10.5f, 10.5f});
         cGrid.SetGridType(sCase.nType);
-        const SFeedback s = Feedback([&] { cGrid.Draw(); });
-        EXPECT_EQ(s.nPoints, sCase.sExpected.nPoints);
-        EXPECT_EQ(s.nLines, sCase.sExpected.nLines);
+        const SFeedback s = Feedback([&] { cGrid.Draw(); }, GL_2D);
+        EXPECT_EQ(s.nPoints, sCase.nPoints);
+        EXPECT_EQ(s.nLines, sCase.nLines);
     }
     // Lines start strictly above a positive minimum: 1..10.
     Prepare(cGrid, 105, 105, {0.0f, 0.0f, 10.5f, 10.5f});
     cGrid.SetGridType(1);
-    EXPECT_EQ(Feedback([&] { cGrid.Draw(); }).nPoints, 10 * 10);
+    EXPECT_EQ(Feedback([&] { cGrid.Draw(); }, GL_2D).nPoints, 10 * 10);
 
     cGrid.SetEnableRendering(false);
-    const SFeedback s = Feedback([&] { cGrid.Draw(); });
+    const SFeedback s = Feedback([&] { cGrid.Draw(); }, GL_2D);
     EXPECT_EQ(s.nPoints + s.nLines, 0);
     EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "drawing state is restored";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -495,16 +455,16 @@ TEST_F(GridDrawTest, DrawAxesUsesTheCurrentProjection)
     EyeGrid cGrid;
     Prepare(cGrid, 10, 10, {-10.5f, -10.5f, 10.5f, 10.5f}); // 0.5 pixels per line
     cGrid.ApplyProjection();
-    SFeedback s = Feedback([&] { cGrid.DrawAxes(); });
+    SFeedback s = Feedback([&] { cGrid.DrawAxes(); }, GL_2D);
     EXPECT_EQ(s.nLines, 2 + 42) << "the grid whatever its pixel step";
     // Without the origin in view no axes are drawn.
     cGrid.SetView({0.5f, -10.5f, 10.5f, 10.5f});
     cGrid.ApplyProjection();
-    s = Feedback([&] { cGrid.DrawAxes(); });
+    s = Feedback([&] { cGrid.DrawAxes(); }, GL_2D);
     EXPECT_EQ(s.nLines, 10 + 21);
     // A zero step draws no grid at all (instead of never ending).
     cGrid.SetDensity(0.0f);
-    s = Feedback([&] { cGrid.DrawAxes(); });
+    s = Feedback([&] { cGrid.DrawAxes(); }, GL_2D);
     EXPECT_EQ(s.nLines, 0);
 }
 
@@ -512,12 +472,12 @@ TEST_F(GridDrawTest, OverlayShowsTheRubberBand)
 {
     EyeGrid cGrid;
     Prepare(cGrid, 200, 100, {0, 0, 20, 10});
-    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(false); }).nLines, 0) << "no drag";
+    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(false); }, GL_2D).nLines, 0) << "no drag";
     cGrid.BeginDrag(20, 20, 1);
     cGrid.UpdateDrag(80, 60);
-    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(false); }).nLines, 4);
+    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(false); }, GL_2D).nLines, 4);
     cGrid.SetDragMode(2);
-    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(false); }).nLines, 8) << "shadow and band";
-    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(true); }).nLines, 0) << "pick pass";
+    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(false); }, GL_2D).nLines, 8) << "shadow and band";
+    EXPECT_EQ(Feedback([&] { cGrid.DrawOverlay(true); }, GL_2D).nLines, 0) << "pick pass";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
