@@ -99,6 +99,9 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // any other node is ignored. Safe from the compute threads: one process-wide lock guards every
     // cage's append.
     void AddCageSource(CNode* pSource);
+    // pSource is being destroyed: it leaves the sources and the spare sources, and a control mesh
+    // built with it is dropped for a rebuild. Called under the intake's lock.
+    void DropSource(const CNode* pSource);
     // Empties the sources, the control mesh and the quad records (they point into the sources' quad
     // lists), clears the has-skin flag and asks for a rebuild. The error point and the offending quad
     // stay until the next build.

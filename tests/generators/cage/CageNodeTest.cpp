@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -124,6 +125,101 @@ TEST(CageNode, SourcesFromManyThreadsAreAllKept)
     for (const SCageSource& rSource : cCage.m_vSources)
         setSeen.insert(rSource.m_pNode);
     EXPECT_EQ(setSeen.size(), vNodes.size());
+}
+
+// While it exists, every registration with a cage is counted on its way to the cage.
+struct SCountedCageIntake
+{
+    SCountedCageIntake() : pfnPrevious(g_pfnAddCageSource)
+    {
+        s_pfnForward = pfnPrevious;
+        g_pfnAddCageSource = [](CNode* pCage, CNode* pSource)
+        {
+            ++s_nRegistered;
+            s_pfnForward(pCage, pSource);
+        };
+    }
+    ~SCountedCageIntake() { g_pfnAddCageSource = pfnPrevious; }
+    SCountedCageIntake(const SCountedCageIntake&) = delete;
+    SCountedCageIntake& operator=(const SCountedCageIntake&) = delete;
+    TCageSourceIntake pfnPrevious;
+    static inline TCageSourceIntake s_pfnForward = nullptr;
+    static inline std::atomic<int> s_nRegistered{0};
+};
+
+// A source that is destroyed leaves every cage that lists it, among this pass's sources and among the
+// spare ones of the last build; the others stay. Nodes its generator's budget stops are destroyed
+// after they registered (SubD branches, two under one cage, the budget a byte short of both skins):
+// the cage lists no node that is gone, and given room again both trunks feed it once more.
+TEST(CageNode, ADestroyedSourceLeavesItsCages)
+{
+    {
+        CCageNode cCage, cOther;
+        auto pGoes = std::make_unique<CCageFeedNode>(true);
+        CCageFeedNode cStays(true);
+        cCage.AddCageSource(pGoes.get());
+        cCage.AddCageSource(&cStays);
+        cCage.ResetCage();
+        cCage.AddCageSource(pGoes.get());
+        cOther.AddCageSource(pGoes.get());
+        ASSERT_EQ(cCage.m_vSpareSources.size(), 2u);
+        pGoes.reset();
+        ASSERT_EQ(cCage.m_vSources.size(), 0u);
+        ASSERT_EQ(cCage.m_vSpareSources.size(), 1u);
+        EXPECT_EQ(cCage.m_vSpareSources[0].m_pNode, &cStays);
+        EXPECT_TRUE(cOther.m_vSources.empty());
+        EXPECT_TRUE(cCage.m_bRebuildRequested);
+    }
+
+    // Two trunks with SubD skins under a cage; the first compute's reservations tell the budget.
+    struct SCagedTrunks : TKindModel<CBranchNode>
+    {
+        SCagedTrunks()
+        {
+            pCages = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
+            SetCurve(pCages, "Generation:Frequency", 1.0f);
+            pTrunks = AddKindGenerator(pCages, 2, "Trunk");
+            FixSeedsFrom(pTrunks, 1234);
+            SetInt(pTrunks, "Skin:Type", 1);
+        }
+        CCageNode* Cage() const
+        {
+            return pCages->GetNodes().empty() ? nullptr
+                                              : dynamic_cast<CCageNode*>(pCages->GetNodes().front());
+        }
+        CGenerator* pCages = nullptr;
+        CGenerator* pTrunks = nullptr;
+    };
+    size_t uiBoth = 0;
+    {
+        SCagedTrunks tree;
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_EQ(tree.pTrunks->GetNodes().size(), 2u);
+        ASSERT_NE(tree.Cage(), nullptr);
+        ASSERT_EQ(tree.Cage()->m_vSources.size(), 2u);
+        uiBoth = tree.pTrunks->m_sComputeBudget.m_uiReserved.load();
+    }
+
+    SCountedCageIntake cIntake;
+    SCagedTrunks tree;
+    SComputeBudget& rBudget = tree.pTrunks->m_sComputeBudget;
+    rBudget.m_uiLimit = uiBoth - 1;
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_TRUE(rBudget.WasExceeded());
+    EXPECT_TRUE(tree.pTrunks->GetNodes().empty());
+    EXPECT_GE(SCountedCageIntake::s_nRegistered.load(), 1)
+        << "a trunk registered before its generator stopped";
+    CCageNode* pCage = tree.Cage();
+    ASSERT_NE(pCage, nullptr);
+    EXPECT_TRUE(pCage->m_vSources.empty());
+    EXPECT_TRUE(pCage->m_vSpareSources.empty());
+    EXPECT_TRUE(pCage->m_vQuadRecords.empty());
+
+    rBudget.m_uiLimit = SComputeBudget::c_uiGeneratorBytes;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(tree.pTrunks->GetNodes().size(), 2u);
+    EXPECT_EQ(pCage->m_vSources.size(), 2u);
+    EXPECT_FALSE(pCage->m_vQuadRecords.empty());
 }
 
 // A new pass empties the sources and asks for a build; the build takes the request only when some
