@@ -12,6 +12,8 @@
 
 #include <QAction>
 
+#include <set>
+
 namespace
 {
 class CageUserTest : public CSaplingViewFixture
@@ -21,6 +23,15 @@ class CageUserTest : public CSaplingViewFixture
     uint32_t StemTriangles()
     {
         return static_cast<CBranchNode*>(m_pTrunk)->m_sLod0.m_cSkin0.GetTriangleCount();
+    }
+    // The messages the last pass collected on every generator.
+    std::set<int32_t> Messages()
+    {
+        std::set<int32_t> setIds;
+        for (CGenerator* pGenerator : Model().m_vGenerators)
+            for (const SMessageSet& r : pGenerator->m_cMessages.m_vMessages)
+                setIds.insert(r.m_nMessage);
+        return setIds;
     }
     void Undo()
     {
@@ -36,12 +47,7 @@ TEST_F(CageUserTest, RaisingTheCageLevelInThePropertyBarRefinesAndOneUndoRestore
     EyeProperty* pSkinType = m_pTrunkGenerator->FindProperty("Skin:Type");
     ASSERT_NE(pSkinType, nullptr);
     pSkinType->SetInt(1);
-    // As thick at the top as at the foot: a stem that tapers to a point ends in quads without area,
-    // which a cage refuses.
-    EyeProperty* pRadius = m_pTrunkGenerator->FindProperty("Skin:Radius:Absolute");
-    ASSERT_TRUE(pRadius != nullptr && pRadius->IsSplineProperty());
-    static_cast<CSplineProperty*>(pRadius)->EnsureProfileCurve();
-    static_cast<CSplineProperty*>(pRadius)->m_pProfileCurve->SetPreset(1);
+    // The stem keeps its taper to a point: its tip closes for the cage.
     m_pTrunkGenerator->EyePropertyContainer::Update();
     ASSERT_TRUE(WaitForTree(Model()));
     const uint32_t uiCoarse = StemTriangles();
@@ -58,8 +64,9 @@ TEST_F(CageUserTest, RaisingTheCageLevelInThePropertyBarRefinesAndOneUndoRestore
     ASSERT_TRUE(TestSupport::TypeIntoBarRow(*m_pWindow, "Subdivision:Level", "2"));
     ASSERT_TRUE(WaitForTree(Model()));
     EXPECT_EQ(pTree->FindProperty("Subdivision:Level")->GetInt(), 2);
-    // Two levels of Catmull-Clark: sixteen faces for every control quad.
+    // Two levels of Catmull-Clark: sixteen faces for every control quad, and no subdivision error.
     EXPECT_EQ(StemTriangles(), 16u * uiCoarse);
+    EXPECT_EQ(Messages(), std::set<int32_t>());
 
     Undo();
     EXPECT_EQ(pTree->FindProperty("Subdivision:Level")->GetInt(), 0);

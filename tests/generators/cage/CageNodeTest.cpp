@@ -13,8 +13,10 @@
 #include <omp.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 using namespace BranchTest;
 
@@ -220,6 +222,70 @@ TEST(CageNode, ADestroyedSourceLeavesItsCages)
     ASSERT_EQ(tree.pTrunks->GetNodes().size(), 2u);
     EXPECT_EQ(pCage->m_vSources.size(), 2u);
     EXPECT_FALSE(pCage->m_vQuadRecords.empty());
+}
+
+// A SubD branch that tapers to a point (the default radius profile) ends in a ring closed to one
+// point: the band up to it is left out and the ring before it is closed by faces meeting at the tip,
+// so the cage refines the branch without an error; its surface is closed at the tip (every edge of
+// the refined quads is shared by two of them but those of the opening at the base).
+TEST(CageNode, ABranchTaperedToAPointClosesItsTipAndRefines)
+{
+    TKindModel<CBranchNode> tree;
+    CGenerator* pCages = tree.AddGeneratorOf<CCageNode>(tree.model.FindTreeGenerator(), "Cage");
+    tree.SetCurve(pCages, "Generation:Frequency", 1.0f);
+    tree.SetInt(pCages, "Subdivision:Level", 2);
+    CGenerator* pTrunks = tree.AddKindGenerator(pCages, 1, "Trunk");
+    tree.FixSeedsFrom(pTrunks, 1234);
+    tree.SetInt(pTrunks, "Skin:Type", 1);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(pTrunks->GetNodes().size(), 1u);
+    auto* pTrunk = static_cast<CBranchNode*>(pTrunks->GetNodes().front());
+    ASSERT_NE(pTrunk->m_pSubD, nullptr);
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+    EXPECT_EQ(vSpine.back().m_fRadius, 0.0f) << "the default profile tapers to a point";
+    const std::vector<SBranchCageQuad>& vQuads = pTrunk->m_pSubD->m_vCageQuads;
+    const size_t nRing = static_cast<size_t>(vSpine[vSpine.size() - 2].m_nRingCount - 1);
+    ASSERT_EQ(nRing % 2, 0u);
+    EXPECT_EQ(std::count_if(vQuads.begin(), vQuads.end(), [](const auto& r) { return r.m_bCollapsed; }),
+              static_cast<std::ptrdiff_t>(nRing));
+    EXPECT_EQ(std::count_if(vQuads.begin(), vQuads.end(), [](const auto& r) { return r.m_bTipClosing; }),
+              static_cast<std::ptrdiff_t>(nRing / 2));
+
+    std::multiset<int32_t> setMessages;
+    for (CGenerator* pGenerator : tree.model.m_vGenerators)
+    {
+        pGenerator->m_cMessages.Collect();
+        for (const SMessageSet& r : pGenerator->m_cMessages.m_vMessages)
+            setMessages.insert(r.m_nMessage);
+    }
+    EXPECT_TRUE(setMessages.empty()) << *setMessages.begin();
+
+    // Two levels: sixteen quads, 32 triangles for every used control quad.
+    const size_t nUsed = static_cast<size_t>(
+        std::count_if(vQuads.begin(), vQuads.end(), [](const auto& r) { return !r.m_bCollapsed; }));
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    EXPECT_EQ(rSkin.GetTriangleCount(), 32u * nUsed);
+    // Triangle edges by position: only the base's opening is open.
+    std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> mapEdges;
+    auto Key = [&rSkin](uint32_t i)
+    {
+        const EyeVec3& v = rSkin.m_pVertices[i].m_vPosition;
+        return std::make_tuple(v.x, v.y, v.z);
+    };
+    for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            auto a = Key(rSkin.m_pIndices[t + k]), b = Key(rSkin.m_pIndices[t + (k + 1) % 3]);
+            ++mapEdges[a < b ? std::make_pair(a, b) : std::make_pair(b, a)];
+        }
+    size_t nOpen = 0;
+    for (const auto& [edge, nCount] : mapEdges)
+    {
+        EXPECT_LE(nCount, 2);
+        nOpen += nCount == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(nOpen, 4u * nRing) << "the base ring's edges, each cut in four";
 }
 
 // A new pass empties the sources and asks for a build; the build takes the request only when some
