@@ -181,6 +181,8 @@ class CCapNode : public CNode
     bool HasPrepassResult() override;
     // The parent's block; the default block without a parent.
     void GetPrepassWind(SBranchWindBlock& rBlock) override;
+    // The cap's geometry carries the wind levels of the branch it closes.
+    int32_t GetWindLevel() override;
     // The cage-source list (std::vector<SCageSourceQuad>*).
     void* GetPrepassSpine() override;
     // The skins a subdivision cage writes the cap's surface into: level 0's lip (0) and surface (1).
