@@ -9,6 +9,7 @@
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
+#include "model/graph/NodeKindSupport.h"
 #include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
@@ -238,6 +239,11 @@ void CCageNode::RebuildCage()
 {
     if (m_bRebuildRequested)
         BuildSurface();
+}
+
+EyeTexture* CCageNode::GetIconTexture()
+{
+    return BindKindIcon("/../app_data/generator_cage.tga");
 }
 
 CNode* CCageNode::GetCageNode()

@@ -138,6 +138,8 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // names each face's control quad) to nLevel, kept in m_pRefinement.
     void RefineControlMesh(const std::vector<int32_t>& vFaces, const std::vector<int32_t>& vFaceQuads,
                            int32_t nLevel);
+    // The kind's icon, "generator_cage.tga" in the application's data folder.
+    EyeTexture* GetIconTexture() override;
     // A cage is the cage its sources find, and it computes before the main walk.
     CNode* GetCageNode() override;
     bool ComputesBeforeWalk(int32_t nPass) override;
