@@ -182,6 +182,10 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     std::vector<SCageSource> m_vSpareSources;
     // The output's working buffers of the last build, for the next.
     std::unique_ptr<SCageOutputBuffers> m_pOutputBuffers;
+    // The level the budget last bounded and the level it gave (-1 while none is bounded), so that the
+    // warning is printed once.
+    int32_t m_nBoundLevel = -1;
+    int32_t m_nBoundFit = -1;
 
   protected:
     const SNodeKindIdentity& GetIdentity() const override;

@@ -72,6 +72,14 @@ class CQuadSource : public CCapNode
     int m_nFailures = 0;
 };
 
+// Stands in for the application and keeps what is printed.
+class CPrintCapture : public CStandInApp
+{
+  public:
+    void Print(const std::string& strText) override { m_strText += strText; }
+    std::string m_strText;
+};
+
 struct SCageBuildFixture
 {
     SCageBuildFixture()
@@ -435,6 +443,32 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
     }
 }
 
+// A cage whose sources list no quad it may use (only unused ones, or none) builds nothing at every
+// level: no message, no error point, empty skins for the sources.
+TEST(CageBuild, AnEmptyCageBuildsNothingAndRaisesNothing)
+{
+    for (const bool bUnusedQuads : {true, false})
+        for (int32_t nLevel : {0, 1, 3})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (bUnusedQuads ? "unused quads" : "no quads") << ", level " << nLevel);
+            SCageBuildFixture f;
+            f.SetLevel(nLevel);
+            CQuadSource s;
+            if (bUnusedQuads)
+                for (const float x : {0.0f, 1.0f})
+                    s.Add({EyeVec3(x, 0, 0), EyeVec3(x + 1, 0, 0), EyeVec3(x + 1, 1, 0), EyeVec3(x, 1, 0)})
+                        .m_aFlags[0] = 0;
+            f.Build({&s});
+            EXPECT_TRUE(f.Messages().empty()) << *f.Messages().begin();
+            EXPECT_FALSE(f.cCage.m_bErrorPointSet);
+            EXPECT_EQ(f.cCage.m_nOffendingQuad, -1);
+            EXPECT_TRUE(f.cCage.m_vQuadCorners.empty());
+            EXPECT_EQ(s.m_sLod0.m_cLip.m_uiNumIndices, 0u);
+            EXPECT_EQ(s.m_sLod0.m_cSurface.m_uiNumIndices, 0u);
+        }
+}
+
 // Levels 0 to 3 of a closed cube give exactly OpenSubdiv's own vertex and face counts, and a level
 // the generator's memory cannot hold is lowered to one it can.
 TEST(CageBuild, RefinementCountsMatchOpenSubdivAndTheBudgetBoundsTheLevel)
@@ -511,13 +545,38 @@ TEST(CageBuild, RefinementCountsMatchOpenSubdivAndTheBudgetBoundsTheLevel)
 
         if (nLevel == 3)
         {
-            // Room for 6 x 4 faces (level 1) but not for 6 x 16.
-            f.pGenerator->m_sComputeBudget.Reset();
-            f.pGenerator->m_sComputeBudget.m_uiLimit = 6 * 8 * 1536;
-            f.SetLevel(12);
-            f.Build({&s});
+            // Room for 6 x 4 faces (level 1) but not for 6 x 16. The warning is printed once while the
+            // same level stays bounded, again for another level and after a pass that was not bounded.
+            CPrintCapture cCapture;
+            const char* szWarning = "\"Subdivision:Level\" 12 would take more memory";
+            auto Warnings = [&cCapture](const char* szText)
+            {
+                int nCount = 0;
+                for (size_t i = cCapture.m_strText.find(szText); i != std::string::npos;
+                     i = cCapture.m_strText.find(szText, i + 1))
+                    ++nCount;
+                return nCount;
+            };
+            auto BuildWithin = [&](int32_t nBuildLevel, size_t uiLimit)
+            {
+                f.pGenerator->m_sComputeBudget.Reset();
+                f.pGenerator->m_sComputeBudget.m_uiLimit = uiLimit;
+                f.SetLevel(nBuildLevel);
+                f.Build({&s});
+            };
+            const size_t uiLevelOne = 6 * 8 * 1536;
+            BuildWithin(12, uiLevelOne);
             EXPECT_EQ(rSkin.m_uiNumIndices, 6u * 24u);
             EXPECT_FALSE(f.pGenerator->m_sComputeBudget.WasExceeded());
+            EXPECT_EQ(Warnings(szWarning), 1);
+            BuildWithin(12, uiLevelOne);
+            EXPECT_EQ(rSkin.m_uiNumIndices, 6u * 24u);
+            EXPECT_EQ(Warnings(szWarning), 1);
+            BuildWithin(11, uiLevelOne);
+            EXPECT_EQ(Warnings("\"Subdivision:Level\" 11 would take more memory"), 1);
+            BuildWithin(1, uiLevelOne);
+            BuildWithin(12, uiLevelOne);
+            EXPECT_EQ(Warnings(szWarning), 2);
         }
     }
 }
