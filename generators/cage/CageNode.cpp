@@ -210,9 +210,13 @@ void CCageNode::DropSource(const CNode* pSource)
 
 void CCageNode::ResetCage()
 {
-    // The sources' buffers wait for the same sources' next build.
-    m_vSpareSources.swap(m_vSources);
-    m_vSources.clear();
+    // The sources' buffers wait for the same sources' next build. A pass resets a cage twice (its
+    // compute and its geometry step) before any source registers: the second keeps the spares.
+    if (!m_vSources.empty())
+    {
+        m_vSpareSources.swap(m_vSources);
+        m_vSources.clear();
+    }
     m_vControlPoints.clear();
     m_vQuadCorners.clear();
     m_vQuadSources.clear();

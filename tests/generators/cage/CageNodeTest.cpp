@@ -149,6 +149,25 @@ struct SCountedCageIntake
     static inline std::atomic<int> s_nRegistered{0};
 };
 
+// Trunks with SubD skins (two by default) under a cage.
+struct SCagedTrunks : TKindModel<CBranchNode>
+{
+    explicit SCagedTrunks(int nTrunks = 2)
+    {
+        pCages = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
+        SetCurve(pCages, "Generation:Frequency", 1.0f);
+        pTrunks = AddKindGenerator(pCages, nTrunks, "Trunk");
+        FixSeedsFrom(pTrunks, 1234);
+        SetInt(pTrunks, "Skin:Type", 1);
+    }
+    CCageNode* Cage() const
+    {
+        return pCages->GetNodes().empty() ? nullptr : dynamic_cast<CCageNode*>(pCages->GetNodes().front());
+    }
+    CGenerator* pCages = nullptr;
+    CGenerator* pTrunks = nullptr;
+};
+
 // A source that is destroyed leaves every cage that lists it, among this pass's sources and among the
 // spare ones of the last build; the others stay. Nodes its generator's budget stops are destroyed
 // after they registered (SubD branches, two under one cage, the budget a byte short of both skins):
@@ -173,25 +192,7 @@ TEST(CageNode, ADestroyedSourceLeavesItsCages)
         EXPECT_TRUE(cCage.m_bRebuildRequested);
     }
 
-    // Two trunks with SubD skins under a cage; the first compute's reservations tell the budget.
-    struct SCagedTrunks : TKindModel<CBranchNode>
-    {
-        SCagedTrunks()
-        {
-            pCages = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
-            SetCurve(pCages, "Generation:Frequency", 1.0f);
-            pTrunks = AddKindGenerator(pCages, 2, "Trunk");
-            FixSeedsFrom(pTrunks, 1234);
-            SetInt(pTrunks, "Skin:Type", 1);
-        }
-        CCageNode* Cage() const
-        {
-            return pCages->GetNodes().empty() ? nullptr
-                                              : dynamic_cast<CCageNode*>(pCages->GetNodes().front());
-        }
-        CGenerator* pCages = nullptr;
-        CGenerator* pTrunks = nullptr;
-    };
+    // The first compute's reservations tell the budget.
     size_t uiBoth = 0;
     {
         SCagedTrunks tree;
@@ -286,6 +287,34 @@ TEST(CageNode, ABranchTaperedToAPointClosesItsTipAndRefines)
         nOpen += nCount == 1 ? 1 : 0;
     }
     EXPECT_EQ(nOpen, 4u * nRing) << "the base ring's edges, each cut in four";
+}
+
+// A pass resets the cage in its compute and again in its geometry step before any source registers:
+// the sources' buffers of the last build still wait for them, and the next build takes them again.
+TEST(CageNode, APassKeepsTheSourcesBuffersForTheirNextBuild)
+{
+    SCagedTrunks tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CCageNode* pCage = tree.Cage();
+    ASSERT_NE(pCage, nullptr);
+    ASSERT_EQ(pCage->m_vSources.size(), 1u);
+    const uint32_t* pIndices = pCage->m_vSources[0].m_avIndices[0].data();
+    ASSERT_NE(pIndices, nullptr);
+    CNode* pTrunk = pCage->m_vSources[0].m_pNode;
+
+    // The two steps of one node update.
+    pCage->ComputeNode();
+    pCage->ComputeGeometry();
+    EXPECT_TRUE(pCage->m_vSources.empty());
+    ASSERT_EQ(pCage->m_vSpareSources.size(), 1u);
+    EXPECT_EQ(pCage->m_vSpareSources[0].m_pNode, pTrunk);
+    EXPECT_EQ(pCage->m_vSpareSources[0].m_avIndices[0].data(), pIndices);
+
+    // A whole pass of the model.
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(pCage->m_vSources.size(), 1u);
+    EXPECT_EQ(pCage->m_vSources[0].m_pNode, pTrunk);
+    EXPECT_EQ(pCage->m_vSources[0].m_avIndices[0].data(), pIndices);
 }
 
 // A new pass empties the sources and asks for a build; the build takes the request only when some
