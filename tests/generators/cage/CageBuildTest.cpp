@@ -22,6 +22,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -441,6 +442,47 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         const uint32_t uiBadQuads = c.nMessage == 87 ? 0u : static_cast<uint32_t>(c.vBad.size());
         EXPECT_EQ(bad.m_sLod0.m_cLip.m_uiNumIndices, 6u * uiBadQuads) << c.szName;
     }
+}
+
+// The sources take one order whatever order they registered in, also when a corner is not a number
+// (it sorts after every number): every registration order of three sources, one with a NaN corner,
+// gives the same sources' order, control mesh, failing quad and skins.
+TEST(CageBuild, SourcesWithANanCornerTakeOneOrderWhateverTheRegistration)
+{
+    const float fNan = std::numeric_limits<float>::quiet_NaN();
+    CQuadSource aSources[3];
+    aSources[0].Add({EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)});
+    aSources[1].Add({EyeVec3(fNan, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0)});
+    aSources[2].Add({EyeVec3(2, 0, 0), EyeVec3(3, 0, 0), EyeVec3(3, 1, 0), EyeVec3(2, 1, 0)});
+    struct SResult
+    {
+        std::vector<CNode*> vOrder;
+        std::vector<int32_t> vQuadCorners;
+        int32_t nOffendingQuad = 0;
+        std::vector<uint32_t> vIndexCounts;
+        bool operator==(const SResult&) const = default;
+    };
+    std::vector<SResult> vResults;
+    std::array<int, 3> aOrder = {0, 1, 2};
+    do
+    {
+        SCageBuildFixture f;
+        f.SetLevel(1);
+        f.Build({&aSources[aOrder[0]], &aSources[aOrder[1]], &aSources[aOrder[2]]});
+        EXPECT_GE(f.Messages().count(87), 1u);
+        SResult r;
+        for (const SCageSource& rSource : f.cCage.m_vSources)
+            r.vOrder.push_back(rSource.m_pNode);
+        r.vQuadCorners = f.cCage.m_vQuadCorners;
+        r.nOffendingQuad = f.cCage.m_nOffendingQuad;
+        for (const CQuadSource& rSource : aSources)
+            r.vIndexCounts.push_back(rSource.m_sLod0.m_cLip.m_uiNumIndices);
+        vResults.push_back(r);
+    } while (std::next_permutation(aOrder.begin(), aOrder.end()));
+    ASSERT_EQ(vResults.size(), 6u);
+    EXPECT_EQ(vResults[0].vOrder, (std::vector<CNode*>{&aSources[0], &aSources[2], &aSources[1]}));
+    for (size_t i = 1; i < vResults.size(); ++i)
+        EXPECT_TRUE(vResults[i] == vResults[0]) << "registration order " << i;
 }
 
 // A cage whose sources list no quad it may use (only unused ones, or none) builds nothing at every
