@@ -153,7 +153,6 @@ class CCapNode : public CNode
     // ---- Property rows -----------------------------------------------------------------------------
     // Node rows: "Common:Number of children" and the two resolution curves are hidden.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // "Gen" (generator edit mode only), "Geometry", "Displacement", "Material", "Segments", "LOD".
     void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                          const std::vector<EyeProperty*>* pContext) override;

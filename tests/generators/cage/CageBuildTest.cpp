@@ -724,9 +724,14 @@ TEST(CageModel, SubdTrunkAndCapGetTheRefinedSurfaceAtEveryLevelOfDetail)
         ASSERT_FALSE(pCaps->GetNodes().empty());
         CCapNode* pCap = static_cast<CCapNode*>(pCaps->GetNodes()[0]);
         EXPECT_GT(pCap->m_sLod0.m_cLip.m_uiNumVertices + pCap->m_sLod0.m_cSurface.m_uiNumVertices, 0u);
+        int nCapLevels = 0;
         for (int32_t nLod = 1; nLod < 3; ++nLod)
             if (SCapLod* pLevel = pCap->GetLevel(nLod); pLevel != nullptr && !pLevel->IsEmpty())
+            {
+                ++nCapLevels;
                 EXPECT_EQ(pLevel->m_cSurface.m_uiNumVertices, pCap->m_sLod0.m_cSurface.m_uiNumVertices);
+            }
+        EXPECT_GT(nCapLevels, 0) << "the cap's levels of detail carry its surface too, level " << nLevel;
     }
     EXPECT_EQ(auiFaces[1], 16u * auiFaces[0]);
     EXPECT_GT(nShownLevels, 0);
