@@ -173,8 +173,7 @@ void CCapNode::ComputeLod(int32_t nLod)
             pLevel->m_cSurface = m_sLod0.m_cSurface;
             pLevel->m_cLip = m_sLod0.m_cLip;
             pLevel->m_vLipTiles.clear();
-            bBuilt = m_bValidPosition &&
-                     (pLevel->m_cSurface.m_uiNumVertices > 0 || pLevel->m_cLip.m_uiNumVertices > 0);
+            bBuilt = m_bValidPosition && (pLevel->m_cSurface.m_uiNumVertices > 0 || pLevel->m_cLip.m_uiNumVertices > 0);
         }
         else
             bBuilt = m_bValidPosition && BuildLevel(*pLevel, nLod, x);
