@@ -294,11 +294,6 @@ void CTreeWindow::SlotFreehandEdit()
     UpdateToolbar();
 }
 
-bool CTreeWindow::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 EyeProperty* CTreeWindow::GetWindowProperty(int nEntry) const
 {
     if (nEntry < 0 || static_cast<size_t>(nEntry) >= m_vProperties.size())

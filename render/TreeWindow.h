@@ -197,9 +197,6 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // 0 generator edit, 1 node edit, 2 freehand edit (the edit tools' mode).
     int32_t GetEditMode() const;
 
-    // Object side: the property bar shows the same window properties as IsPropertyVisible.
-    bool ShowsProperty(EyeProperty* pProperty) override;
-
     // Framework identity.
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;

@@ -129,11 +129,6 @@ void CCollisionObject::Compute()
         g_pSysApp->RequestRedraw();
 }
 
-bool CCollisionObject::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 void CCollisionObject::SetShape(const EyeVec3& vCentre, float fRadius, bool bCapsule, const EyeVec3& vEnd)
 {
     if (EyeProperty* pRadius = FindProperty(c_szRadius))

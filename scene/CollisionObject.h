@@ -28,7 +28,6 @@ class CCollisionObject : public EyeDisplayObject, public CGrovixBaseObject
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
     void Compute() override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     void Draw(SViewState* pView, bool bPicking) override;
     // A selected collision object draws no box.
     void DrawBoundingBox(SViewState* pView, bool bPicking) override;

@@ -652,11 +652,6 @@ bool EyeLight::IsPropertyVisible(EyeProperty* pProperty)
     return true;
 }
 
-bool EyeLight::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool EyeLight::ContributesToBounds()
 {
     return false;

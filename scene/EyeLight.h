@@ -73,7 +73,6 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     std::string GetFileFilter(EyeProperty* pProperty) override;
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
     bool Supports3DRendering() override;
     // The direction widget (under the view's 3D-icon setting), then the fixed-function light; nothing in

@@ -928,11 +928,6 @@ void CFan::SetGamesWindDefaults()
 // ---------------------------------------------------------------------------------------------
 // Visibility
 
-bool CFan::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 void CFan::RecoverWindFromV8()
 {
     UpgradeAlgorithmToMode();

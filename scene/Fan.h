@@ -88,7 +88,6 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void OnPropertyChanged(EyeProperty* pProperty) override;
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // Older files keep the wind family in "Settings:Algorithm": it becomes "Settings:Mode".
     void RecoverWindFromV8() override;
     // A rotation of the fan turns the wind.

@@ -497,11 +497,6 @@ bool CSceneCamera::IsPropertyVisible(EyeProperty* pProperty)
     return true;
 }
 
-bool CSceneCamera::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CSceneCamera::ContributesToBounds()
 {
     return false;

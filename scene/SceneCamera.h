@@ -32,7 +32,6 @@ class CSceneCamera : public EyeDisplayObject, public CGrovixBaseObject
     void OnPropertyChanged(EyeProperty* pProperty) override;
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
     void Draw(SViewState* pView, bool bPicking) override;
     void DrawBoundingBox(SViewState* pView, bool bPicking) override;

@@ -1,8 +1,9 @@
 // Writes the generation editor's painted kind icons (the leaf kinds, the cap, the frond, the fin and
-// the zone's two, the stitch's kind and status icons, the decal's and the mesh converter's) into the
-// application's data folder, so that they can be made again from the painting code at any time:
+// the zone's two, the stitch's kind and status icons, the decal's, the mesh converter's and the cage's)
+// into the application's data folder, so that they can be made again from the painting code at any time:
 //   grovix_make_icons <app_data folder>
 
+#include "generators/cage/CageIcon.h"
 #include "generators/common/LeafKindIcons.h"
 #include "generators/conversion/ConversionIcon.h"
 #include "generators/conversion/TopoHelperIcons.h"
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
         }
     }
     for (const auto& [szFile, cImage] : {std::pair{c_szDecalIconFile, PaintDecalIcon()},
-                                         std::pair{c_szConversionIconFile, PaintConversionIcon()}})
+                                         std::pair{c_szConversionIconFile, PaintConversionIcon()},
+                                         std::pair{c_szCageIconFile, PaintCageIcon()}})
     {
         const std::string strFile = strFolder + "/" + szFile;
         if (WriteTargaImage(cImage, strFile))

@@ -237,6 +237,11 @@ struct SBranchCageQuad
     int32_t m_anCorners[4] = {0, 0, 0, 0};
     bool m_bFree = true;
     bool m_bAttachable = true;
+    // A quad of the band up to a tip ring that closed to one point (two of its corners are that
+    // point): left out of the cage, the faces that close the ring before it take its place.
+    bool m_bCollapsed = false;
+    // One of those closing faces: three points of the ring before the tip and the tip itself.
+    bool m_bTipClosing = false;
 };
 
 // One point of the loop a SubD branch's base attaches to on its parent's cage: position, texture

@@ -45,6 +45,84 @@ void CageWindWords(const SSkinVertex& rVertex, bool bWhole, float (&afOut)[4])
         afOut[k] = bWhole ? std::trunc(afWords[k]) / 1000.0f : afWords[k];
 }
 
+// A branch that tapers to a point ends in a ring whose vertices all lie at the tip: each quad of the
+// band up to it would have two corners welded into one point, which no subdivision surface takes.
+// Those quads are left out, and the ring before the tip is closed instead by faces that meet at the
+// tip, two ring edges each, as a subdivision branch closes the centre of its end cap (an odd ring
+// keeps its last edge open). A tip ring that has not closed, or a band of any other shape, is kept.
+void CloseCollapsedTip(std::vector<SBranchCageQuad>& vQuads, const CSkin& rSkin,
+                       const std::vector<SSpinePoint>& vSpine)
+{
+    if (vSpine.size() < 2)
+        return;
+    const SSpinePoint& rTip = vSpine.back();
+    const int32_t nStart = rTip.m_nRingStart;
+    const int32_t nCount = rTip.m_nRingCount;
+    if (nStart < 0 || nCount < 2 || static_cast<uint32_t>(nStart + nCount) > rSkin.m_uiNumVertices)
+        return;
+    // The cage welds points closer than this in every coordinate.
+    constexpr float c_fWeld = 1e-5f;
+    const EyeVec3& vApex = rSkin.m_pVertices[nStart].m_vPosition;
+    for (int32_t k = 1; k < nCount; ++k)
+    {
+        const EyeVec3 d = rSkin.m_pVertices[nStart + k].m_vPosition - vApex;
+        if (!(std::fabs(d.x) <= c_fWeld && std::fabs(d.y) <= c_fWeld && std::fabs(d.z) <= c_fWeld))
+            return;
+    }
+    // Each band quad runs along one edge of the ring before the tip, then to the tip and back: its
+    // two ring corners in winding order give the ring's order.
+    auto AtTip = [nStart, nCount](int32_t n) { return n >= nStart && n < nStart + nCount; };
+    std::map<int32_t, int32_t> mapNext;
+    std::vector<size_t> vBand;
+    for (size_t q = 0; q < vQuads.size(); ++q)
+    {
+        const int32_t* c = vQuads[q].m_anCorners;
+        const int nAtTip = static_cast<int>(std::count_if(c, c + 4, AtTip));
+        if (nAtTip == 0)
+            continue;
+        if (nAtTip != 2)
+            return;
+        int j = 0;
+        while (j < 4 && (AtTip(c[j]) || AtTip(c[(j + 1) % 4])))
+            ++j;
+        if (j == 4 || !mapNext.emplace(c[j], c[(j + 1) % 4]).second)
+            return;
+        vBand.push_back(q);
+    }
+    const size_t n = vBand.size();
+    if (n < 3)
+        return;
+    std::vector<int32_t> vRing;
+    vRing.reserve(n);
+    int32_t nAt = mapNext.begin()->first;
+    for (size_t i = 0; i < n; ++i)
+    {
+        vRing.push_back(nAt);
+        const auto it = mapNext.find(nAt);
+        if (it == mapNext.end())
+            return;
+        nAt = it->second;
+    }
+    if (nAt != vRing.front() || std::set<int32_t>(vRing.begin(), vRing.end()).size() != n)
+        return;
+    for (const size_t q : vBand)
+    {
+        vQuads[q].m_bCollapsed = true;
+        vQuads[q].m_bAttachable = false;
+    }
+    for (size_t i = 0; i + 2 <= n; i += 2)
+    {
+        SBranchCageQuad sQuad;
+        sQuad.m_anCorners[0] = vRing[i];
+        sQuad.m_anCorners[1] = vRing[i + 1];
+        sQuad.m_anCorners[2] = vRing[(i + 2) % n];
+        sQuad.m_anCorners[3] = nStart;
+        sQuad.m_bAttachable = false;
+        sQuad.m_bTipClosing = true;
+        vQuads.push_back(sQuad);
+    }
+}
+
 EyeVec3 ProjectOntoPlane(const EyeVec3& v, const EyeVec3& vOrigin, const EyeVec3& vNormal)
 {
     return v - vNormal * (v - vOrigin).Dot(vNormal);
@@ -179,6 +257,7 @@ void CBranchNode::BuildSubdCageQuads()
         }
         rSubD.m_vCageQuads.push_back(sQuad);
     }
+    CloseCollapsedTip(rSubD.m_vCageQuads, rSkin, vSpine);
 }
 
 void CBranchNode::ComputeAttachmentV()
@@ -281,7 +360,7 @@ void CBranchNode::BuildSubdCageData()
         rFace.m_aFlags[1] = 1;
         rSubdFace = SSubdFace();
         // A quad a child's attachment holds stays out of the cage: the child's faces take its place.
-        rSubdFace.m_bEnabled = rQuad.m_bFree;
+        rSubdFace.m_bEnabled = rQuad.m_bFree && !rQuad.m_bCollapsed;
         for (int j = 0; j < 4; ++j)
         {
             const size_t i = static_cast<size_t>(rQuad.m_anCorners[j]);
@@ -298,6 +377,25 @@ void CBranchNode::BuildSubdCageData()
                 rSkin.m_pVertexExtras != nullptr ? rSkin.m_pVertexExtras[i].m_fBoneParameter : 0.0f;
             rCorner.m_fRelax = rSubD.m_vCageRelax[i];
             rCorner.m_vSums = Sums(i);
+        }
+        // A face closing the tip: the ring's first point takes the U of its seam copy where the face
+        // crosses the seam, and the tip the mean U of the face's ring points.
+        if (rQuad.m_bTipClosing && vSpine.size() >= 2)
+        {
+            const SSpinePoint& rRing = vSpine[vSpine.size() - 2];
+            const int32_t nSeam = rRing.m_nRingStart + rRing.m_nRingCount - 1;
+            const bool bCrosses = std::any_of(rQuad.m_anCorners, rQuad.m_anCorners + 3,
+                                              [nSeam](int32_t n) { return n == nSeam - 1; });
+            float fU = 0.0f;
+            for (int j = 0; j < 3; ++j)
+            {
+                if (bCrosses && rQuad.m_anCorners[j] == rRing.m_nRingStart && nSeam > rRing.m_nRingStart &&
+                    static_cast<uint32_t>(nSeam) < rSkin.m_uiNumVertices)
+                    rFace.m_aCorners[j].m_vTexCoords = rSkin.m_pVertices[nSeam].m_vTexCoords;
+                fU += rFace.m_aCorners[j].m_vTexCoords.x / 3.0f;
+            }
+            rFace.m_aCorners[3].m_vTexCoords.x = fU;
+            continue;
         }
         // Across the texture seam the folded corners keep the U of the ring's seam copy (one tile on).
         const uint32_t uiQuad = static_cast<uint32_t>(4 * q);

@@ -346,11 +346,6 @@ bool CBranchMeshNode::IsPropertyVisible(EyeProperty* pProperty)
     return true;
 }
 
-bool CBranchMeshNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CBranchMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                                  const TGeneratorProperties& /*vGeneratorProperties*/,
                                                  bool bDisplay)

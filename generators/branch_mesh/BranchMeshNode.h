@@ -154,7 +154,6 @@ class CBranchMeshNode : public CAttachedMeshNode
     // Hidden: "Common:Number of children", the unused weld rows, "Vertex Color:Hidden Green:Value", and
     // every "Vertex Color:" row while the model computes no vertex colours.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // As the node rows, and no "Forces:" rows; "Mesh:Scale" and "Mesh:+ % of parent" are disabled on a
     // node that follows a branch (its size is the branch's).
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,

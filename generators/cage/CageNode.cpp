@@ -9,12 +9,16 @@
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
+#include "model/graph/NodeKindSupport.h"
+#include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 
 namespace
 {
@@ -39,6 +43,32 @@ SKindSchema& CageSchema()
 // Sources of every cage register under this one lock, held for one append.
 std::mutex s_cSourceLock;
 
+// Under that lock: for each source, the cages that have listed it (in this pass or among the spare
+// sources of their last build), so that a source that is destroyed leaves their lists. Never freed:
+// nodes may still go while the program ends.
+std::unordered_map<const CNode*, std::vector<CCageNode*>>& SourceCages()
+{
+    static auto* s_pSourceCages = new std::unordered_map<const CNode*, std::vector<CCageNode*>>;
+    return *s_pSourceCages;
+}
+// The map's size, read without the lock: most destroyed nodes were never a source of any cage.
+std::atomic<size_t> s_nListedSources{0};
+
+void ForgetCageSource(CNode* pNode)
+{
+    if (s_nListedSources.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard<std::mutex> cLock(s_cSourceLock);
+    auto& rMap = SourceCages();
+    const auto it = rMap.find(pNode);
+    if (it == rMap.end())
+        return;
+    for (CCageNode* pCage : it->second)
+        pCage->DropSource(pNode);
+    rMap.erase(it);
+    s_nListedSources.store(rMap.size(), std::memory_order_release);
+}
+
 // The Tree node's own cage reads its level and relax amount from the Tree generator's properties.
 CNode* MakeRootCage(CStartNode* /*pRoot*/, int32_t nLevelRecord, int32_t nRelaxRecord)
 {
@@ -59,6 +89,7 @@ const bool s_bCageServices = []()
 {
     CStartNode::SetSubdivisionNodeFactory(&MakeRootCage);
     g_pfnAddCageSource = &AddSourceToCage;
+    g_sNodeServices.m_pfnForgetCageSource = &ForgetCageSource;
     return true;
 }();
 } // namespace
@@ -72,6 +103,16 @@ CCageNode::CCageNode()
 
 CCageNode::~CCageNode()
 {
+    {
+        std::lock_guard<std::mutex> cLock(s_cSourceLock);
+        auto& rMap = SourceCages();
+        for (auto it = rMap.begin(); it != rMap.end();)
+        {
+            std::erase(it->second, this);
+            it = it->second.empty() ? rMap.erase(it) : std::next(it);
+        }
+        s_nListedSources.store(rMap.size(), std::memory_order_release);
+    }
     // The derived values are members of this object: the base must not free them.
     m_pDerivedValues = nullptr;
     m_nNumDerivedValues = 0;
@@ -148,13 +189,34 @@ void CCageNode::AddCageSource(CNode* pSource)
     sSource.m_pNode = pSource;
     std::lock_guard<std::mutex> cLock(s_cSourceLock);
     m_vSources.push_back(sSource);
+    std::vector<CCageNode*>& rCages = SourceCages()[pSource];
+    if (std::find(rCages.begin(), rCages.end(), this) == rCages.end())
+        rCages.push_back(this);
+    s_nListedSources.store(SourceCages().size(), std::memory_order_release);
+}
+
+void CCageNode::DropSource(const CNode* pSource)
+{
+    std::erase_if(m_vSpareSources, [pSource](const SCageSource& r) { return r.m_pNode == pSource; });
+    if (std::erase_if(m_vSources, [pSource](const SCageSource& r) { return r.m_pNode == pSource; }) == 0)
+        return;
+    // The control mesh numbers its quads' sources and points into their quad lists: it is built anew.
+    m_vControlPoints.clear();
+    m_vQuadCorners.clear();
+    m_vQuadSources.clear();
+    m_vQuadRecords.clear();
+    m_bRebuildRequested = true;
 }
 
 void CCageNode::ResetCage()
 {
-    // The sources' buffers wait for the same sources' next build.
-    m_vSpareSources.swap(m_vSources);
-    m_vSources.clear();
+    // The sources' buffers wait for the same sources' next build. A pass resets a cage twice (its
+    // compute and its geometry step) before any source registers: the second keeps the spares.
+    if (!m_vSources.empty())
+    {
+        m_vSpareSources.swap(m_vSources);
+        m_vSources.clear();
+    }
     m_vControlPoints.clear();
     m_vQuadCorners.clear();
     m_vQuadSources.clear();
@@ -181,6 +243,11 @@ void CCageNode::RebuildCage()
 {
     if (m_bRebuildRequested)
         BuildSurface();
+}
+
+EyeTexture* CCageNode::GetIconTexture()
+{
+    return BindKindIcon("/../app_data/generator_cage.tga");
 }
 
 CNode* CCageNode::GetCageNode()

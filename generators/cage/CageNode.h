@@ -99,6 +99,9 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // any other node is ignored. Safe from the compute threads: one process-wide lock guards every
     // cage's append.
     void AddCageSource(CNode* pSource);
+    // pSource is being destroyed: it leaves the sources and the spare sources, and a control mesh
+    // built with it is dropped for a rebuild. Called under the intake's lock.
+    void DropSource(const CNode* pSource);
     // Empties the sources, the control mesh and the quad records (they point into the sources' quad
     // lists), clears the has-skin flag and asks for a rebuild. The error point and the offending quad
     // stay until the next build.
@@ -135,6 +138,8 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // names each face's control quad) to nLevel, kept in m_pRefinement.
     void RefineControlMesh(const std::vector<int32_t>& vFaces, const std::vector<int32_t>& vFaceQuads,
                            int32_t nLevel);
+    // The kind's icon, "generator_cage.tga" in the application's data folder.
+    EyeTexture* GetIconTexture() override;
     // A cage is the cage its sources find, and it computes before the main walk.
     CNode* GetCageNode() override;
     bool ComputesBeforeWalk(int32_t nPass) override;
@@ -177,6 +182,10 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     std::vector<SCageSource> m_vSpareSources;
     // The output's working buffers of the last build, for the next.
     std::unique_ptr<SCageOutputBuffers> m_pOutputBuffers;
+    // The level the budget last bounded and the level it gave (-1 while none is bounded), so that the
+    // warning is printed once.
+    int32_t m_nBoundLevel = -1;
+    int32_t m_nBoundFit = -1;
 
   protected:
     const SNodeKindIdentity& GetIdentity() const override;

@@ -271,8 +271,19 @@ class CEdgeSet
     size_t m_nUsed = 0;
 };
 
+// -1, 0 or 1 as a comes before, with or after b in a total order of coordinates: every number before
+// every NaN, all NaNs together.
+int CompareCoordinate(float a, float b)
+{
+    const bool bNanA = std::isnan(a);
+    const bool bNanB = std::isnan(b);
+    if (bNanA || bNanB)
+        return bNanA == bNanB ? 0 : bNanA ? 1 : -1;
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
 // Where a source's quads start, for an order of the sources that does not depend on the order in
-// which parallel workers registered them.
+// which parallel workers registered them (a strict weak order, corners that are not numbers too).
 bool SourceBefore(const SCageSource& a, const SCageSource& b)
 {
     auto First = [](const SCageSource& r) -> const SCageQuad*
@@ -290,12 +301,10 @@ bool SourceBefore(const SCageSource& a, const SCageSource& b)
     {
         const EyeVec3& u = pA->m_aCorners[c].m_vPosition;
         const EyeVec3& v = pB->m_aCorners[c].m_vPosition;
-        if (u.x != v.x)
-            return u.x < v.x;
-        if (u.y != v.y)
-            return u.y < v.y;
-        if (u.z != v.z)
-            return u.z < v.z;
+        for (const int nOrder :
+             {CompareCoordinate(u.x, v.x), CompareCoordinate(u.y, v.y), CompareCoordinate(u.z, v.z)})
+            if (nOrder != 0)
+                return nOrder < 0;
     }
     if (a.m_vQuads.size() != b.m_vQuads.size())
         return a.m_vQuads.size() < b.m_vQuads.size();

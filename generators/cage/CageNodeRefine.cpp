@@ -272,7 +272,10 @@ int32_t CCageNode::BoundLevelByBudget(int32_t nLevel)
 {
     const std::size_t nQuads = m_vQuadCorners.size() / 4;
     SComputeBudget* pBudget = m_pGenerator != nullptr ? &m_pGenerator->m_sComputeBudget : nullptr;
-    if (pBudget == nullptr || nQuads == 0)
+    // An empty control mesh has nothing to refine (and OpenSubdiv takes no mesh without faces).
+    if (nQuads == 0)
+        return 0;
+    if (pBudget == nullptr)
         return nLevel;
     const std::size_t uiReserved = pBudget->m_uiReserved.load(std::memory_order_relaxed);
     const std::size_t uiFree = pBudget->m_uiLimit > uiReserved ? pBudget->m_uiLimit - uiReserved : 0;
@@ -287,11 +290,15 @@ int32_t CCageNode::BoundLevelByBudget(int32_t nLevel)
         nFit = L;
         uiBytes = static_cast<std::size_t>(dBytes);
     }
-    if (nFit < nLevel)
+    // Said once while the same level stays bounded to the same level, not on every pass.
+    const bool bBounded = nFit < nLevel;
+    if (bBounded && (nLevel != m_nBoundLevel || nFit != m_nBoundFit))
         EyePrintf(g_pSysApp,
                   "<warning>Cage '%s': \"Subdivision:Level\" %d would take more memory than its generator "
                   "may use in one compute (%.1f MB); the surface is refined to level %d.\n",
                   GetName().c_str(), nLevel, double(pBudget->m_uiLimit) / double(1 << 20), nFit);
+    m_nBoundLevel = bBounded ? nLevel : -1;
+    m_nBoundFit = bBounded ? nFit : -1;
     if (nFit > 0)
         pBudget->Reserve(uiBytes);
     return nFit;

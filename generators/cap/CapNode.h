@@ -153,7 +153,6 @@ class CCapNode : public CNode
     // ---- Property rows -----------------------------------------------------------------------------
     // Node rows: "Common:Number of children" and the two resolution curves are hidden.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // "Gen" (generator edit mode only), "Geometry", "Displacement", "Material", "Segments", "LOD".
     void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                          const std::vector<EyeProperty*>* pContext) override;
@@ -181,6 +180,8 @@ class CCapNode : public CNode
     bool HasPrepassResult() override;
     // The parent's block; the default block without a parent.
     void GetPrepassWind(SBranchWindBlock& rBlock) override;
+    // The cap's geometry carries the wind levels of the branch it closes.
+    int32_t GetWindLevel() override;
     // The cage-source list (std::vector<SCageSourceQuad>*).
     void* GetPrepassSpine() override;
     // The skins a subdivision cage writes the cap's surface into: level 0's lip (0) and surface (1).

@@ -97,6 +97,12 @@ void CCapNode::GetPrepassWind(SBranchWindBlock& rBlock)
         CNode::GetPrepassWind(rBlock);
 }
 
+int32_t CCapNode::GetWindLevel()
+{
+    CNode* pParent = GetParentNode();
+    return pParent != nullptr ? pParent->GetWindLevel() : CNode::GetWindLevel();
+}
+
 void* CCapNode::GetPrepassSpine()
 {
     return &m_vCageQuads;

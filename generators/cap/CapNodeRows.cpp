@@ -17,11 +17,6 @@ bool CCapNode::IsPropertyVisible(EyeProperty* pProperty)
            strName != "Segments:Lip resolution";
 }
 
-bool CCapNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 void CCapNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                                const std::vector<EyeProperty*>* /*pContext*/)
 {

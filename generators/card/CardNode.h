@@ -194,7 +194,6 @@ class CCardNode : public CNode
     // Node rows: "Common:Number of children", "Leaves:Fix winding" and the two resolution curves are
     // hidden; the vertex-colour rows without vertex colours; "Wind:Group" and "Wind:Seed" in wind mode 8.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // "Gen" (generator edit mode only), "Skin", "Orientation", "Lighting", "Material", "LOD",
     // "Animation", "Collision".
     void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,

@@ -51,11 +51,6 @@ bool CCardNode::IsPropertyVisible(EyeProperty* pProperty)
     return true;
 }
 
-bool CCardNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 void CCardNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                                 const std::vector<EyeProperty*>* /*pContext*/)
 {

@@ -159,7 +159,6 @@ class CConversionToolsNode : public CNode
     void OnPropertyChanged(EyeProperty* pProperty) override;
     // No node-level row is shown.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // Hides the random seed, force and fixed-region rows, the geometry normal capture, capture style and
     // target polygon rows; enables the aspect ratio by the mode and the two blend groups by the blend
     // source; disables "Convert to branch..." while the fixed region is on.

@@ -531,11 +531,6 @@ bool CConversionToolsNode::IsPropertyVisible(EyeProperty* /*pProperty*/)
     return false;
 }
 
-bool CConversionToolsNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CConversionToolsNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                                       const TGeneratorProperties& vGeneratorProperties,
                                                       bool /*bDisplay*/)

@@ -218,11 +218,6 @@ bool CDecalNode::IsPropertyVisible(EyeProperty* pProperty)
     return pProperty != nullptr && pProperty->GetName() != "Common:Number of children";
 }
 
-bool CDecalNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CDecalNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                             const TGeneratorProperties& /*vGeneratorProperties*/,
                                             bool /*bDisplay*/)

@@ -192,7 +192,6 @@ class CKnotNode : public CNode
     // ---- Property rows -----------------------------------------------------------------------------
     // Node rows: "Common:Number of children", "Forces:" rows and "Segments:Resolution" are hidden.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // Generator rows: "Forces:" rows and the resolution curve are hidden.
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;

@@ -30,11 +30,6 @@ bool CKnotNode::IsPropertyVisible(EyeProperty* pProperty)
            !IsForcesRow(strName);
 }
 
-bool CKnotNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CKnotNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                            const TGeneratorProperties& vGeneratorProperties,
                                            bool /*bDisplay*/)

@@ -259,11 +259,6 @@ bool CMeshDetailNode::IsPropertyVisible(EyeProperty* pProperty)
     return pProperty != nullptr && pProperty->GetName() != "Common:Number of children";
 }
 
-bool CMeshDetailNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CMeshDetailNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                                  const TGeneratorProperties& /*vGeneratorProperties*/,
                                                  bool /*bDisplay*/)

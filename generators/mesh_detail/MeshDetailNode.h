@@ -108,7 +108,6 @@ class CMeshDetailNode : public CAttachedMeshNode
     // ---- Property rows -----------------------------------------------------------------------------
     // Node rows: "Common:Number of children" is hidden.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // Generator rows: "Forces:" rows are hidden.
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;

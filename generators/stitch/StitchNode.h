@@ -224,7 +224,6 @@ class CStitchNode : public CNode
     // Node rows: "Common:Number of children", "Settings:In place", the eight wrap texture-blend rows and
     // "Settings:Tools:Align length scale" are hidden.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     // Generator rows by style (see StitchNodeRecords.cpp); also greys the band's U shift and V scale
     // unless the band uses existing maps.
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,

@@ -1271,11 +1271,6 @@ bool CStitchNode::IsPropertyVisible(EyeProperty* pProperty)
     return !(r == eInPlace || IsWrapTextureBlendRecord(r) || r == eToolAlignLengthScale);
 }
 
-bool CStitchNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CStitchNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                              const TGeneratorProperties& vGeneratorProperties,
                                              bool /*bDisplay*/)

@@ -188,7 +188,6 @@ class CSubDivNode : public CNode
     bool IsStructuralProperty(EyeProperty* pProperty) override;
     // Hides rows by the style choices and greys the perturbance rows while perturbance is off.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;
     void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,

@@ -1157,11 +1157,6 @@ bool CSubDivNode::IsPropertyVisible(EyeProperty* pProperty)
     return IsRowShown(nRecord, sStyles, pProperty);
 }
 
-bool CSubDivNode::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CSubDivNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                              const TGeneratorProperties& vGeneratorProperties, bool bDisplay)
 {

@@ -577,11 +577,6 @@ bool CForceObject::IsPropertyVisible(EyeProperty* pProperty)
     return true;
 }
 
-bool CForceObject::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 void CForceObject::OnTransformChanged(bool bFromParent)
 {
     const EyeVec3 vScale = GetScale();

@@ -141,7 +141,6 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     void OnPropertyChanged(EyeProperty* pProperty) override;
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool IsPropertyVisible(EyeProperty* pProperty) override;
-    bool ShowsProperty(EyeProperty* pProperty) override;
     void OnTransformChanged(bool bFromParent) override;
     // False for a Geometry force made from generators (its surface is their world-space geometry).
     bool HasTransform() override;

@@ -898,11 +898,6 @@ bool CGenerator::HasTransform()
     return false;
 }
 
-bool CGenerator::ShowsProperty(EyeProperty* pProperty)
-{
-    return IsPropertyVisible(pProperty);
-}
-
 bool CGenerator::HasRandomizeButton(EyeProperty* pProperty)
 {
     if (pProperty == nullptr)

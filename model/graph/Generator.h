@@ -101,7 +101,6 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void ToggleHidden() override;
 
     // Reporter overrides.
-    bool ShowsProperty(EyeProperty* pProperty) override;
     bool HasRandomizeButton(EyeProperty* pProperty) override;
     SThreadMessageLists* GetMessageLists() override;
     // The template's tabs, asked with the derived properties.

@@ -4,11 +4,6 @@ SMessageReporterObject::~SMessageReporterObject() = default;
 
 CGrovixBaseObject::~CGrovixBaseObject() = default;
 
-bool CGrovixBaseObject::ShowsProperty(EyeProperty* /*pProperty*/)
-{
-    return true;
-}
-
 bool CGrovixBaseObject::HasRandomizeButton(EyeProperty* /*pProperty*/)
 {
     return false;

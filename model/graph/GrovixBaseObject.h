@@ -32,8 +32,6 @@ class CGrovixBaseObject : public SMessageReporterObject
   public:
     ~CGrovixBaseObject() override;
 
-    // The property bar shows a row only when the owner answers true.
-    virtual bool ShowsProperty(EyeProperty* pProperty);
     // True puts a randomize button beside the row.
     virtual bool HasRandomizeButton(EyeProperty* pProperty);
     // Clears vTabs and fills it with the object's tabs. pContext is a generator's derived properties

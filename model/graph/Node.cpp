@@ -283,6 +283,9 @@ CNode::~CNode()
 
     if (CTreeModel* pModel = GetTreeModel())
         pModel->OnNodeRemoved(this);
+    // No cage may read the quads of a source that is gone.
+    if (g_sNodeServices.m_pfnForgetCageSource)
+        g_sNodeServices.m_pfnForgetCageSource(this);
     // The properties go with the container below: nothing may still show the node or them.
     if (g_sNodeServices.m_pfnReleaseShownProperties)
         g_sNodeServices.m_pfnReleaseShownProperties(this, true);

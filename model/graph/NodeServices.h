@@ -30,6 +30,9 @@ struct SNodeServices
     // the object itself when it goes). Callable from any thread; a compute worker's call is taken up
     // by the GUI thread after the team. Registered by the property bar.
     void (*m_pfnReleaseShownProperties)(EyePropertyContainer* pObject, bool bObjectGoes) = nullptr;
+    // The node is being destroyed: every subdivision cage that lists it as a source lets go of it.
+    // Callable from any thread; registered by the cage kind.
+    void (*m_pfnForgetCageSource)(CNode* pNode) = nullptr;
 };
 
 extern SNodeServices g_sNodeServices;

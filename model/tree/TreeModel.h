@@ -1029,6 +1029,9 @@ class CTreeModel : public EyeDisplayObject
     std::map<EyeGuid, EyeDisplayObject*>* m_pNodeGuidIndex = nullptr;
     // The tree window's delete of the selection.
     void DeleteSelection();
+    // After a deletion that touched a pre-pass generator (a cage or one of its sources): every pre-pass
+    // generator computes again, so that each cage collects its sources anew.
+    void InvalidatePrepassGenerators();
     // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when
     // the application does not warn about such losses.
     int32_t CountNodeEditLosses(const std::vector<CGenerator*>& vGenerators, bool bRecursive) const;

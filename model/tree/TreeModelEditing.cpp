@@ -505,13 +505,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
     if (bProxyCull)
         m_bProxyCullPending = true;
     if (bPrepass)
-    {
-        for (CGenerator* pGenerator : m_vGenerators)
-        {
-            if (pGenerator->IsPrepassGenerator())
-                pGenerator->InvalidateAllNodes();
-        }
-    }
+        InvalidatePrepassGenerators();
 
     RebuildGeneratorOrder();
     if (g_pSysApp != nullptr)
@@ -524,10 +518,20 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
     return true;
 }
 
+void CTreeModel::InvalidatePrepassGenerators()
+{
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator->IsPrepassGenerator())
+            pGenerator->InvalidateAllNodes();
+    }
+}
+
 void CTreeModel::DeleteSelection()
 {
     StopCollisionThread();
     bool bProxyCull = false;
+    bool bPrepass = false;
 
     // Selected nodes, deepest first: hand-drawn nodes go with their subtree, any other node stays in
     // the tree as deleted, so that the next compute regrows its place without it.
@@ -540,6 +544,8 @@ void CTreeModel::DeleteSelection()
         if (pNode == nullptr || setDeleted.count(pNode) != 0)
             continue;
         bProxyCull = bProxyCull || pNode->IsSecondaryGeometry();
+        bPrepass =
+            bPrepass || (pNode->GetGenerator() != nullptr && pNode->GetGenerator()->IsPrepassGenerator());
         if (pNode->IsHandDrawn())
         {
             RecordUndo(pNode, c_szDeletionAction);
@@ -587,6 +593,8 @@ void CTreeModel::DeleteSelection()
         {
             if (pLink->GetParent() != pGenerator && pLink->GetChild() != pGenerator)
                 continue;
+            for (CGenerator* pEnd : {pLink->GetParent(), pLink->GetChild()})
+                bPrepass = bPrepass || (pEnd != nullptr && pEnd->IsPrepassGenerator());
             RecordUndo(pLink, c_szDeletionAction);
             DestroyLink(pLink);
         }
@@ -598,6 +606,8 @@ void CTreeModel::DeleteSelection()
 
     if (bProxyCull)
         m_bProxyCullPending = true;
+    if (bPrepass)
+        InvalidatePrepassGenerators();
     m_bInvalidateRendering = true;
     SetNeedsCompute();
     RebuildGeneratorOrder();
@@ -814,7 +824,8 @@ void CTreeModel::ApplyGrowthWizard(bool bInPlace)
     for (CGenerator* pGenerator : m_vComputeOrder)
     {
         if (CNode* pTemplate = pGenerator->GetTemplateNode())
-            pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), bInPlace, pGenerator->GetLevel());
+            pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), bInPlace,
+                                              pGenerator->GetLevel());
     }
 }
 

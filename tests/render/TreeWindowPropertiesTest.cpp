@@ -458,7 +458,7 @@ TEST_F(TreeWindowPropertiesTest, OnlyTheTwoButtonsDriveAndTheBarShowsItsTwentyFo
             continue;
         nDriving += m_pWindow->IsDrivingProperty(pProperty) ? 1 : 0;
         const bool bShown = m_pWindow->IsPropertyVisible(pProperty);
-        EXPECT_EQ(m_pWindow->ShowsProperty(pProperty), bShown) << pProperty->GetName();
+        EXPECT_EQ(m_pWindow->IsPropertyVisible(pProperty), bShown) << pProperty->GetName();
         nShown += bShown ? 1 : 0;
     }
     EXPECT_EQ(nDriving, 2u);

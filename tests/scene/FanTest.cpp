@@ -381,7 +381,7 @@ TEST_F(FanTest, PropertyBarShowsWhatTheModeAndStyleAsk)
     EXPECT_FALSE(m_pFan->IsPropertyVisible(Get("Main:Quality")));
     EXPECT_FALSE(m_pFan->IsPropertyVisible(Get("Wind Commands:Copy")));
     EXPECT_FALSE(m_pFan->IsPropertyVisible(Get("Settings:Algorithm")));
-    EXPECT_TRUE(m_pFan->ShowsProperty(Get("Gusting:Duration")));
+    EXPECT_TRUE(m_pFan->IsPropertyVisible(Get("Gusting:Duration")));
 
     // Games: a group's values are editable only while the group is on.
     SetAndUpdate("Settings:Mode", 1);

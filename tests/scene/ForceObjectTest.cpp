@@ -169,7 +169,7 @@ TEST(ForceObject, ThePropertyBarShowsWhatEachKindUses)
              {"Force:Enabled", "Force:Type", "Force:Strength", "Behavior:Debug", "Attenuation:Type",
               "Animation:Profile", "Attenuation:Container forces:Include"})
             EXPECT_TRUE(Contains(v, sz)) << sz;
-        EXPECT_EQ(f.ShowsProperty(f.m_pSourceProperty), c.m_bSource);
+        EXPECT_EQ(f.IsPropertyVisible(f.m_pSourceProperty), c.m_bSource);
     }
 }
 

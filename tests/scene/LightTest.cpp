@@ -167,7 +167,7 @@ TEST_F(LightTest, PropertiesHaveTheirTypesRangesChoicesDefaultsAndVisibility)
         EXPECT_EQ(vNames, sCase.m_vChoices);
         EXPECT_EQ(vValues, sCase.m_vValues);
         EXPECT_EQ(rLight.IsPropertyVisible(pProperty), sCase.m_bShown);
-        EXPECT_EQ(rLight.ShowsProperty(pProperty), sCase.m_bShown);
+        EXPECT_EQ(rLight.IsPropertyVisible(pProperty), sCase.m_bShown);
     }
 
     // Creation order: the table's order, the commands after the shadows, the rotation group last and

@@ -112,7 +112,8 @@ TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
             EXPECT_EQ(rFace.m_pNode, &t.node);
             EXPECT_EQ(rFace.m_aFlags[0], 1);
             EXPECT_EQ(rFace.m_aFlags[1], 1);
-            EXPECT_TRUE(rSubD.m_vSubdFaces[q].m_bEnabled);
+            // Only the band up to a tip closed to a point is left out (the faces closing it take its place).
+            EXPECT_EQ(rSubD.m_vSubdFaces[q].m_bEnabled, !rSubD.m_vCageQuads[q].m_bCollapsed);
             for (int j = 0; j < 4; ++j)
             {
                 const int32_t i = rSubD.m_vCageQuads[q].m_anCorners[j];

@@ -335,8 +335,12 @@ TEST(BranchSubdCage, SubdBranchBuildsItsCage)
     ASSERT_NE(pTrunk, nullptr);
     ASSERT_NE(pTrunk->m_pSubD, nullptr);
     const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
-    EXPECT_EQ(pTrunk->m_pSubD->m_vCageQuads.size(), rSkin.m_uiNumQuadIndices / 4);
-    ASSERT_FALSE(pTrunk->m_pSubD->m_vCageQuads.empty());
+    // One quad per skin quad, then the faces that close the tip (the stem tapers to a point).
+    const std::vector<SBranchCageQuad>& vQuads = pTrunk->m_pSubD->m_vCageQuads;
+    const size_t nSkinQuads = rSkin.m_uiNumQuadIndices / 4;
+    ASSERT_GT(vQuads.size(), nSkinQuads);
+    for (size_t q = 0; q < vQuads.size(); ++q)
+        EXPECT_EQ(vQuads[q].m_bTipClosing, q >= nSkinQuads) << q;
     // No quad uses a ring's seam copy.
     std::set<int32_t> setSeams;
     for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)

@@ -22,6 +22,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,14 @@ class CQuadSource : public CCapNode
         CCapNode::CollectPrepassGeometry(vSkins);
     }
     int m_nFailures = 0;
+};
+
+// Stands in for the application and keeps what is printed.
+class CPrintCapture : public CStandInApp
+{
+  public:
+    void Print(const std::string& strText) override { m_strText += strText; }
+    std::string m_strText;
 };
 
 struct SCageBuildFixture
@@ -435,6 +444,73 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
     }
 }
 
+// The sources take one order whatever order they registered in, also when a corner is not a number
+// (it sorts after every number): every registration order of three sources, one with a NaN corner,
+// gives the same sources' order, control mesh, failing quad and skins.
+TEST(CageBuild, SourcesWithANanCornerTakeOneOrderWhateverTheRegistration)
+{
+    const float fNan = std::numeric_limits<float>::quiet_NaN();
+    CQuadSource aSources[3];
+    aSources[0].Add({EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)});
+    aSources[1].Add({EyeVec3(fNan, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0)});
+    aSources[2].Add({EyeVec3(2, 0, 0), EyeVec3(3, 0, 0), EyeVec3(3, 1, 0), EyeVec3(2, 1, 0)});
+    struct SResult
+    {
+        std::vector<CNode*> vOrder;
+        std::vector<int32_t> vQuadCorners;
+        int32_t nOffendingQuad = 0;
+        std::vector<uint32_t> vIndexCounts;
+        bool operator==(const SResult&) const = default;
+    };
+    std::vector<SResult> vResults;
+    std::array<int, 3> aOrder = {0, 1, 2};
+    do
+    {
+        SCageBuildFixture f;
+        f.SetLevel(1);
+        f.Build({&aSources[aOrder[0]], &aSources[aOrder[1]], &aSources[aOrder[2]]});
+        EXPECT_GE(f.Messages().count(87), 1u);
+        SResult r;
+        for (const SCageSource& rSource : f.cCage.m_vSources)
+            r.vOrder.push_back(rSource.m_pNode);
+        r.vQuadCorners = f.cCage.m_vQuadCorners;
+        r.nOffendingQuad = f.cCage.m_nOffendingQuad;
+        for (const CQuadSource& rSource : aSources)
+            r.vIndexCounts.push_back(rSource.m_sLod0.m_cLip.m_uiNumIndices);
+        vResults.push_back(r);
+    } while (std::next_permutation(aOrder.begin(), aOrder.end()));
+    ASSERT_EQ(vResults.size(), 6u);
+    EXPECT_EQ(vResults[0].vOrder, (std::vector<CNode*>{&aSources[0], &aSources[2], &aSources[1]}));
+    for (size_t i = 1; i < vResults.size(); ++i)
+        EXPECT_TRUE(vResults[i] == vResults[0]) << "registration order " << i;
+}
+
+// A cage whose sources list no quad it may use (only unused ones, or none) builds nothing at every
+// level: no message, no error point, empty skins for the sources.
+TEST(CageBuild, AnEmptyCageBuildsNothingAndRaisesNothing)
+{
+    for (const bool bUnusedQuads : {true, false})
+        for (int32_t nLevel : {0, 1, 3})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (bUnusedQuads ? "unused quads" : "no quads") << ", level " << nLevel);
+            SCageBuildFixture f;
+            f.SetLevel(nLevel);
+            CQuadSource s;
+            if (bUnusedQuads)
+                for (const float x : {0.0f, 1.0f})
+                    s.Add({EyeVec3(x, 0, 0), EyeVec3(x + 1, 0, 0), EyeVec3(x + 1, 1, 0), EyeVec3(x, 1, 0)})
+                        .m_aFlags[0] = 0;
+            f.Build({&s});
+            EXPECT_TRUE(f.Messages().empty()) << *f.Messages().begin();
+            EXPECT_FALSE(f.cCage.m_bErrorPointSet);
+            EXPECT_EQ(f.cCage.m_nOffendingQuad, -1);
+            EXPECT_TRUE(f.cCage.m_vQuadCorners.empty());
+            EXPECT_EQ(s.m_sLod0.m_cLip.m_uiNumIndices, 0u);
+            EXPECT_EQ(s.m_sLod0.m_cSurface.m_uiNumIndices, 0u);
+        }
+}
+
 // Levels 0 to 3 of a closed cube give exactly OpenSubdiv's own vertex and face counts, and a level
 // the generator's memory cannot hold is lowered to one it can.
 TEST(CageBuild, RefinementCountsMatchOpenSubdivAndTheBudgetBoundsTheLevel)
@@ -511,13 +587,38 @@ TEST(CageBuild, RefinementCountsMatchOpenSubdivAndTheBudgetBoundsTheLevel)
 
         if (nLevel == 3)
         {
-            // Room for 6 x 4 faces (level 1) but not for 6 x 16.
-            f.pGenerator->m_sComputeBudget.Reset();
-            f.pGenerator->m_sComputeBudget.m_uiLimit = 6 * 8 * 1536;
-            f.SetLevel(12);
-            f.Build({&s});
+            // Room for 6 x 4 faces (level 1) but not for 6 x 16. The warning is printed once while the
+            // same level stays bounded, again for another level and after a pass that was not bounded.
+            CPrintCapture cCapture;
+            const char* szWarning = "\"Subdivision:Level\" 12 would take more memory";
+            auto Warnings = [&cCapture](const char* szText)
+            {
+                int nCount = 0;
+                for (size_t i = cCapture.m_strText.find(szText); i != std::string::npos;
+                     i = cCapture.m_strText.find(szText, i + 1))
+                    ++nCount;
+                return nCount;
+            };
+            auto BuildWithin = [&](int32_t nBuildLevel, size_t uiLimit)
+            {
+                f.pGenerator->m_sComputeBudget.Reset();
+                f.pGenerator->m_sComputeBudget.m_uiLimit = uiLimit;
+                f.SetLevel(nBuildLevel);
+                f.Build({&s});
+            };
+            const size_t uiLevelOne = 6 * 8 * 1536;
+            BuildWithin(12, uiLevelOne);
             EXPECT_EQ(rSkin.m_uiNumIndices, 6u * 24u);
             EXPECT_FALSE(f.pGenerator->m_sComputeBudget.WasExceeded());
+            EXPECT_EQ(Warnings(szWarning), 1);
+            BuildWithin(12, uiLevelOne);
+            EXPECT_EQ(rSkin.m_uiNumIndices, 6u * 24u);
+            EXPECT_EQ(Warnings(szWarning), 1);
+            BuildWithin(11, uiLevelOne);
+            EXPECT_EQ(Warnings("\"Subdivision:Level\" 11 would take more memory"), 1);
+            BuildWithin(1, uiLevelOne);
+            BuildWithin(12, uiLevelOne);
+            EXPECT_EQ(Warnings(szWarning), 2);
         }
     }
 }
@@ -623,9 +724,14 @@ TEST(CageModel, SubdTrunkAndCapGetTheRefinedSurfaceAtEveryLevelOfDetail)
         ASSERT_FALSE(pCaps->GetNodes().empty());
         CCapNode* pCap = static_cast<CCapNode*>(pCaps->GetNodes()[0]);
         EXPECT_GT(pCap->m_sLod0.m_cLip.m_uiNumVertices + pCap->m_sLod0.m_cSurface.m_uiNumVertices, 0u);
+        int nCapLevels = 0;
         for (int32_t nLod = 1; nLod < 3; ++nLod)
             if (SCapLod* pLevel = pCap->GetLevel(nLod); pLevel != nullptr && !pLevel->IsEmpty())
+            {
+                ++nCapLevels;
                 EXPECT_EQ(pLevel->m_cSurface.m_uiNumVertices, pCap->m_sLod0.m_cSurface.m_uiNumVertices);
+            }
+        EXPECT_GT(nCapLevels, 0) << "the cap's levels of detail carry its surface too, level " << nLevel;
     }
     EXPECT_EQ(auiFaces[1], 16u * auiFaces[0]);
     EXPECT_GT(nShownLevels, 0);

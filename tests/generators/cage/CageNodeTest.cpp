@@ -12,8 +12,11 @@
 
 #include <omp.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 using namespace BranchTest;
 
@@ -124,6 +127,194 @@ TEST(CageNode, SourcesFromManyThreadsAreAllKept)
     for (const SCageSource& rSource : cCage.m_vSources)
         setSeen.insert(rSource.m_pNode);
     EXPECT_EQ(setSeen.size(), vNodes.size());
+}
+
+// While it exists, every registration with a cage is counted on its way to the cage.
+struct SCountedCageIntake
+{
+    SCountedCageIntake() : pfnPrevious(g_pfnAddCageSource)
+    {
+        s_pfnForward = pfnPrevious;
+        g_pfnAddCageSource = [](CNode* pCage, CNode* pSource)
+        {
+            ++s_nRegistered;
+            s_pfnForward(pCage, pSource);
+        };
+    }
+    ~SCountedCageIntake() { g_pfnAddCageSource = pfnPrevious; }
+    SCountedCageIntake(const SCountedCageIntake&) = delete;
+    SCountedCageIntake& operator=(const SCountedCageIntake&) = delete;
+    TCageSourceIntake pfnPrevious;
+    static inline TCageSourceIntake s_pfnForward = nullptr;
+    static inline std::atomic<int> s_nRegistered{0};
+};
+
+// Trunks with SubD skins (two by default) under a cage.
+struct SCagedTrunks : TKindModel<CBranchNode>
+{
+    explicit SCagedTrunks(int nTrunks = 2)
+    {
+        pCages = AddGeneratorOf<CCageNode>(model.FindTreeGenerator(), "Cage");
+        SetCurve(pCages, "Generation:Frequency", 1.0f);
+        pTrunks = AddKindGenerator(pCages, nTrunks, "Trunk");
+        FixSeedsFrom(pTrunks, 1234);
+        SetInt(pTrunks, "Skin:Type", 1);
+    }
+    CCageNode* Cage() const
+    {
+        return pCages->GetNodes().empty() ? nullptr : dynamic_cast<CCageNode*>(pCages->GetNodes().front());
+    }
+    CGenerator* pCages = nullptr;
+    CGenerator* pTrunks = nullptr;
+};
+
+// A source that is destroyed leaves every cage that lists it, among this pass's sources and among the
+// spare ones of the last build; the others stay. Nodes its generator's budget stops are destroyed
+// after they registered (SubD branches, two under one cage, the budget a byte short of both skins):
+// the cage lists no node that is gone, and given room again both trunks feed it once more.
+TEST(CageNode, ADestroyedSourceLeavesItsCages)
+{
+    {
+        CCageNode cCage, cOther;
+        auto pGoes = std::make_unique<CCageFeedNode>(true);
+        CCageFeedNode cStays(true);
+        cCage.AddCageSource(pGoes.get());
+        cCage.AddCageSource(&cStays);
+        cCage.ResetCage();
+        cCage.AddCageSource(pGoes.get());
+        cOther.AddCageSource(pGoes.get());
+        ASSERT_EQ(cCage.m_vSpareSources.size(), 2u);
+        pGoes.reset();
+        ASSERT_EQ(cCage.m_vSources.size(), 0u);
+        ASSERT_EQ(cCage.m_vSpareSources.size(), 1u);
+        EXPECT_EQ(cCage.m_vSpareSources[0].m_pNode, &cStays);
+        EXPECT_TRUE(cOther.m_vSources.empty());
+        EXPECT_TRUE(cCage.m_bRebuildRequested);
+    }
+
+    // The first compute's reservations tell the budget.
+    size_t uiBoth = 0;
+    {
+        SCagedTrunks tree;
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_EQ(tree.pTrunks->GetNodes().size(), 2u);
+        ASSERT_NE(tree.Cage(), nullptr);
+        ASSERT_EQ(tree.Cage()->m_vSources.size(), 2u);
+        uiBoth = tree.pTrunks->m_sComputeBudget.m_uiReserved.load();
+    }
+
+    SCountedCageIntake cIntake;
+    SCagedTrunks tree;
+    SComputeBudget& rBudget = tree.pTrunks->m_sComputeBudget;
+    rBudget.m_uiLimit = uiBoth - 1;
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_TRUE(rBudget.WasExceeded());
+    EXPECT_TRUE(tree.pTrunks->GetNodes().empty());
+    EXPECT_GE(SCountedCageIntake::s_nRegistered.load(), 1)
+        << "a trunk registered before its generator stopped";
+    CCageNode* pCage = tree.Cage();
+    ASSERT_NE(pCage, nullptr);
+    EXPECT_TRUE(pCage->m_vSources.empty());
+    EXPECT_TRUE(pCage->m_vSpareSources.empty());
+    EXPECT_TRUE(pCage->m_vQuadRecords.empty());
+
+    rBudget.m_uiLimit = SComputeBudget::c_uiGeneratorBytes;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(tree.pTrunks->GetNodes().size(), 2u);
+    EXPECT_EQ(pCage->m_vSources.size(), 2u);
+    EXPECT_FALSE(pCage->m_vQuadRecords.empty());
+}
+
+// A SubD branch that tapers to a point (the default radius profile) ends in a ring closed to one
+// point: the band up to it is left out and the ring before it is closed by faces meeting at the tip,
+// so the cage refines the branch without an error; its surface is closed at the tip (every edge of
+// the refined quads is shared by two of them but those of the opening at the base).
+TEST(CageNode, ABranchTaperedToAPointClosesItsTipAndRefines)
+{
+    TKindModel<CBranchNode> tree;
+    CGenerator* pCages = tree.AddGeneratorOf<CCageNode>(tree.model.FindTreeGenerator(), "Cage");
+    tree.SetCurve(pCages, "Generation:Frequency", 1.0f);
+    tree.SetInt(pCages, "Subdivision:Level", 2);
+    CGenerator* pTrunks = tree.AddKindGenerator(pCages, 1, "Trunk");
+    tree.FixSeedsFrom(pTrunks, 1234);
+    tree.SetInt(pTrunks, "Skin:Type", 1);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(pTrunks->GetNodes().size(), 1u);
+    auto* pTrunk = static_cast<CBranchNode*>(pTrunks->GetNodes().front());
+    ASSERT_NE(pTrunk->m_pSubD, nullptr);
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+    EXPECT_EQ(vSpine.back().m_fRadius, 0.0f) << "the default profile tapers to a point";
+    const std::vector<SBranchCageQuad>& vQuads = pTrunk->m_pSubD->m_vCageQuads;
+    const size_t nRing = static_cast<size_t>(vSpine[vSpine.size() - 2].m_nRingCount - 1);
+    ASSERT_EQ(nRing % 2, 0u);
+    EXPECT_EQ(std::count_if(vQuads.begin(), vQuads.end(), [](const auto& r) { return r.m_bCollapsed; }),
+              static_cast<std::ptrdiff_t>(nRing));
+    EXPECT_EQ(std::count_if(vQuads.begin(), vQuads.end(), [](const auto& r) { return r.m_bTipClosing; }),
+              static_cast<std::ptrdiff_t>(nRing / 2));
+
+    std::multiset<int32_t> setMessages;
+    for (CGenerator* pGenerator : tree.model.m_vGenerators)
+    {
+        pGenerator->m_cMessages.Collect();
+        for (const SMessageSet& r : pGenerator->m_cMessages.m_vMessages)
+            setMessages.insert(r.m_nMessage);
+    }
+    EXPECT_TRUE(setMessages.empty()) << *setMessages.begin();
+
+    // Two levels: sixteen quads, 32 triangles for every used control quad.
+    const size_t nUsed = static_cast<size_t>(
+        std::count_if(vQuads.begin(), vQuads.end(), [](const auto& r) { return !r.m_bCollapsed; }));
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    EXPECT_EQ(rSkin.GetTriangleCount(), 32u * nUsed);
+    // Triangle edges by position: only the base's opening is open.
+    std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> mapEdges;
+    auto Key = [&rSkin](uint32_t i)
+    {
+        const EyeVec3& v = rSkin.m_pVertices[i].m_vPosition;
+        return std::make_tuple(v.x, v.y, v.z);
+    };
+    for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            auto a = Key(rSkin.m_pIndices[t + k]), b = Key(rSkin.m_pIndices[t + (k + 1) % 3]);
+            ++mapEdges[a < b ? std::make_pair(a, b) : std::make_pair(b, a)];
+        }
+    size_t nOpen = 0;
+    for (const auto& [edge, nCount] : mapEdges)
+    {
+        EXPECT_LE(nCount, 2);
+        nOpen += nCount == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(nOpen, 4u * nRing) << "the base ring's edges, each cut in four";
+}
+
+// A pass resets the cage in its compute and again in its geometry step before any source registers:
+// the sources' buffers of the last build still wait for them, and the next build takes them again.
+TEST(CageNode, APassKeepsTheSourcesBuffersForTheirNextBuild)
+{
+    SCagedTrunks tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CCageNode* pCage = tree.Cage();
+    ASSERT_NE(pCage, nullptr);
+    ASSERT_EQ(pCage->m_vSources.size(), 1u);
+    const uint32_t* pIndices = pCage->m_vSources[0].m_avIndices[0].data();
+    ASSERT_NE(pIndices, nullptr);
+    CNode* pTrunk = pCage->m_vSources[0].m_pNode;
+
+    // The two steps of one node update.
+    pCage->ComputeNode();
+    pCage->ComputeGeometry();
+    EXPECT_TRUE(pCage->m_vSources.empty());
+    ASSERT_EQ(pCage->m_vSpareSources.size(), 1u);
+    EXPECT_EQ(pCage->m_vSpareSources[0].m_pNode, pTrunk);
+    EXPECT_EQ(pCage->m_vSpareSources[0].m_avIndices[0].data(), pIndices);
+
+    // A whole pass of the model.
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(pCage->m_vSources.size(), 1u);
+    EXPECT_EQ(pCage->m_vSources[0].m_pNode, pTrunk);
+    EXPECT_EQ(pCage->m_vSources[0].m_avIndices[0].data(), pIndices);
 }
 
 // A new pass empties the sources and asks for a build; the build takes the request only when some

@@ -4,8 +4,14 @@
 
 #include "tests/generators/cap/CapTestSupport.h"
 
+#include "generators/cage/CageNode.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 
 using namespace CapTest;
 
@@ -186,3 +192,64 @@ TEST(CapCageHandOver, ACageThatReplacesTheParentLeavesTheCapEmpty)
     EXPECT_TRUE(g_vCageIntake.empty());
 }
 } // namespace
+
+// A refined cap in the per-corner wind modes carries the wind values of the branch it closes: where the
+// cap's lip meets the trunk's top ring, the cap's output vertices have the trunk's wind words.
+TEST(CapCageHandOver, ARefinedCapCarriesItsBranchsWindValues)
+{
+    for (const auto& [nWindMode, szApply] :
+         {std::pair{6, "Wind:Games:Apply"}, std::pair{7, "Wind:VFX:Apply"}})
+    {
+        SCOPED_TRACE(nWindMode);
+        TKindModel<CBranchNode> tree;
+        tree.SetWindMode(nWindMode);
+        CGenerator* pCages = tree.AddGeneratorOf<CCageNode>(tree.model.FindTreeGenerator(), "Cage");
+        tree.SetCurve(pCages, "Generation:Frequency", 1.0f);
+        tree.SetInt(pCages, "Subdivision:Level", 1);
+        CGenerator* pTrunks = tree.AddKindGenerator(pCages, 1, "Trunk");
+        tree.FixSeedsFrom(pTrunks, 1234);
+        tree.SetInt(pTrunks, "Skin:Type", 1);
+        tree.SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
+        tree.SetBool(pTrunks, szApply, true);
+        CGenerator* pCaps = tree.AddGeneratorOf<CCapNode>(pTrunks, "Caps");
+        tree.FixSeedsFrom(pCaps, 99);
+        tree.SetInt(pCaps, "Generation:Shared:Extend parent", 1);
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_EQ(pTrunks->GetNodes().size(), 1u);
+        ASSERT_EQ(pCaps->GetNodes().size(), 1u);
+        auto* pTrunk = static_cast<CBranchNode*>(pTrunks->GetNodes().front());
+        auto* pCap = static_cast<CCapNode*>(pCaps->GetNodes().front());
+        EXPECT_GE(pCap->GetWindLevel(), 1);
+        EXPECT_EQ(pCap->GetWindLevel(), pTrunk->GetWindLevel());
+
+        // The trunk's wind words 2, 5, 8 and 11 by output position.
+        using TKey = std::tuple<float, float, float>;
+        auto Key = [](const EyeVec3& v) { return TKey(v.x, v.y, v.z); };
+        auto Words = [](const SSkinVertex& r)
+        {
+            const float* w = r.m_sBranchWind.m_afWords;
+            return std::array<float, 4>{w[2], w[5], w[8], w[11]};
+        };
+        std::map<TKey, std::array<float, 4>> mapTrunk;
+        const CSkin& rTrunkSkin = pTrunk->m_sLod0.m_cSkin0;
+        for (uint32_t i = 0; i < rTrunkSkin.m_uiNumVertices; ++i)
+            mapTrunk[Key(rTrunkSkin.m_pVertices[i].m_vPosition)] = Words(rTrunkSkin.m_pVertices[i]);
+        const CSkin& rLip = pCap->m_sLod0.m_cLip;
+        ASSERT_GT(rLip.m_uiNumVertices, 0u);
+        int nShared = 0, nWindy = 0;
+        for (uint32_t i = 0; i < rLip.m_uiNumVertices; ++i)
+        {
+            const auto it = mapTrunk.find(Key(rLip.m_pVertices[i].m_vPosition));
+            if (it == mapTrunk.end())
+                continue;
+            ++nShared;
+            const std::array<float, 4> afCap = Words(rLip.m_pVertices[i]);
+            EXPECT_EQ(afCap, it->second) << "lip vertex " << i;
+            nWindy += afCap[0] != 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(nShared, 0) << "the lip meets the trunk";
+        // The visual-effects fill leaves values above the cut-off there; the games fill leaves none here.
+        if (nWindMode == 7)
+            EXPECT_GT(nWindy, 0) << "the trunk carries wind values there";
+    }
+}

@@ -116,7 +116,7 @@ TEST(CapCardRows, NodeRowsShowByKindAndWindMode)
         CNode& rNode =
             std::string(c.szKind) == "Cap" ? static_cast<CNode&>(cCap) : static_cast<CNode&>(cCard);
         EXPECT_EQ(rNode.IsPropertyVisible(&cRow), c.bShown);
-        EXPECT_EQ(rNode.ShowsProperty(&cRow), c.bShown);
+        EXPECT_EQ(rNode.IsPropertyVisible(&cRow), c.bShown);
     }
 }
 

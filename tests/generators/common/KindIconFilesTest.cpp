@@ -25,9 +25,8 @@ TEST_F(KindIconFiles, EveryRegisteredKindsIconIsShipped)
         std::unique_ptr<CNode> pNode(CNodeFactory::CreateNode(sKind.m_szTypeKey));
         ASSERT_NE(pNode, nullptr);
         EyeTexture* pIcon = pNode->GetIconTexture();
-        // A kind without an icon of its own draws the plain node icon.
-        if (pIcon == nullptr)
-            continue;
+        // Every kind has an icon of its own (without one the editor would draw the plain node icon).
+        ASSERT_NE(pIcon, nullptr);
         ++nIcons;
         EXPECT_TRUE(pIcon->IsLoaded());
         EXPECT_EQ(pIcon->GetWidth(), 64);

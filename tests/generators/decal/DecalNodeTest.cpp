@@ -192,8 +192,8 @@ TEST(DecalRows, ForcesAndChildCountRowsStayHiddenAndTabsFollowTheEditMode)
     pDecal->RefreshNodeProperties();
     EyeProperty* pChildren = pDecal->FindProperty("Common:Number of children");
     ASSERT_NE(pChildren, nullptr);
-    EXPECT_FALSE(pDecal->ShowsProperty(pChildren));
-    EXPECT_TRUE(pDecal->ShowsProperty(pDecal->FindProperty("Decal:Offset")));
+    EXPECT_FALSE(pDecal->IsPropertyVisible(pChildren));
+    EXPECT_TRUE(pDecal->IsPropertyVisible(pDecal->FindProperty("Decal:Offset")));
 
     for (int nMode : {0, 1, 2})
     {

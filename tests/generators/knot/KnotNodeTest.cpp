@@ -331,7 +331,7 @@ TEST(KnotRows, ResolutionForcesAndChildCountRowsStayHidden)
         SCOPED_TRACE(c.szRow);
         EyeProperty* pRow = pKnot->FindProperty(c.szRow);
         ASSERT_NE(pRow, nullptr);
-        EXPECT_EQ(pKnot->ShowsProperty(pRow), c.bShown);
+        EXPECT_EQ(pKnot->IsPropertyVisible(pRow), c.bShown);
     }
 }
 

@@ -224,8 +224,8 @@ TEST(MeshDetailRows, ForcesAndChildCountRowsStayHidden)
     pDetail->RefreshNodeProperties();
     EyeProperty* pChildren = pDetail->FindProperty("Common:Number of children");
     ASSERT_NE(pChildren, nullptr);
-    EXPECT_FALSE(pDetail->ShowsProperty(pChildren));
-    EXPECT_TRUE(pDetail->ShowsProperty(pDetail->FindProperty("Blend:Flatten")));
+    EXPECT_FALSE(pDetail->IsPropertyVisible(pChildren));
+    EXPECT_TRUE(pDetail->IsPropertyVisible(pDetail->FindProperty("Blend:Flatten")));
 }
 // The tab list starts with "Gen" only in generator edit mode; "Material" holds the material list, whose
 // label puts it in the Material group.

@@ -222,14 +222,14 @@ TEST(StitchRows, NodeHidesItsInternalRows)
     {
         EyeProperty* pRow = pStitch->FindProperty(szRow);
         ASSERT_NE(pRow, nullptr) << szRow;
-        EXPECT_FALSE(pStitch->ShowsProperty(pRow)) << szRow;
+        EXPECT_FALSE(pStitch->IsPropertyVisible(pRow)) << szRow;
     }
     for (const char* szRow :
          {"Settings:Style", "Blend Region:Height", "Settings:Tools:Center", "Weld:Enabled"})
     {
         EyeProperty* pRow = pStitch->FindProperty(szRow);
         ASSERT_NE(pRow, nullptr) << szRow;
-        EXPECT_TRUE(pStitch->ShowsProperty(pRow)) << szRow;
+        EXPECT_TRUE(pStitch->IsPropertyVisible(pRow)) << szRow;
     }
 }
 

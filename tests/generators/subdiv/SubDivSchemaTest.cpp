@@ -172,16 +172,16 @@ TEST(SubDivRows, StylesHideTheOtherStylesRowsOnGeneratorAndNode)
     C* pNode = tree.Node(tree.pTrunks);
     ASSERT_NE(pNode, nullptr);
     pNode->RefreshNodeProperties();
-    EXPECT_FALSE(pNode->ShowsProperty(pNode->FindProperty("Segments:Relative length")));
-    EXPECT_TRUE(pNode->ShowsProperty(pNode->FindProperty("Segments:Absolute length")));
+    EXPECT_FALSE(pNode->IsPropertyVisible(pNode->FindProperty("Segments:Relative length")));
+    EXPECT_TRUE(pNode->IsPropertyVisible(pNode->FindProperty("Segments:Absolute length")));
     EyeProperty* pStyle = pNode->FindProperty("Segments:Length Style");
     ASSERT_NE(pStyle, nullptr);
     pStyle->SetInt(1);
     pNode->EyePropertyContainer::Update();
     EXPECT_EQ(pNode->GetValueChoice(C::eSegmentsLengthStyle), 0);
-    EXPECT_TRUE(pNode->ShowsProperty(pNode->FindProperty("Segments:Relative length")));
-    EXPECT_FALSE(pNode->ShowsProperty(pNode->FindProperty("Segments:Absolute length")));
-    EXPECT_FALSE(pNode->ShowsProperty(pNode->FindProperty("Physics:Breakable chance")));
+    EXPECT_TRUE(pNode->IsPropertyVisible(pNode->FindProperty("Segments:Relative length")));
+    EXPECT_FALSE(pNode->IsPropertyVisible(pNode->FindProperty("Segments:Absolute length")));
+    EXPECT_FALSE(pNode->IsPropertyVisible(pNode->FindProperty("Physics:Breakable chance")));
 }
 
 std::vector<std::string> TabNames(CGrovixBaseObject& rObject)

@@ -183,7 +183,6 @@ TEST(GenerationMessageListsTest, ATeamLargerThanTheListsWritesNoFurtherThanTheLa
 TEST(GenerationMessageListsTest, ReporterBaseDefaultsAnswerThePropertyBar)
 {
     CGrovixBaseObject cObject;
-    EXPECT_TRUE(cObject.ShowsProperty(nullptr));
     EXPECT_FALSE(cObject.HasRandomizeButton(nullptr));
     EXPECT_EQ(cObject.GetMessageLists(), nullptr);
 }

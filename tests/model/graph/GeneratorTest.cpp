@@ -549,7 +549,7 @@ TEST(GeneratorTest, WhichPropertiesTheBarShows)
     EXPECT_FALSE(g->IsPropertyVisible(g->FindProperty("Generation:Mode")));
     g->m_bParentProvidesPlacements = false;
     EXPECT_TRUE(g->IsPropertyVisible(g->FindProperty("Generation:Mode")));
-    EXPECT_TRUE(g->ShowsProperty(g->FindProperty("Generation:Frequency")));
+    EXPECT_TRUE(g->IsPropertyVisible(g->FindProperty("Generation:Frequency")));
     // Without force bindings the forces seed is hidden.
     EXPECT_FALSE(g->IsPropertyVisible(g->m_pForcesSeedProperty));
 

@@ -223,7 +223,7 @@ TEST_F(PropertyAccessTest, VisibilityRulesPerGeneratorState)
         EyeProperty* pProperty = g->FindProperty(c.szProperty);
         ASSERT_NE(pProperty, nullptr) << c.szProperty;
         EXPECT_EQ(g->IsPropertyVisible(pProperty), c.bShown) << c.szProperty << " in state " << c.eState;
-        EXPECT_EQ(g->ShowsProperty(pProperty), c.bShown) << c.szProperty << " in state " << c.eState;
+        EXPECT_EQ(g->IsPropertyVisible(pProperty), c.bShown) << c.szProperty << " in state " << c.eState;
         g->SyncForces({});
     }
 }

@@ -270,6 +270,38 @@ TEST_F(CModelEditingTest, DeletingALinkIntoAPrepassGeneratorInvalidatesEveryPrep
     EXPECT_TRUE(pOther->m_bNeedsCompute);
 }
 
+// The delete of the selection takes the care a deletion of objects takes: a selected generator under
+// a cage (a pre-pass generator), or a selected node of one, makes every pre-pass generator compute
+// again, so that each cage collects its sources anew.
+TEST_F(CModelEditingTest, DeleteSelectionUnderACageInvalidatesEveryPrepassGenerator)
+{
+    for (const bool bGenerator : {true, false})
+    {
+        SCOPED_TRACE(bGenerator ? "generator" : "node");
+        CGenerator* pCage = AddGenerator(m_cCageKind, m_pA, "Cage");
+        CGenerator* pSources = AddGenerator(m_cCageKind, pCage, "Sources");
+        CGenerator* pOtherCage = AddGenerator(m_cCageKind, m_pD, "Other cage");
+        CNode* pCageNode = AddNode(pCage, m_pA1);
+        CNode* pSource = AddNode(pSources, pCageNode);
+        CNode* pOther = AddNode(pOtherCage, m_pD1);
+        for (CNode* pNode : {pCageNode, pSource, pOther})
+            pNode->m_bNeedsCompute = false;
+        m_pApp->m_nEditMode = bGenerator ? 0 : 1;
+        if (bGenerator)
+            pSources->SetSelected(true);
+        else
+            pSource->SetSelected(true);
+        m_pModel->DeleteSelection();
+        EXPECT_EQ(GeneratorNames().find("Sources") == std::string::npos, bGenerator);
+        EXPECT_TRUE(pCageNode->m_bNeedsCompute);
+        EXPECT_TRUE(pOther->m_bNeedsCompute);
+        for (CGenerator* pGenerator : {pSources, pCage, pOtherCage})
+            if (std::find(m_pModel->m_vGenerators.begin(), m_pModel->m_vGenerators.end(), pGenerator) !=
+                m_pModel->m_vGenerators.end())
+                ASSERT_TRUE(m_pModel->DeleteObjects({pGenerator}, false, true));
+    }
+}
+
 TEST_F(CModelEditingTest, DeleteSelectionMarksPlainNodesAndDeletesGeneratorsButNeverTheTree)
 {
     m_pTree->SetName("Tree");
