@@ -433,8 +433,6 @@ struct SChainCase
     bool m_bInView = false;
     // The tree computes to its end after every step, so every undo and redo starts from a settled tree.
     bool m_bSettleEachStep = false;
-    // An in-view chain whose nodes and strokes were drawn in the large window; the others use a small one.
-    bool m_bLargeWindow = true;
 };
 } // namespace undo_chain
 
@@ -463,7 +461,7 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         // The software renderer's time grows with the view's pixels. The chains that edit in the
         // viewport keep the large view their nodes and strokes were drawn in; the others need no more
         // than a small one.
-        m_pWindow->resize(m_bLargeView && m_bLargeWindow ? QSize(1600, 1000) : QSize(1100, 800));
+        m_pWindow->resize(m_bLargeView ? QSize(1600, 1000) : QSize(1100, 800));
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         m_strModel = CopySampleInto(m_cModels.path(), szSample);
@@ -1400,14 +1398,12 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
     int m_nNames = 0;
     std::vector<std::string> m_vDone;
     bool m_bLargeView = false;
-    bool m_bLargeWindow = true;
 };
 
 TEST_P(UndoChainUserTest, EveryEditIsOneStepAndUndoRedoGiveTheStatesBack)
 {
     const SChainCase& rCase = GetParam();
     m_bLargeView = rCase.m_bInView;
-    m_bLargeWindow = rCase.m_bLargeWindow;
     ASSERT_NO_FATAL_FAILURE(Open(rCase.m_szSample));
     m_cRandom.seed(rCase.m_uSeed);
     m_eKindsEnd = rCase.m_bInView ? EEdit::Count : EEdit::GizmoDrag;
@@ -1552,8 +1548,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30}, SChainCase{"Broadleaf.gxm", 12u, 30},
                       SChainCase{"Conifer.gxm", 13u, 30}, SChainCase{"Palm.gxm", 14u, 30},
                       SChainCase{"Cactus.gxm", 15u, 30}, SChainCase{"Sapling.gxm", 21u, 30, true},
-                      SChainCase{"Broadleaf.gxm", 22u, 30, true},
-                      SChainCase{"Conifer.gxm", 23u, 30, true, false, false},
+                      SChainCase{"Broadleaf.gxm", 22u, 30, true}, SChainCase{"Conifer.gxm", 23u, 30, true},
                       SChainCase{"Palm.gxm", 24u, 30, true}, SChainCase{"Cactus.gxm", 25u, 30, true},
                       SChainCase{"Sapling.gxm", 11u, 30, false, true},
                       SChainCase{"Sapling.gxm", 11u, 30, true, true}),
