@@ -627,6 +627,7 @@ bool CTransformManipulator::BeginDrag(SViewState* pView, EyeMouseState* pMouse)
     m_vHandleSegments.clear();
     m_strRelativeText.clear();
     m_strAbsoluteText.clear();
+    m_bChangeBegun = false;
     if (m_vTargets.empty() || pView == nullptr)
         return false;
     UpdateSize(pView);
@@ -646,6 +647,17 @@ bool CTransformManipulator::BeginDrag(SViewState* pView, EyeMouseState* pMouse)
             return false;
         }
     }
+    // The targets' undo steps wait for the first step that changes one of them: a press that lets go
+    // without moving, or a drag that never leaves the start values, edits nothing.
+    m_bChangeBegun = false;
+    return true;
+}
+
+void CTransformManipulator::BeginChange()
+{
+    if (m_bChangeBegun)
+        return;
+    m_bChangeBegun = true;
     for (const STransformTarget& r : m_vTargets)
     {
         EyeDisplayObject* pObject = r.m_pObject;
@@ -666,7 +678,6 @@ bool CTransformManipulator::BeginDrag(SViewState* pView, EyeMouseState* pMouse)
         else
             g_pSysApp->AddUndo(pObject, "manipulation", false);
     }
-    return true;
 }
 
 void CTransformManipulator::Drag(SViewState* pView, EyeMouseState* pMouse, float dx, float dy,
@@ -685,6 +696,7 @@ void CTransformManipulator::Drag(SViewState* pView, EyeMouseState* pMouse, float
 void CTransformManipulator::EndDrag()
 {
     m_nActiveHandle = 0;
+    m_bChangeBegun = false;
     m_vDragDelta = EyeVec3();
 }
 
@@ -764,6 +776,10 @@ void CTransformManipulator::DragTranslate(SViewState* pView, EyeMouseState* pMou
             for (int i = 0; i < 3; ++i)
                 vNew[i] = Snap(vNew[i], rSnap.m_fTranslateSpacing);
         m_strAbsoluteText = Format3("a[%4.2f, %4.2f, %4.2f]", vNew);
+        if (vNew != r.m_vTranslation)
+            BeginChange();
+        if (!m_bChangeBegun)
+            continue;
         if (pPoint != nullptr)
             pPoint->MoveTo(vNew);
         else
@@ -807,6 +823,11 @@ void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse,
         m_strRelativeText = FormatAngle("r[%g deg (%4.2f, %4.2f, %4.2f)]", a, vAxis);
     }
     const EyeMatrix4 mTurn = bFree ? m_mFreeRotation : Rotation(vAxis, a);
+    // Every step turns the targets from their start: one that does not turn leaves them as they were.
+    if (bFree ? m_mFreeRotation != EyeMatrix4() : a != 0.0f)
+        BeginChange();
+    if (!m_bChangeBegun)
+        return;
     // With control points among the targets only they turn.
     const bool bPointsOnly = std::any_of(
         m_vTargets.begin(), m_vTargets.end(),
@@ -898,14 +919,20 @@ void CTransformManipulator::DragScale(EyeMouseState* pMouse, float dy, const SSn
         if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(r.m_pObject))
         {
             // An anchor's handles stretch by this move's share of the drag (1 % per pixel).
-            pPoint->ScaleHandles(dy * 0.1f);
+            if (dy != 0.0f)
+                BeginChange();
+            if (m_bChangeBegun)
+                pPoint->ScaleHandles(dy * 0.1f);
             continue;
         }
         const float fLargest = std::max({r.m_vScale.x, r.m_vScale.y, r.m_vScale.z});
         const float f = fLargest == 0.0f ? 1.0f : 0.25f * fLargest;
         const EyeVec3 vNew = r.m_vScale + d * f;
         m_strAbsoluteText = Format3("a[%4.2f, %4.2f, %4.2f]", vNew);
-        r.m_pObject->SetScale(vNew);
+        if (vNew != r.m_vScale)
+            BeginChange();
+        if (m_bChangeBegun)
+            r.m_pObject->SetScale(vNew);
     }
     RefreshPropertyBar();
 }

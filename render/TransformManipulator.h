@@ -156,6 +156,9 @@ class CTransformManipulator
     void DragTranslate(SViewState* pView, EyeMouseState* pMouse, const SSnapSettings& rSnap);
     void DragRotate(SViewState* pView, EyeMouseState* pMouse, float dx, float dy, const SSnapSettings& rSnap);
     void DragScale(EyeMouseState* pMouse, float dy, const SSnapSettings& rSnap);
+    // Before a drag's first change: the targets learn that they are manipulated and record their
+    // undo steps, once a drag.
+    void BeginChange();
     // A target whose selected ancestor moves it along.
     bool IsMovedByAncestor(const EyeDisplayObject* pObject, bool bTranslation) const;
     bool IsHighlighted(int32_t nAxis) const;
@@ -165,6 +168,8 @@ class CTransformManipulator
     void DrawText(SViewState* pView);
     void DrawTextBox(EyeTextureText& rText, float x, float y, const std::string& strText);
 
+    // The drag has changed a target (its undo steps are recorded).
+    bool m_bChangeBegun = false;
     // The objects of the last build, selected or not, for the ancestor rule.
     std::vector<EyeDisplayObject*> m_vSelection;
 };

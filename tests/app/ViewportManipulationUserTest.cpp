@@ -225,11 +225,39 @@ TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesI
     EXPECT_EQ(rGizmo.GetHoverText(), "global: translate [x]");
     Shot("manip-3-hovered");
 
-    // Dragging the arrow outwards moves the trunk along X while the mouse moves; one undo step.
+    // Grabbing the arrow and letting go where it was grabbed, also after a mouse move that stays at
+    // the grabbed pixel, is no edit: no undo step, the trunk where it was.
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
     const auto vBefore = CollectTreePositions(rModel);
     ASSERT_FALSE(vBefore.empty());
+    const auto CloseStep = [&]
+    {
+        m_pWindow->OnIdle();
+        m_pTree->FlushPendingUndo();
+    };
+    CloseStep();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    const QString strUndoText = pUndo->text();
+    for (const int nMoves : {0, 3})
+    {
+        SCOPED_TRACE(nMoves);
+        QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+        EXPECT_EQ(rGizmo.GetActiveHandle(), 1) << "the arrow is grabbed";
+        for (int i = 0; i < nMoves; ++i)
+        {
+            QTest::mouseMove(pHandle, InWindow(cArrow));
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+        CloseStep();
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+        EXPECT_EQ(pUndo->text(), strUndoText);
+        ASSERT_FALSE(rGizmo.m_vTargets.empty());
+        EXPECT_EQ(rGizmo.m_vTargets[0].m_pObject->GetTranslation(), vStart);
+    }
+
+    // Dragging the arrow outwards moves the trunk along X while the mouse moves; one undo step.
     const QPoint cOut = cArrow + (cArrow - cOrigin);
     QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
     for (int i = 1; i <= 8; ++i)
@@ -252,6 +280,8 @@ TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesI
     const auto vAfter = CollectTreePositions(rModel);
     EXPECT_NE(vAfter, vBefore) << "the trunk grows at its new place";
     EXPECT_EQ(pUndo->text(), "Undo manipulation");
+    CloseStep();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
     Shot("manip-5-moved");
 
     // Ctrl+Z: the tree as it was.

@@ -9,6 +9,7 @@
 #include "eye/ViewState.h"
 #include "model/graph/ControlPoint.h"
 #include "render/3dDisplaySystem.h"
+#include "render/EditTools.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 #include "support/NodeTestKinds.h"
@@ -36,6 +37,7 @@ class CGizmoTestApp : public CHeadlessApp
     ~CGizmoTestApp() override { g_pSysApp = m_pPrevious; }
 
     bool IsNavigating(int nKind) override { return nKind >= 0 && nKind < 3 && m_abHeld[nKind]; }
+    bool IsSpaceDown() override { return m_bSpace; }
     void AddUndo(EyeBase* pObject, const std::string& strName, bool /*bCreated*/) override
     {
         m_vUndo.push_back({pObject, strName});
@@ -51,6 +53,7 @@ class CGizmoTestApp : public CHeadlessApp
     float m_fLineWidth = 1.0f;
 
     bool m_abHeld[3] = {false, false, false};
+    bool m_bSpace = false;
     std::vector<std::pair<EyeBase*, std::string>> m_vUndo;
 
   private:
@@ -255,7 +258,7 @@ class TransformGizmoTest : public CGLTest
 
 // A drag on the X arrow moves the object along X as far as the mouse went; with the grid's snapping
 // the new position lands on the grid (halves of a spacing up for positive values, towards zero for
-// negative ones). Every drag records one undo step named "manipulation" at the press.
+// negative ones). Every drag that moves it records one undo step named "manipulation".
 TEST_F(TransformGizmoTest, ArrowDragMovesAlongTheAxisAndSnapsToTheGrid)
 {
     CGizmoCube cCube;
@@ -324,6 +327,85 @@ TEST_F(TransformGizmoTest, PressBesideTheHandlesTakesNothing)
     EXPECT_TRUE(m_pApp->m_vUndo.empty());
     m_pApp->m_abHeld[0] = false;
     m_pSystem->OnMouseUp(&cDown);
+}
+
+// A handle grabbed and let go where it was grabbed, with a mouse move on the same pixel between, is
+// no edit in any mode: no undo step, the object as it was.
+TEST_F(TransformGizmoTest, AGrabWithoutAMoveRecordsNoUndoStep)
+{
+    CGizmoCube cCube;
+    cCube.SetTranslation(EyeVec3(0.4f, 0.0f, 0.0f));
+    cCube.SetScale(EyeVec3(2.0f, 1.0f, 1.0f));
+    Add(&cCube);
+    cCube.SetSelected(true);
+    for (const uint32_t uiMask :
+         {CTransformManipulator::c_uiTranslateMask, CTransformManipulator::c_uiRotateMask,
+          CTransformManipulator::c_uiScaleMask})
+    {
+        SCOPED_TRACE(uiMask);
+        Gizmo().SetModeMask(uiMask);
+        Show();
+        ASSERT_FALSE(Gizmo().m_vHandleSegments.empty());
+        const SHandleSegment& r = Gizmo().m_vHandleSegments.front();
+        const EyeVec2 p(std::round((r.m_afFirst[0] + r.m_afSecond[0]) / 2),
+                        std::round((r.m_afFirst[1] + r.m_afSecond[1]) / 2));
+        m_pApp->m_vUndo.clear();
+        DragFromTo(p, p, false);
+        EXPECT_TRUE(Gizmo().IsDragging()) << "a handle is grabbed";
+        Release();
+        EXPECT_TRUE(m_pApp->m_vUndo.empty());
+        EXPECT_EQ(cCube.GetTranslation(), EyeVec3(0.4f, 0.0f, 0.0f));
+        EXPECT_EQ(cCube.GetScale(), EyeVec3(2.0f, 1.0f, 1.0f));
+        EXPECT_EQ(cCube.GetRotation().fAngle, 0.0f);
+    }
+    Gizmo().SetModeMask(CTransformManipulator::c_uiTranslateMask);
+}
+
+// A press with Space held is the space gesture (a hand-drawn stroke or a click placement, or
+// navigation): the arrow under the pointer does not take it, and no undo step is recorded. Without
+// Space, or with a freehand tool that gives Space no meaning of its own, the arrow is grabbed.
+TEST_F(TransformGizmoTest, APressWithSpaceHeldIsNoHandleDrag)
+{
+    CGizmoCube cCube;
+    Add(&cCube);
+    CEditTools& rTools = *m_pSystem->GetEditTools();
+    struct SCase
+    {
+        const char* szName;
+        bool bSpace, bFreehand;
+        uint32_t uiTool;
+        bool bGrabbed;
+    };
+    const SCase aCases[] = {{"no space", false, false, CEditTools::eBend, true},
+                            {"space in generator editing", true, false, CEditTools::eBend, false},
+                            {"space with the hand-draw tool", true, true, CEditTools::eHandDraw, false},
+                            {"space with click placement", true, true, CEditTools::eClickPlace, false},
+                            {"space with the bend tool", true, true, CEditTools::eBend, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        rTools.SetFreehandTool(c.uiTool);
+        if (c.bFreehand)
+            rTools.EnterFreehandEdit();
+        else
+            rTools.EnterGeneratorEdit();
+        cCube.SetSelected(true);
+        Show();
+        ASSERT_TRUE(Gizmo().HasTargets());
+        m_pApp->m_vUndo.clear();
+        m_pApp->m_bSpace = c.bSpace;
+        const EyeVec2 a = OnAxis(0, 0.6f);
+        DragFromTo(a, a + EyeVec2(30.0f, 0.0f), false);
+        EXPECT_EQ(Gizmo().IsDragging(), c.bGrabbed);
+        EXPECT_EQ(m_pApp->m_vUndo.size(), c.bGrabbed ? 1u : 0u);
+        if (!c.bGrabbed)
+            EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickSpacePress);
+        Release();
+        m_pApp->m_bSpace = false;
+        m_pSystem->m_nPickRequest = C3dDisplaySystem::ePickNone;
+        cCube.SetTranslation(EyeVec3());
+    }
+    rTools.EnterGeneratorEdit();
 }
 
 // A ring drag turns by one degree per pixel along the ring's screen direction; with rotation
@@ -514,7 +596,8 @@ TEST_F(TransformGizmoTest, OverlayGizmoKeepsItsLastPlaceWhenUnprojectingFails)
 
 // Control points move through their curve: a translate drag moves the point and records the undo
 // step on its owner node as "cp manipulation"; the first point of a curve never moves, and holding it
-// blocks the whole drag. The property bar follows every step that changed something.
+// blocks the whole drag, which then records no step. The property bar follows every step that changed
+// something.
 TEST_F(TransformGizmoTest, ControlPointsMoveThroughTheirOwnerNodeWithItsUndoStep)
 {
     CGizmoCube cFrame;
@@ -537,9 +620,13 @@ TEST_F(TransformGizmoTest, ControlPointsMoveThroughTheirOwnerNodeWithItsUndoStep
         const EyeVec3 vGrab = Gizmo().m_mFrame.TransformPoint(EyeVec3(0.6f * Gizmo().m_fSize, 0, 0));
         DragFromTo(ToWindow(vGrab), ToWindow(vGrab + EyeVec3(0.5f, 0, 0)), false);
         ASSERT_EQ(Gizmo().GetActiveHandle(), 1);
-        ASSERT_EQ(m_pApp->m_vUndo.size(), 1u);
-        EXPECT_EQ(m_pApp->m_vUndo[0].first, static_cast<EyeBase*>(&cOwner));
-        EXPECT_EQ(m_pApp->m_vUndo[0].second, "cp manipulation");
+        // A blocked drag changes nothing and records nothing.
+        ASSERT_EQ(m_pApp->m_vUndo.size(), bMoves ? 1u : 0u);
+        if (bMoves)
+        {
+            EXPECT_EQ(m_pApp->m_vUndo[0].first, static_cast<EyeBase*>(&cOwner));
+            EXPECT_EQ(m_pApp->m_vUndo[0].second, "cp manipulation");
+        }
         EXPECT_NEAR(cPoint.m_vPosition.x, bMoves ? 0.7f : 0.2f, 0.02f);
         EXPECT_EQ(m_pApp->m_nPropertyBarRefreshes > 0, bMoves);
         m_pApp->m_abHeld[0] = false;
