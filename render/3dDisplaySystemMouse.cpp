@@ -194,10 +194,7 @@ void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
                 pTools->BeginPaint();
                 pTools->Drag(pState, x, y, 0.0f, 0.0f);
             }
-            // A press with Space held starts the space gesture (a hand-drawn stroke, a click placement):
-            // a gizmo handle under the pointer does not take it.
-            else if (pTools->BeginDrag(pState, x, y) ||
-                     (!IsSpaceNavigation() && m_pTransformManipulator->BeginDrag(pState, pMouse)))
+            else if (pTools->BeginDrag(pState, x, y) || m_pTransformManipulator->BeginDrag(pState, pMouse))
             {
                 // A tool or a gizmo handle took the press: no pick, no navigation, no click.
                 m_bClickWithoutDrag = false;

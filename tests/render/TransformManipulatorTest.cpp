@@ -361,53 +361,6 @@ TEST_F(TransformGizmoTest, AGrabWithoutAMoveRecordsNoUndoStep)
     Gizmo().SetModeMask(CTransformManipulator::c_uiTranslateMask);
 }
 
-// A press with Space held is the space gesture (a hand-drawn stroke or a click placement, or
-// navigation): the arrow under the pointer does not take it, and no undo step is recorded. Without
-// Space, or with a freehand tool that gives Space no meaning of its own, the arrow is grabbed.
-TEST_F(TransformGizmoTest, APressWithSpaceHeldIsNoHandleDrag)
-{
-    CGizmoCube cCube;
-    Add(&cCube);
-    CEditTools& rTools = *m_pSystem->GetEditTools();
-    struct SCase
-    {
-        const char* szName;
-        bool bSpace, bFreehand;
-        uint32_t uiTool;
-        bool bGrabbed;
-    };
-    const SCase aCases[] = {{"no space", false, false, CEditTools::eBend, true},
-                            {"space in generator editing", true, false, CEditTools::eBend, false},
-                            {"space with the hand-draw tool", true, true, CEditTools::eHandDraw, false},
-                            {"space with click placement", true, true, CEditTools::eClickPlace, false},
-                            {"space with the bend tool", true, true, CEditTools::eBend, true}};
-    for (const SCase& c : aCases)
-    {
-        SCOPED_TRACE(c.szName);
-        rTools.SetFreehandTool(c.uiTool);
-        if (c.bFreehand)
-            rTools.EnterFreehandEdit();
-        else
-            rTools.EnterGeneratorEdit();
-        cCube.SetSelected(true);
-        Show();
-        ASSERT_TRUE(Gizmo().HasTargets());
-        m_pApp->m_vUndo.clear();
-        m_pApp->m_bSpace = c.bSpace;
-        const EyeVec2 a = OnAxis(0, 0.6f);
-        DragFromTo(a, a + EyeVec2(30.0f, 0.0f), false);
-        EXPECT_EQ(Gizmo().IsDragging(), c.bGrabbed);
-        EXPECT_EQ(m_pApp->m_vUndo.size(), c.bGrabbed ? 1u : 0u);
-        if (!c.bGrabbed)
-            EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickSpacePress);
-        Release();
-        m_pApp->m_bSpace = false;
-        m_pSystem->m_nPickRequest = C3dDisplaySystem::ePickNone;
-        cCube.SetTranslation(EyeVec3());
-    }
-    rTools.EnterGeneratorEdit();
-}
-
 // A ring drag turns by one degree per pixel along the ring's screen direction; with rotation
 // snapping of 5 degrees 12 pixels give 10 degrees and 13 pixels 15.
 TEST_F(TransformGizmoTest, RingDragTurnsByThePixelsAlongTheRingAndSnaps)
