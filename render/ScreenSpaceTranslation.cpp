@@ -68,7 +68,27 @@ void CScreenSpaceTranslation::Begin(SViewState* pView, int32_t x, int32_t y, flo
             return;
         }
     m_bActive = true;
+    m_bChangeBegun = false;
+    m_vObjects = vObjects;
     for (EyeDisplayObject* pObject : vObjects)
+    {
+        // An anchor carries its two handles along.
+        if (const CControlPoint* pPoint = dynamic_cast<const CControlPoint*>(pObject);
+            pPoint != nullptr && pPoint->m_eKind == CControlPoint::eAnchor)
+            for (CControlPoint* pHandle : {pPoint->m_pPrevPoint, pPoint->m_pNextPoint})
+                if (pHandle != nullptr && pHandle->m_eKind != CControlPoint::eAnchor)
+                    m_vEntries.push_back({pHandle, PositionOf(pHandle)});
+        m_vEntries.push_back({pObject, PositionOf(pObject)});
+    }
+}
+
+void CScreenSpaceTranslation::BeginChange()
+{
+    // The undo steps wait for the first move: a press that lets go where it was pressed edits nothing.
+    if (m_bChangeBegun)
+        return;
+    m_bChangeBegun = true;
+    for (EyeDisplayObject* pObject : m_vObjects)
     {
         if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(pObject))
         {
@@ -78,14 +98,7 @@ void CScreenSpaceTranslation::Begin(SViewState* pView, int32_t x, int32_t y, flo
                 pPoint->m_pOwnerNode->MarkHandDrawnForRefit();
                 RecordUndo(pPoint->m_pOwnerNode);
             }
-            if (pPoint->m_eKind == CControlPoint::eAnchor)
-            {
-                // An anchor carries its two handles along.
-                for (CControlPoint* pHandle : {pPoint->m_pPrevPoint, pPoint->m_pNextPoint})
-                    if (pHandle != nullptr && pHandle->m_eKind != CControlPoint::eAnchor)
-                        m_vEntries.push_back({pHandle, PositionOf(pHandle)});
-            }
-            else
+            if (pPoint->m_eKind != CControlPoint::eAnchor)
                 RecordUndo(pPoint);
         }
         else
@@ -95,7 +108,6 @@ void CScreenSpaceTranslation::Begin(SViewState* pView, int32_t x, int32_t y, flo
             if (pObject->RecordsManipulationUndo())
                 RecordUndo(pObject);
         }
-        m_vEntries.push_back({pObject, PositionOf(pObject)});
     }
 }
 
@@ -117,6 +129,7 @@ void CScreenSpaceTranslation::Drag(SViewState* pView, int32_t x, int32_t y)
     const EyeVec3 vDelta = o + u * t - m_vGrabPoint;
     if (vDelta == EyeVec3())
         return;
+    BeginChange();
     for (const SEntry& rEntry : m_vEntries)
         MoveObject(rEntry.m_pObject, rEntry.m_vStart + vDelta);
 }
@@ -124,5 +137,7 @@ void CScreenSpaceTranslation::Drag(SViewState* pView, int32_t x, int32_t y)
 void CScreenSpaceTranslation::Clear()
 {
     m_bActive = false;
+    m_bChangeBegun = false;
     m_vEntries.clear();
+    m_vObjects.clear();
 }

@@ -140,8 +140,8 @@ class CUndoApp : public CHeadlessApp
 } // namespace
 
 // A dragged anchor takes its two handles along by the same delta and the undo step goes to the
-// curve's node; a dragged handle records itself too; the first point of a curve never moves, and a
-// drag that holds it moves nothing.
+// curve's node, at the first move; a dragged handle records itself too; the first point of a curve
+// never moves, and a drag that holds it moves nothing.
 TEST(ScreenSpaceTranslationTest, ControlPointsMoveThroughTheirCurve)
 {
     CUndoApp cApp;
@@ -183,6 +183,9 @@ TEST(ScreenSpaceTranslationTest, ControlPointsMoveThroughTheirCurve)
             vBefore.push_back(p->m_vPosition);
         CScreenSpaceTranslation cMover;
         cMover.Begin(&sView, 50, 50, float(w[2]), {vChain[size_t(c.nGrabbed)]});
+        // A press that has not moved edits nothing and records nothing.
+        EXPECT_TRUE(cApp.m_vUndo.empty()) << c.szName;
+        EXPECT_TRUE(cNode.m_vMoved.empty()) << c.szName;
         cMover.Drag(&sView, 60, 60);
         std::vector<int> vMoved;
         for (int i = 0; i < 7; ++i)
@@ -203,6 +206,9 @@ TEST(ScreenSpaceTranslationTest, ControlPointsMoveThroughTheirCurve)
         {
             EXPECT_EQ(cApp.m_vUndo[0], static_cast<EyeBase*>(&cNode)) << c.szName;
         }
+        // The steps are recorded once a drag, at its first move.
+        cMover.Drag(&sView, 65, 65);
+        EXPECT_EQ(cApp.m_vUndo.size(), c.nUndoSteps) << c.szName;
         EXPECT_EQ(cMover.m_bActive, c.nUndoSteps > 0) << c.szName;
         for (int i = 0; i < 7; ++i)
         {
