@@ -174,7 +174,9 @@ bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nM
     const bool bConverted = fnWithProgram(
         [&]()
         {
-            pConverter->ConvertToTrunk(strMapFile);
+            if (pConverters->GetNodes().size() != 1)
+                return false;
+            static_cast<CConversionToolsNode*>(pConverters->GetNodes().front())->ConvertToTrunk(strMapFile);
             return rModel.m_vGenerators.size() == nGenerators + 1;
         });
     if (!bConverted)
@@ -196,8 +198,10 @@ bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nM
     rModel.ComputeModel();
     // The template's trunk is wider at its foot than its radius: it is thinned until its foot is as wide
     // as the scan's end it stands on.
-    const float fScanEnd =
-        pMesh->GetSkin(0, 0) != nullptr ? EndRingRadius(*pMesh->GetSkin(0, 0), true) : 0.0f;
+    CNode* pScanNode = pPiece->GetNodes().size() == 1 ? pPiece->GetNodes().front() : nullptr;
+    const float fScanEnd = pScanNode != nullptr && pScanNode->GetSkin(0, 0) != nullptr
+                               ? EndRingRadius(*pScanNode->GetSkin(0, 0), true)
+                               : 0.0f;
     CNode* pTopNode = pTop->GetNodes().size() == 1 ? pTop->GetNodes().front() : nullptr;
     const float fFoot = pTopNode != nullptr && pTopNode->GetSkin(0, 0) != nullptr
                             ? EndRingRadius(*pTopNode->GetSkin(0, 0), false)
