@@ -234,9 +234,10 @@ class CConversionToolsNode : public CNode
     std::string BakeRegionMaps(float& rfAspect, const std::string& strPath = std::string());
     // The conversions: each is one undo step (the generators it adds, the material and displacement
     // asset it makes, for the conversion in place this generator too); a template that does not load
-    // stops one after the bake with the model and the assets unchanged.
+    // stops one after the bake with the model and the assets unchanged. The trunk's maps are baked into
+    // strPath, asked of the user when empty as the button does.
     void ConvertToBranch();
-    void ConvertToTrunk();
+    void ConvertToTrunk(const std::string& strPath = std::string());
     // Sizes a branch generator G as the trunk the region converts into: the region's length, its mean
     // radius, its radial spread as the displacement amount and, with height based segments, segment
     // profiles from the height variation.

@@ -341,9 +341,9 @@ void CConversionToolsNode::ConvertToBranch()
     G->EyePropertyContainer::Update();
 }
 
-void CConversionToolsNode::ConvertToTrunk()
+void CConversionToolsNode::ConvertToTrunk(const std::string& strMapPath)
 {
-    const std::string strPath = BakeRegionMaps(m_fTilingAspect);
+    const std::string strPath = BakeRegionMaps(m_fTilingAspect, strMapPath);
     if (strPath.empty())
         return;
     CTreeModel* pModel = GetTreeModel();

@@ -1,6 +1,7 @@
 // The scanned trunk sample: the lower part of a trunk is a modelled trunk piece (a mesh asset of ridged,
 // flaring bark, as a scan would give), carried by a mesh generator on a spine; a mesh converter captures
-// a length of it, and the trunk above carries on as a procedural trunk sized from that capture.
+// a length of it and converts it into the procedural trunk that carries on above, in the bark baked from
+// that capture.
 
 #include "samples/source/MakeConversionSample.h"
 #include "samples/source/SampleGenerators.h"
@@ -9,13 +10,16 @@
 #include "eye/EyeProperty.h"
 #include "generators/conversion/ConversionToolsNode.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "samples/source/MakeThornMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -77,10 +81,34 @@ bool AddTrunkPieceMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
                                });
 }
 
+// The mean distance from their centre of a skin's vertices at its highest (bTop) or lowest height.
+float EndRingRadius(const CSkin& rSkin, bool bTop)
+{
+    if (rSkin.m_uiNumVertices == 0)
+        return 0.0f;
+    float fEnd = rSkin.m_pVertices[0].m_vPosition.z;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        fEnd = bTop ? std::max(fEnd, rSkin.m_pVertices[i].m_vPosition.z)
+                    : std::min(fEnd, rSkin.m_pVertices[i].m_vPosition.z);
+    std::vector<EyeVec3> vRing;
+    EyeVec3 vCentre(0.0f, 0.0f, 0.0f);
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        if (std::fabs(rSkin.m_pVertices[i].m_vPosition.z - fEnd) < 1e-3f)
+        {
+            vRing.push_back(rSkin.m_pVertices[i].m_vPosition);
+            vCentre = vCentre + rSkin.m_pVertices[i].m_vPosition;
+        }
+    vCentre = vCentre * (1.0f / static_cast<float>(vRing.size()));
+    float fRadius = 0.0f;
+    for (const EyeVec3& p : vRing)
+        fRadius += EyeVec2(p.x - vCentre.x, p.y - vCentre.y).Length();
+    return fRadius / static_cast<float>(vRing.size());
+}
 } // namespace
 
 bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nMeshId,
-                           bool (*pfnChooseMaterial)(CGenerator*, const std::string&, int32_t))
+                           bool (*pfnChooseMaterial)(CGenerator*, const std::string&, int32_t),
+                           const std::string& strMapFile, const TRunConverterAction& fnWithProgram)
 {
     const bool bMesh = AddTrunkPieceMesh(rModel, nMeshId, nBarkMaterial);
     CGenerator* pTree = rModel.FindTreeGenerator();
@@ -136,17 +164,54 @@ bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nM
         return false;
     }
 
-    // The trunk above the piece, as the captured region converts into it.
-    CGenerator* pTop = AddSampleGenerator(rModel, "Branch", pSpine, "Converted trunk");
-    if (pTop == nullptr)
+    // The trunk above the piece, made as a user makes it: "Convert to trunk..." bakes the region's maps
+    // (the smallest, which the sample ships), makes the material from them and adds a trunk generator of
+    // the internal template, sized by the region and wearing that material. The new trunk is then linked
+    // on at the tip of the spine, where the piece ends, and carries on along it.
+    SetSampleValue(pConverters, "Actions:Settings:Resolution", 0.0f);
+    rModel.ComputeModel();
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const bool bConverted = fnWithProgram(
+        [&]()
+        {
+            if (pConverters->GetNodes().size() != 1)
+                return false;
+            static_cast<CConversionToolsNode*>(pConverters->GetNodes().front())->ConvertToTrunk(strMapFile);
+            return rModel.m_vGenerators.size() == nGenerators + 1;
+        });
+    if (!bConverted)
+    {
+        std::printf("<grovix error> The scanned trunk's converter made no trunk.\n");
+        return false;
+    }
+    CGenerator* pTop = rModel.m_vGenerators.back();
+    rModel.SetAllSelected(false, true);
+    pTop->SetName("Converted trunk");
+    if (rModel.CreateLink(pSpine, pTop) == nullptr)
         return false;
     SetSampleValue(pTop, "Generation:Frequency", 1.0f);
     SetSampleValue(pTop, "Generation:First", 1.0f);
     SetSampleValue(pTop, "Generation:Last", 1.0f);
     SetSampleValue(pTop, "Spine:Orientation:Start angle", 0.0f);
-    SetSampleValue(pTop, "Spine:Length:+ % of parent", 0.0f);
-    SetSampleValue(pTop, "Skin:Radius:+ % of parent", 0.0f);
     SetSampleValue(pTop, "Segments:Radial:Absolute", 24.0f);
-    pConverter->SizeConvertedTrunk(pTop);
-    return bMesh && bMaterials && pfnChooseMaterial(pTop, "Materials:Branch", nBarkMaterial);
+    rModel.RebuildGeneratorOrder();
+    rModel.ComputeModel();
+    // The template's trunk is wider at its foot than its radius: it is thinned until its foot is as wide
+    // as the scan's end it stands on.
+    CNode* pScanNode = pPiece->GetNodes().size() == 1 ? pPiece->GetNodes().front() : nullptr;
+    const float fScanEnd = pScanNode != nullptr && pScanNode->GetSkin(0, 0) != nullptr
+                               ? EndRingRadius(*pScanNode->GetSkin(0, 0), true)
+                               : 0.0f;
+    CNode* pTopNode = pTop->GetNodes().size() == 1 ? pTop->GetNodes().front() : nullptr;
+    const float fFoot = pTopNode != nullptr && pTopNode->GetSkin(0, 0) != nullptr
+                            ? EndRingRadius(*pTopNode->GetSkin(0, 0), false)
+                            : 0.0f;
+    auto* pRadius = dynamic_cast<CSplineProperty*>(pTop->FindProperty("Skin:Radius:Absolute"));
+    if (fScanEnd <= 0.0f || fFoot <= 0.0f || pRadius == nullptr)
+    {
+        std::printf("<grovix error> The scanned trunk's converted trunk has no foot on the scan.\n");
+        return false;
+    }
+    SetSampleValue(pTop, "Skin:Radius:Absolute", pRadius->m_fValue * fScanEnd / fFoot);
+    return bMesh && bMaterials;
 }

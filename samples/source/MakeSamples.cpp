@@ -65,17 +65,40 @@ class CSampleApp : public EyeSysApp
     bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
-    // The shaders and render modes of the thumbnail lie beside the program's folder.
+    // The shaders and render modes of the thumbnail, and the internal templates of an action, lie
+    // beside the program's folder.
     std::string GetApplicationFolder() override
     {
-        return m_bRendering ? QCoreApplication::applicationDirPath().toStdString() : std::string();
+        return m_bRendering || m_bRunningAction ? QCoreApplication::applicationDirPath().toStdString()
+                                                : std::string();
     }
-    EyeDisplaySystem* GetActiveDisplaySystem() override { return m_bRendering ? m_pDocument : nullptr; }
-    // The thumbnail is drawn in the context of the sample's hidden view.
+    EyeDisplaySystem* GetActiveDisplaySystem() override
+    {
+        return m_bRendering || m_bRunningAction ? m_pDocument : nullptr;
+    }
+    // The thumbnail is drawn in the context of the sample's hidden view; without a view (an action's bake)
+    // the shared context draws.
     void MakeGLContextCurrent() override
     {
         if (m_pView != nullptr)
             m_pView->makeCurrent();
+        else if (m_pSharedContext != nullptr)
+            m_pSharedContext->makeCurrent(m_pSharedSurface);
+    }
+    // Runs an action of a node as the program runs its button: the program's folders there, the
+    // document being built the active one. False without OpenGL, which the bakes need.
+    bool RunAction(const std::function<bool()>& fnAction)
+    {
+        if (!m_bThumbnails)
+        {
+            std::printf("<grovix error> The sample's action needs OpenGL, which is not here.\n");
+            return false;
+        }
+        m_bRunningAction = true;
+        MakeGLContextCurrent();
+        const bool bDone = fnAction();
+        m_bRunningAction = false;
+        return bDone;
     }
     // Generators' material lists get their weight cells as in the program, so that every list row
     // (leaf types among them) is written.
@@ -94,6 +117,11 @@ class CSampleApp : public EyeSysApp
     bool m_bRendering = false;
     // Whether OpenGL is there to draw thumbnails with; without it a save stores the black picture.
     bool m_bThumbnails = false;
+    // While an action runs (RunAction) the program's folders are there too.
+    bool m_bRunningAction = false;
+    // The context every view shares with, current on its own surface when no view is.
+    QOpenGLContext* m_pSharedContext = nullptr;
+    QOffscreenSurface* m_pSharedSurface = nullptr;
 };
 
 CGenerator* AddGenerator(CTreeModel& rModel, const std::string& strKind, CGenerator* pParent,
@@ -354,9 +382,11 @@ int main(int argc, char** argv)
     cSharedSurface.setFormat(CompatibilitySurfaceFormat());
     cSharedSurface.create();
     cApp.m_bThumbnails = QOpenGLContext::globalShareContext() != nullptr && cShared.create() &&
-                         cShared.makeCurrent(&cSharedSurface);
+                         cShared.makeCurrent(&cSharedSurface) && InitializeGlew();
     if (!cApp.m_bThumbnails)
         std::printf("<grovix warning> No OpenGL here: the samples are saved with black thumbnails.\n");
+    cApp.m_pSharedContext = &cShared;
+    cApp.m_pSharedSurface = &cSharedSurface;
     const QString strFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("samples");
     QDir().mkpath(strFolder);
     g_strSampleFolder = strFolder;
@@ -365,6 +395,15 @@ int main(int argc, char** argv)
             "<grovix warning> %s has no textures yet: run grovix_make_sample_textures %s/textures first.\n",
             strFolder.toLocal8Bit().constData(), strFolder.toLocal8Bit().constData());
     bool bAll = true;
+
+    // The mesh converter's conversion templates come first, in the internal templates beside the
+    // templates (a second argument names another folder than the one beside the samples): a sample's
+    // conversion loads one from the program's folder, which they are when the samples are written into
+    // the program's own "samples".
+    const QString strTemplates =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir(strFolder).absoluteFilePath("../templates");
+    bAll &= WriteConversionTemplates(QDir(strTemplates).absoluteFilePath("../internal_templates"),
+                                     [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
 
     // A broadleaf tree: trunk, two levels of branches and leaf meshes on the twigs.
     std::vector<SSample> vSamples;
@@ -558,25 +597,26 @@ int main(int argc, char** argv)
                           AddMaterials(rModel, {c_sBark});
                           return BuildSubDivSample(rModel, 1, ChooseMaterial);
                       });
-    // A scanned trunk piece with a mesh converter on it, and the trunk its region converts into.
-    bAll &= AddSample("ScannedTrunk.gxm", 5207,
-                      [](CTreeModel& rModel)
-                      {
-                          AddMaterials(rModel, {c_sBark});
-                          return BuildConversionSample(rModel, 1, 1, ChooseMaterial);
-                      });
+    // A scanned trunk piece with a mesh converter on it, and the trunk its region converts into, in the
+    // bark the converter bakes into the samples' textures (the conversion reads its internal template).
+    bAll &= AddSample(
+        "ScannedTrunk.gxm", 5207,
+        [&cApp](CTreeModel& rModel)
+        {
+            AddMaterials(rModel, {c_sBark});
+            const std::string strMaps =
+                QDir(g_strSampleFolder).absoluteFilePath("textures/ConvertedBark.png").toStdString();
+            return BuildConversionSample(rModel, 1, 1, ChooseMaterial, strMaps,
+                                         [&cApp](const std::function<bool()>& fnAction)
+                                         { return cApp.RunAction(fnAction); });
+        });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
-    // The generator templates beside the samples' folder (a second argument names another folder).
-    const QString strTemplates =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir(strFolder).absoluteFilePath("../templates");
+    // The generator templates beside the samples' folder.
     bAll &=
         WriteShippedTemplates(strTemplates, [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
     // The sketch pad's templates in the data folder beside the templates.
     bAll &= WriteSketchTemplates(QDir(strTemplates).absoluteFilePath("../app_data/sketch"),
                                  [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
-    // The mesh converter's conversion templates in the internal templates beside the templates.
-    bAll &= WriteConversionTemplates(QDir(strTemplates).absoluteFilePath("../internal_templates"),
-                                     [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
     // The game export dialog's presets beside the templates.
     bAll &= WriteGamePresets(QDir(strTemplates).absoluteFilePath("../export_to_game_presets"));
     return bAll ? 0 : 1;

@@ -2,12 +2,19 @@
 // to T, the unwrapped tiling mesh (U round the axis, V along it, heights off it), the blend regions and
 // their preview mesh, and the messages of bad input.
 
+#include "assets/Assets.h"
+#include "eye/EyeMultiProperty.h"
 #include "generators/conversion/TopoHelper.h"
+#include "model/graph/Link.h"
+#include "model/graph/SplineProperty.h"
 #include "support/SampleReadApp.h"
 #include "tests/generators/conversion/ConversionTestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -696,7 +703,7 @@ TEST(ConversionHelpers, HelperVisibilityFollowsTheBlendSourceAndHiding)
 }
 
 // The shipped scanned trunk: a converter on the node of a real mesh generator (a mesh asset bent along
-// a spine) captures its region from the mesh, and the trunk above is as thick as the region.
+// a spine) captures its region from the mesh, and the trunk above is as long as the region.
 TEST(ConversionSample, ScannedTrunkCapturesItsRegionOnTheMesh)
 {
     TestSupport::CSampleReadApp cApp;
@@ -724,8 +731,126 @@ TEST(ConversionSample, ScannedTrunkCapturesItsRegionOnTheMesh)
     for (int32_t nMessage : {1, 8, 104})
         EXPECT_FALSE(BranchTest::HasMessage(pConverters, p, nMessage)) << nMessage;
     EXPECT_GT(p->GetTilingLength(), 3.0f);
-    auto* pRadius = static_cast<CSplineProperty*>(pTop->FindProperty("Skin:Radius:Absolute"));
-    ASSERT_NE(pRadius, nullptr);
-    EXPECT_NEAR(pRadius->m_fValue, p->m_fMidRadius, 1e-4f);
+    // The trunk is as long as the region (its foot's width is the other sample test's).
+    auto* pLength = static_cast<CSplineProperty*>(pTop->FindProperty("Spine:Length:Absolute"));
+    ASSERT_NE(pLength, nullptr);
+    EXPECT_NEAR(pLength->m_fValue, p->GetTilingLength(), 1e-4f);
     EXPECT_GT(p->m_fMidRadius, 0.5f);
+}
+
+namespace
+{
+// The ring of a skin's vertices at its lowest (bTop false) or highest height along Z: that height and the
+// ring's mean distance from its centre.
+struct SSkinRing
+{
+    float m_fHeight = 0.0f;
+    float m_fRadius = 0.0f;
+    size_t m_nVertices = 0;
+};
+
+SSkinRing EndRingOf(const CSkin& rSkin, bool bTop)
+{
+    SSkinRing sRing;
+    if (rSkin.m_uiNumVertices == 0)
+        return sRing;
+    float fEnd = rSkin.m_pVertices[0].m_vPosition.z;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        fEnd = bTop ? std::max(fEnd, rSkin.m_pVertices[i].m_vPosition.z)
+                    : std::min(fEnd, rSkin.m_pVertices[i].m_vPosition.z);
+    std::vector<EyeVec3> vRing;
+    EyeVec3 vCentre(0.0f, 0.0f, 0.0f);
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        if (std::fabs(rSkin.m_pVertices[i].m_vPosition.z - fEnd) < 1e-3f)
+        {
+            vRing.push_back(rSkin.m_pVertices[i].m_vPosition);
+            vCentre = vCentre + rSkin.m_pVertices[i].m_vPosition;
+        }
+    vCentre = vCentre * (1.0f / static_cast<float>(vRing.size()));
+    for (const EyeVec3& p : vRing)
+        sRing.m_fRadius += EyeVec2(p.x - vCentre.x, p.y - vCentre.y).Length();
+    sRing.m_fRadius /= static_cast<float>(vRing.size());
+    sRing.m_fHeight = fEnd;
+    sRing.m_nVertices = vRing.size();
+    return sRing;
+}
+
+int32_t FirstRowMaterial(CGenerator* pGenerator, const char* szList)
+{
+    auto* pRows = dynamic_cast<EyeMultiProperty*>(pGenerator->FindProperty(szList));
+    if (pRows == nullptr || pRows->GetRowCount() == 0)
+        return -1;
+    for (EyeProperty* pCell : pRows->GetRow(0))
+        if (pCell != nullptr && QString::fromStdString(pCell->GetName()).endsWith(":Material"))
+            return pCell->GetInt();
+    return -1;
+}
+} // namespace
+
+// The shipped scanned trunk's top is what "Convert to trunk..." makes of the region: a trunk generator
+// linked on at the tip of the scan's spine, in the material made from the maps baked beside the sample
+// (colour and vertex height, shipped), displaced by that height, and starting as thick as the scan ends.
+TEST(ConversionSample, TheConvertedTrunkWearsTheBakedBarkAndMeetsTheScan)
+{
+    TestSupport::CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "ScannedTrunk.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    auto Named = [&rModel](const char* szName) -> CGenerator*
+    {
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == szName)
+                return pGenerator;
+        return nullptr;
+    };
+    CGenerator* pSpine = Named("Scan spine");
+    CGenerator* pScan = Named("Scanned trunk");
+    CGenerator* pTop = Named("Converted trunk");
+    ASSERT_NE(pSpine, nullptr);
+    ASSERT_NE(pScan, nullptr);
+    ASSERT_NE(pTop, nullptr);
+    std::vector<CLink*> vInto;
+    rModel.GetLinksInto(pTop, vInto);
+    ASSERT_EQ(vInto.size(), 1u);
+    EXPECT_EQ(vInto.front()->GetParent(), pSpine);
+
+    // The baked material and its files.
+    const int32_t nScanMaterial = FirstRowMaterial(pScan, "Mesh:Material");
+    const int32_t nMaterial = FirstRowMaterial(pTop, "Materials:Branch");
+    EXPECT_NE(nMaterial, nScanMaterial);
+    const CAssets::SMaterial* pMaterial = rModel.GetAssets()->GetMaterial(nMaterial);
+    ASSERT_NE(pMaterial, nullptr) << nMaterial;
+    const struct
+    {
+        int32_t m_nMap;
+        const char* m_szFile;
+    } aMaps[] = {{CAssets::eMapColor, "ConvertedBark.png"},
+                 {CAssets::eMapHeight, "ConvertedBark_VertexDisplacement.png"}};
+    for (const auto& m : aMaps)
+    {
+        const QFileInfo cFile(QString::fromStdString(pMaterial->m_aMaps[m.m_nMap].m_strTexFilename));
+        EXPECT_EQ(cFile.fileName().toStdString(), m.m_szFile);
+        EXPECT_TRUE(cFile.exists()) << cFile.filePath().toStdString();
+        EXPECT_EQ(cFile.dir().dirName(), "textures");
+    }
+    auto* pSource = pTop->FindProperty("Displacement:Source");
+    ASSERT_NE(pSource, nullptr);
+    EXPECT_EQ(pSource->GetInt(), -3);
+    auto* pAmount = static_cast<CSplineProperty*>(pTop->FindProperty("Displacement:Amount"));
+    ASSERT_NE(pAmount, nullptr);
+    EXPECT_GT(pAmount->m_fValue, 0.0f);
+
+    // The join: the trunk's lowest ring where the scan's highest is, as wide.
+    ASSERT_EQ(pScan->GetNodes().size(), 1u);
+    ASSERT_EQ(pTop->GetNodes().size(), 1u);
+    const CSkin* pScanSkin = pScan->GetNodes().front()->GetSkin(0, 0);
+    const CSkin* pTopSkin = pTop->GetNodes().front()->GetSkin(0, 0);
+    ASSERT_NE(pScanSkin, nullptr);
+    ASSERT_NE(pTopSkin, nullptr);
+    const SSkinRing sScan = EndRingOf(*pScanSkin, true);
+    const SSkinRing sTop = EndRingOf(*pTopSkin, false);
+    ASSERT_GT(sScan.m_nVertices, 8u);
+    ASSERT_GT(sTop.m_nVertices, 8u);
+    EXPECT_NEAR(sTop.m_fHeight, sScan.m_fHeight, 0.01f * sScan.m_fHeight);
+    EXPECT_NEAR(sTop.m_fRadius, sScan.m_fRadius, 0.03f * sScan.m_fRadius);
 }
