@@ -394,6 +394,29 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
     // Every other source hands the cage's own quads.
     if (const auto* pList = static_cast<const std::vector<SCageQuad>*>(pSource->GetPrepassSpine()))
         vQuads = *pList;
+    else
+        vQuads.clear();
+}
+
+bool StillFeedsCage(CNode* pSource, const CNode* pCage)
+{
+    if (pSource == nullptr || !pSource->NeedsPrepass() || pSource->FindCageAncestor() != pCage)
+        return false;
+    if (const CGenerator* pGenerator = pSource->GetGenerator();
+        pGenerator != nullptr && pGenerator->m_bSkipNodeUpdates)
+        return false;
+    if (CCapNode* pCap = dynamic_cast<CCapNode*>(pSource))
+    {
+        const auto* pList = static_cast<const std::vector<SCageSourceQuad>*>(pCap->GetPrepassSpine());
+        return pList != nullptr && !pList->empty();
+    }
+    if (CBranchNode* pBranch = dynamic_cast<CBranchNode*>(pSource))
+    {
+        const auto* pSubD = static_cast<const SBranchSubDData*>(pBranch->GetPrepassRecord());
+        return pSubD != nullptr && !pSubD->m_vFaces.empty() && !pSubD->m_bAttachmentFailed;
+    }
+    const auto* pList = static_cast<const std::vector<SCageQuad>*>(pSource->GetPrepassSpine());
+    return pList == nullptr || !pList->empty();
 }
 
 void CCageNode::BuildSurface()

@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,8 +30,11 @@ class CCageFeedNode : public CCageNode
     explicit CCageFeedNode(bool bFeeds) : m_bFeeds(bFeeds) {}
     bool NeedsPrepass() override { return m_bFeeds; }
     bool IsSubdivisionDirty() override { return m_bMarked; }
+    // The cage the node finds above it (none: it is not in a tree).
+    CNode* FindCageAncestor() override { return m_pCage; }
     bool m_bFeeds;
     bool m_bMarked = false;
+    CNode* m_pCage = nullptr;
 };
 
 // The application in node edit mode, where selecting a node selects the node itself.
@@ -342,6 +346,8 @@ TEST(CageNode, RebuildWaitsForSources)
     EXPECT_FALSE(cCage.m_bErrorPointSet);
 
     // A growth-playback frame steps the nodes only: the cage keeps its request for the finish step.
+    // From here on the source finds the cage above it, so it stays registered across passes.
+    cFeeds.m_pCage = &cCage;
     cCage.AddCageSource(&cFeeds);
     cCage.m_nOffendingQuad = 8;
     cCage.ComputePrepass(c_nGrowthPlaybackPass);
@@ -361,6 +367,133 @@ TEST(CageNode, RebuildWaitsForSources)
     cCage.ComputeGeometry();
     EXPECT_TRUE(cCage.m_vSources.empty());
     EXPECT_TRUE(cCage.m_bRebuildRequested);
+}
+
+// A trunk and two limbs with SubD skins at level 2, fed to the Tree node's root cage or to the node of
+// a Cage generator between the Tree generator and the trunk.
+struct SCagedLimbs : TKindModel<CBranchNode>
+{
+    explicit SCagedLimbs(bool bCageGenerator)
+    {
+        CGenerator* pParent = model.FindTreeGenerator();
+        if (bCageGenerator)
+        {
+            pCages = AddGeneratorOf<CCageNode>(pParent, "Cage");
+            SetCurve(pCages, "Generation:Frequency", 1.0f);
+            SetInt(pCages, "Subdivision:Level", 2);
+            pParent = pCages;
+        }
+        else
+            SetInt(pParent, "Subdivision:Level", 2);
+        pTrunks = AddKindGenerator(pParent, 1, "Trunk");
+        FixSeedsFrom(pTrunks, 1234);
+        SetInt(pTrunks, "Skin:Type", 1);
+        SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
+        pLimbs = AddKindGenerator(pTrunks, 2, "Limbs");
+        FixSeedsFrom(pLimbs, 1234);
+        SetInt(pLimbs, "Skin:Type", 1);
+    }
+    CCageNode* Cage() const
+    {
+        if (pCages == nullptr)
+            return dynamic_cast<CCageNode*>(model.m_pRootNode->GetCageNode());
+        return pCages->GetNodes().empty() ? nullptr : dynamic_cast<CCageNode*>(pCages->GetNodes().front());
+    }
+    // Every branch's level-0 skin: its positions and its indices.
+    using TSkins = std::vector<std::pair<std::vector<EyeVec3>, std::vector<uint32_t>>>;
+    TSkins Skins() const
+    {
+        TSkins vSkins;
+        for (CGenerator* pGenerator : {pTrunks, pLimbs})
+            for (CNode* pNode : pGenerator->GetNodes())
+            {
+                const CSkin& r = static_cast<CBranchNode*>(pNode)->m_sLod0.m_cSkin0;
+                auto& rOut = vSkins.emplace_back();
+                for (uint32_t i = 0; i < r.m_uiNumVertices; ++i)
+                    rOut.first.push_back(r.m_pVertices[i].m_vPosition);
+                rOut.second.assign(r.m_pIndices, r.m_pIndices + r.m_uiNumIndices);
+            }
+        return vSkins;
+    }
+    CGenerator* pCages = nullptr;
+    CGenerator* pTrunks = nullptr;
+    CGenerator* pLimbs = nullptr;
+};
+
+// Bit for bit: a smooth surface refined from part of the sources differs in the last bits only.
+bool SameSkins(const SCagedLimbs::TSkins& a, const SCagedLimbs::TSkins& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].second != b[i].second || a[i].first.size() != b[i].first.size() ||
+            std::memcmp(a[i].first.data(), b[i].first.data(), a[i].first.size() * sizeof(EyeVec3)) != 0)
+            return false;
+    return true;
+}
+
+// Sources stay registered across passes. A node edit of one limb computes that limb alone again: the
+// cage still builds from all three sources, and every skin, the edited limb's too, comes out as it
+// was (built from the limb alone it would leave an open seam at the trunk). A pass in which no source
+// computes (an edit elsewhere) keeps the control mesh without building it again. The Tree node's root
+// cage and a Cage generator's node alike.
+TEST(CageNode, SourcesThatDoNotComputeAgainStayInTheCage)
+{
+    for (const bool bCageGenerator : {false, true})
+    {
+        SCagedLimbs tree(bCageGenerator);
+        ASSERT_TRUE(tree.Compute());
+        CCageNode* pCage = tree.Cage();
+        ASSERT_NE(pCage, nullptr);
+        ASSERT_EQ(tree.pLimbs->GetNodes().size(), 2u);
+        ASSERT_EQ(pCage->m_vSources.size(), 3u);
+        const float fQuads = pCage->GetCageSize();
+        ASSERT_GT(fQuads, 0.0f);
+        const SCagedLimbs::TSkins vBefore = tree.Skins();
+
+        CNode* pLimb = tree.pLimbs->GetNodes().front();
+        pLimb->Invalidate();
+        pLimb->InvalidatePlacement();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_EQ(pCage->m_vSources.size(), 3u) << bCageGenerator;
+        EXPECT_EQ(pCage->GetCageSize(), fQuads) << bCageGenerator;
+        EXPECT_FALSE(pCage->m_bRebuildRequested) << bCageGenerator;
+        EXPECT_TRUE(SameSkins(tree.Skins(), vBefore)) << bCageGenerator;
+
+        // No source computes: the last build stands (a build would restore the quad records).
+        pCage->m_vQuadRecords.clear();
+        tree.model.SetNeedsCompute();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_EQ(pCage->m_vSources.size(), 3u) << bCageGenerator;
+        EXPECT_EQ(pCage->GetCageSize(), fQuads) << bCageGenerator;
+        EXPECT_TRUE(pCage->m_vQuadRecords.empty()) << "built again with nothing changed";
+        EXPECT_FALSE(pCage->m_bRebuildRequested) << bCageGenerator;
+        EXPECT_TRUE(SameSkins(tree.Skins(), vBefore)) << bCageGenerator;
+    }
+}
+
+// A source leaves when it stops feeding the cage (its skin turns to polygons) even when it computes
+// again alone: the cage builds without it at once.
+TEST(CageNode, ASourceThatStopsFeedingLeavesTheCage)
+{
+    for (const bool bCageGenerator : {false, true})
+    {
+        SCagedLimbs tree(bCageGenerator);
+        ASSERT_TRUE(tree.Compute());
+        CCageNode* pCage = tree.Cage();
+        ASSERT_NE(pCage, nullptr);
+        ASSERT_EQ(pCage->m_vSources.size(), 3u);
+        const float fAll = pCage->GetCageSize();
+        SCagedLimbs::SetInt(tree.pLimbs, "Skin:Type", 0);
+        for (CNode* pLimb : tree.pLimbs->GetNodes())
+            pLimb->Invalidate();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        ASSERT_EQ(pCage->m_vSources.size(), 1u) << bCageGenerator;
+        EXPECT_EQ(pCage->m_vSources[0].m_pNode, tree.pTrunks->GetNodes().front());
+        EXPECT_FALSE(pCage->m_bRebuildRequested) << bCageGenerator;
+        EXPECT_GT(pCage->GetCageSize(), 0.0f) << bCageGenerator;
+        EXPECT_LT(pCage->GetCageSize(), fAll) << bCageGenerator;
+    }
 }
 
 // The kind's two records and its seed, once per process; a cage of a cage generator reads its level
