@@ -369,6 +369,20 @@ TEST(CageNode, RebuildWaitsForSources)
     EXPECT_TRUE(cCage.m_bRebuildRequested);
 }
 
+// A source that answers no quad list reads none, whatever the list held from the last build (a
+// source's list keeps its buffer from build to build).
+TEST(CageNode, ASourceWithoutAQuadListReadsNoQuads)
+{
+    CCageFeedNode cNoList(true);
+    for (CNode* pSource : {static_cast<CNode*>(nullptr), static_cast<CNode*>(&cNoList)})
+    {
+        std::vector<SCageQuad> vQuads(2);
+        vQuads[0].m_pSource = &cNoList;
+        ReadCageQuads(pSource, vQuads);
+        EXPECT_TRUE(vQuads.empty()) << (pSource != nullptr);
+    }
+}
+
 // A trunk and two limbs with SubD skins at level 2, fed to the Tree node's root cage or to the node of
 // a Cage generator between the Tree generator and the trunk.
 struct SCagedLimbs : TKindModel<CBranchNode>
