@@ -276,6 +276,10 @@ void CCageNode::RebuildCage()
         m_bRebuildRequested = true;
     }
     m_bSourcesRestarted = false;
+    // A level that changed with no source computing again (the pass after a drag that held it at 0)
+    // is built all the same.
+    if (!m_bRebuildRequested && !m_vSources.empty() && GetSubdivisionLevel() != m_nBuiltLevel)
+        m_bRebuildRequested = true;
     if (m_bRebuildRequested)
         BuildSurface();
 }

@@ -173,6 +173,8 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // Set when the source list starts over (ResetCage; a new cage's empty list too) and cleared by the
     // pass's build step (RebuildCage), where the sources that did not register again rejoin it.
     bool m_bSourcesRestarted = true;
+    // The level the last build was asked for (-1 before the first).
+    int32_t m_nBuiltLevel = -1;
     int32_t m_nOffendingQuad = -1;
     std::vector<EyeVec3> m_vControlPoints;
     std::vector<int32_t> m_vQuadCorners;

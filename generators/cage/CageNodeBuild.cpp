@@ -427,6 +427,7 @@ void CCageNode::BuildSurface()
     m_bRebuildRequested = false;
     m_nOffendingQuad = -1;
     int32_t nLevel = GetSubdivisionLevel();
+    m_nBuiltLevel = nLevel;
 
     // The refinement's buffers wait for the next.
     if (m_pRefinement != nullptr)

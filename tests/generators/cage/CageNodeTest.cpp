@@ -589,6 +589,35 @@ TEST(CageNode, ADragInADegradedPassRefinesNothing)
     tree.model.m_sDegradation.m_bDegradedPass = false;
 }
 
+// While a value is dragged in a degraded pass the cage builds its control quads; the pass after the
+// drag builds the full level again although no source computes in it.
+TEST(CageNode, TheLevelComesBackWithThePassAfterADrag)
+{
+    for (const bool bCageGenerator : {false, true})
+    {
+        SCagedLimbs tree(bCageGenerator);
+        ASSERT_TRUE(tree.Compute());
+        CCageNode* pCage = tree.Cage();
+        ASSERT_NE(pCage, nullptr);
+        const SCagedLimbs::TSkins vRefined = tree.Skins();
+        tree.model.m_sDegradation.m_bEnabled = true;
+        {
+            CCageDraggingApp cApp(true);
+            tree.pLimbs->GetNodes().front()->Invalidate();
+            tree.pLimbs->GetNodes().front()->InvalidatePlacement();
+            ASSERT_TRUE(tree.model.ComputeModel());
+            EXPECT_TRUE(tree.model.m_sDegradation.m_bDegradedPass);
+            EXPECT_FALSE(SameSkins(tree.Skins(), vRefined)) << "the drag's pass refines nothing";
+        }
+        CCageDraggingApp cApp(false);
+        tree.model.SetNeedsCompute();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_FALSE(tree.model.m_sDegradation.m_bDegradedPass);
+        EXPECT_EQ(pCage->m_vSources.size(), 3u) << bCageGenerator;
+        EXPECT_TRUE(SameSkins(tree.Skins(), vRefined)) << bCageGenerator;
+    }
+}
+
 // Two control quads side by side, one from a source the build marked (red) and one from a plain
 // source (pale cyan), drawn only while the cage is selected; the error point shows in red too.
 TEST_F(CageNodeDraw, QuadsTakeTheColourOfTheirSource)
