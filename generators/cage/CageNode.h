@@ -63,8 +63,8 @@ struct SCageOutputBuffers;
 // SCageQuad any other source's GetPrepassSpine answers (none when it answers null).
 void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads);
 // Whether pSource, as it is now, would register with pCage when it computes: it feeds a cage and finds
-// pCage, its generator's nodes are updated, and it holds control quads (a branch's attachment did not
-// fail; a kind that hands no quad list is taken at its word).
+// pCage, its generator's nodes are updated, and it holds control quads (a branch's or subdivision
+// branch's attachment did not fail; a kind that hands no quad list is taken at its word).
 bool StillFeedsCage(CNode* pSource, const CNode* pCage);
 
 class CCageNode : public TPlainNodeKind<CCageNode>

@@ -10,6 +10,7 @@
 #include "generators/branch/BranchNode.h"
 #include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
+#include "generators/subdiv/SubDivNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -415,6 +416,9 @@ bool StillFeedsCage(CNode* pSource, const CNode* pCage)
         const auto* pSubD = static_cast<const SBranchSubDData*>(pBranch->GetPrepassRecord());
         return pSubD != nullptr && !pSubD->m_vFaces.empty() && !pSubD->m_bAttachmentFailed;
     }
+    if (const CSubDivNode* pSubDiv = dynamic_cast<const CSubDivNode*>(pSource);
+        pSubDiv != nullptr && pSubDiv->m_bAttachmentRefused)
+        return false;
     const auto* pList = static_cast<const std::vector<SCageQuad>*>(pSource->GetPrepassSpine());
     return pList == nullptr || !pList->empty();
 }

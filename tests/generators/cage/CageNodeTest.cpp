@@ -9,11 +9,13 @@
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
 #include "support/StandInApp.h"
+#include "tests/generators/subdiv/SubDivTestSupport.h"
 
 #include <omp.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -483,6 +485,49 @@ TEST(CageNode, SourcesThatDoNotComputeAgainStayInTheCage)
         EXPECT_TRUE(pCage->m_vQuadRecords.empty()) << "built again with nothing changed";
         EXPECT_FALSE(pCage->m_bRebuildRequested) << bCageGenerator;
         EXPECT_TRUE(SameSkins(tree.Skins(), vBefore)) << bCageGenerator;
+    }
+}
+
+// What keeps a source in its cage from pass to pass: it feeds that cage (not another, not none), its
+// generator's nodes are updated, and its attachment held (a SubD branch's, a subdivision branch's).
+TEST(CageNode, ASourceStaysWhileItWouldRegister)
+{
+    SCagedLimbs tree(false);
+    ASSERT_TRUE(tree.Compute());
+    CCageNode* pRoot = tree.Cage();
+    auto* pLimb = static_cast<CBranchNode*>(tree.pLimbs->GetNodes().front());
+    ASSERT_NE(pLimb->m_pSubD, nullptr);
+    SubDivTest::SCagedSubDivs subdivs;
+    subdivs.Straighten(subdivs.pTrunks, 10.0f, 1.0f, 6);
+    ASSERT_TRUE(subdivs.Compute());
+    CSubDivNode* pSubDiv = subdivs.Node(subdivs.pTrunks);
+    ASSERT_NE(pSubDiv, nullptr);
+    CNode* pSubDivCage = subdivs.Cage();
+
+    struct SCase
+    {
+        const char* szCase;
+        std::function<void(bool)> fnBreak;
+        CNode* pSource;
+        CNode* pCage;
+    };
+    const SCase aCases[] = {
+        {"limb", [](bool) {}, pLimb, pRoot},
+        {"limb, another cage", [](bool) {}, pLimb, pSubDivCage},
+        {"limb, attachment failed", [&](bool b) { pLimb->m_pSubD->m_bAttachmentFailed = b; }, pLimb, pRoot},
+        {"limb, generator skipped", [&](bool b) { tree.pLimbs->m_bSkipNodeUpdates = b; }, pLimb, pRoot},
+        {"subdivision branch", [](bool) {}, pSubDiv, pSubDivCage},
+        {"subdivision branch, refused", [&](bool b) { pSubDiv->m_bAttachmentRefused = b; }, pSubDiv,
+         pSubDivCage},
+    };
+    for (const SCase& c : aCases)
+    {
+        c.fnBreak(true);
+        const bool bStays = StillFeedsCage(c.pSource, c.pCage);
+        c.fnBreak(false);
+        const bool bBroken = std::string(c.szCase).find(',') != std::string::npos;
+        EXPECT_EQ(bStays, !bBroken) << c.szCase;
+        EXPECT_TRUE(StillFeedsCage(c.pSource, c.pSource == pLimb ? pRoot : pSubDivCage)) << c.szCase;
     }
 }
 
