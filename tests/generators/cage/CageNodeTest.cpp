@@ -436,7 +436,7 @@ struct SCagedLimbs : TKindModel<CBranchNode>
     CGenerator* pLimbs = nullptr;
 };
 
-// Bit for bit: a smooth surface refined from part of the sources differs in the last bits only.
+// Bit for bit: a smooth surface refined from only some of the sources differs in the last bits only.
 bool SameSkins(const SCagedLimbs::TSkins& a, const SCagedLimbs::TSkins& b)
 {
     if (a.size() != b.size())
