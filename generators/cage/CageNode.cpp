@@ -188,6 +188,10 @@ void CCageNode::AddCageSource(CNode* pSource)
     SCageSource sSource;
     sSource.m_pNode = pSource;
     std::lock_guard<std::mutex> cLock(s_cSourceLock);
+    // The first source to register in a pass starts the list over: the sources that do not compute
+    // again stay registered and rejoin it before the build.
+    if (!m_bSourcesRestarted)
+        ResetCage();
     m_vSources.push_back(sSource);
     std::vector<CCageNode*>& rCages = SourceCages()[pSource];
     if (std::find(rCages.begin(), rCages.end(), this) == rCages.end())
@@ -224,6 +228,7 @@ void CCageNode::ResetCage()
     m_vQuadRecords.clear();
     m_bHasSkin = false;
     m_bRebuildRequested = true;
+    m_bSourcesRestarted = true;
 }
 
 void CCageNode::ComputeNode()
@@ -241,6 +246,40 @@ void CCageNode::ComputeGeometry()
 
 void CCageNode::RebuildCage()
 {
+    // A source stays registered until it is destroyed or stops feeding the cage: the mesh is always
+    // built from all of them, whether they computed in this pass or not.
+    if (m_bSourcesRestarted)
+    {
+        std::vector<const CNode*> vRegistered;
+        vRegistered.reserve(m_vSources.size());
+        for (const SCageSource& rSource : m_vSources)
+            vRegistered.push_back(rSource.m_pNode);
+        std::sort(vRegistered.begin(), vRegistered.end());
+        for (SCageSource& rSpare : m_vSpareSources)
+            if (rSpare.m_pNode != nullptr &&
+                !std::binary_search(vRegistered.begin(), vRegistered.end(), rSpare.m_pNode) &&
+                StillFeedsCage(rSpare.m_pNode, this))
+            {
+                m_vSources.push_back(std::move(rSpare));
+                rSpare = SCageSource();
+            }
+        std::erase_if(m_vSpareSources, [](const SCageSource& r) { return r.m_pNode == nullptr; });
+    }
+    else if (std::erase_if(m_vSources,
+                           [this](const SCageSource& r) { return !StillFeedsCage(r.m_pNode, this); }) > 0)
+    {
+        // The control mesh numbers its quads' sources and points into their quad lists.
+        m_vControlPoints.clear();
+        m_vQuadCorners.clear();
+        m_vQuadSources.clear();
+        m_vQuadRecords.clear();
+        m_bRebuildRequested = true;
+    }
+    m_bSourcesRestarted = false;
+    // A level that changed with no source computing again (the pass after a drag that held it at 0)
+    // is built all the same.
+    if (!m_bRebuildRequested && !m_vSources.empty() && GetSubdivisionLevel() != m_nBuiltLevel)
+        m_bRebuildRequested = true;
     if (m_bRebuildRequested)
         BuildSurface();
 }

@@ -62,6 +62,10 @@ struct SCageOutputBuffers;
 // attachment holds is not used), a cap's quads (skin 0 the lip, 1 the surface), or the list of
 // SCageQuad any other source's GetPrepassSpine answers (none when it answers null).
 void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads);
+// Whether pSource, as it is now, would register with pCage when it computes: it feeds a cage and finds
+// pCage, its generator's nodes are updated, and it holds control quads (a branch's or subdivision
+// branch's attachment did not fail; a kind that hands no quad list is taken at its word).
+bool StillFeedsCage(CNode* pSource, const CNode* pCage);
 
 class CCageNode : public TPlainNodeKind<CCageNode>
 {
@@ -166,6 +170,11 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     int32_t m_nLevelSource = 0;
     int32_t m_nRelaxSource = 1;
     bool m_bRebuildRequested = false;
+    // Set when the source list starts over (ResetCage; a new cage's empty list too) and cleared by the
+    // pass's build step (RebuildCage), where the sources that did not register again rejoin it.
+    bool m_bSourcesRestarted = true;
+    // The level the last build was asked for (-1 before the first).
+    int32_t m_nBuiltLevel = -1;
     int32_t m_nOffendingQuad = -1;
     std::vector<EyeVec3> m_vControlPoints;
     std::vector<int32_t> m_vQuadCorners;

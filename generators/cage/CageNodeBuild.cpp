@@ -10,6 +10,7 @@
 #include "generators/branch/BranchNode.h"
 #include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
+#include "generators/subdiv/SubDivNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -394,6 +395,32 @@ void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
     // Every other source hands the cage's own quads.
     if (const auto* pList = static_cast<const std::vector<SCageQuad>*>(pSource->GetPrepassSpine()))
         vQuads = *pList;
+    else
+        vQuads.clear();
+}
+
+bool StillFeedsCage(CNode* pSource, const CNode* pCage)
+{
+    if (pSource == nullptr || !pSource->NeedsPrepass() || pSource->FindCageAncestor() != pCage)
+        return false;
+    if (const CGenerator* pGenerator = pSource->GetGenerator();
+        pGenerator != nullptr && pGenerator->m_bSkipNodeUpdates)
+        return false;
+    if (CCapNode* pCap = dynamic_cast<CCapNode*>(pSource))
+    {
+        const auto* pList = static_cast<const std::vector<SCageSourceQuad>*>(pCap->GetPrepassSpine());
+        return pList != nullptr && !pList->empty();
+    }
+    if (CBranchNode* pBranch = dynamic_cast<CBranchNode*>(pSource))
+    {
+        const auto* pSubD = static_cast<const SBranchSubDData*>(pBranch->GetPrepassRecord());
+        return pSubD != nullptr && !pSubD->m_vFaces.empty() && !pSubD->m_bAttachmentFailed;
+    }
+    if (const CSubDivNode* pSubDiv = dynamic_cast<const CSubDivNode*>(pSource);
+        pSubDiv != nullptr && pSubDiv->m_bAttachmentRefused)
+        return false;
+    const auto* pList = static_cast<const std::vector<SCageQuad>*>(pSource->GetPrepassSpine());
+    return pList == nullptr || !pList->empty();
 }
 
 void CCageNode::BuildSurface()
@@ -404,6 +431,7 @@ void CCageNode::BuildSurface()
     m_bRebuildRequested = false;
     m_nOffendingQuad = -1;
     int32_t nLevel = GetSubdivisionLevel();
+    m_nBuiltLevel = nLevel;
 
     // The refinement's buffers wait for the next.
     if (m_pRefinement != nullptr)

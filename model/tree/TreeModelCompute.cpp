@@ -747,9 +747,9 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
 
 void CTreeModel::ComputePrepassGenerators()
 {
+    // The root cage is not started over here: its sources stay registered across passes, the first
+    // of them to compute again restarts its list and those that do not rejoin it before its build.
     CNode* pCage = m_pRootNode != nullptr ? m_pRootNode->GetCageNode() : nullptr;
-    if (pCage != nullptr)
-        pCage->ComputeNode();
 
     std::vector<CGenerator*> vSorted = m_vComputeOrder;
     std::stable_sort(vSorted.begin(), vSorted.end(),

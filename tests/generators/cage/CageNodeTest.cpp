@@ -9,10 +9,13 @@
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
 #include "support/StandInApp.h"
+#include "tests/generators/subdiv/SubDivTestSupport.h"
 
 #include <omp.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,8 +32,11 @@ class CCageFeedNode : public CCageNode
     explicit CCageFeedNode(bool bFeeds) : m_bFeeds(bFeeds) {}
     bool NeedsPrepass() override { return m_bFeeds; }
     bool IsSubdivisionDirty() override { return m_bMarked; }
+    // The cage the node finds above it (none: it is not in a tree).
+    CNode* FindCageAncestor() override { return m_pCage; }
     bool m_bFeeds;
     bool m_bMarked = false;
+    CNode* m_pCage = nullptr;
 };
 
 // The application in node edit mode, where selecting a node selects the node itself.
@@ -342,6 +348,8 @@ TEST(CageNode, RebuildWaitsForSources)
     EXPECT_FALSE(cCage.m_bErrorPointSet);
 
     // A growth-playback frame steps the nodes only: the cage keeps its request for the finish step.
+    // From here on the source finds the cage above it, so it stays registered across passes.
+    cFeeds.m_pCage = &cCage;
     cCage.AddCageSource(&cFeeds);
     cCage.m_nOffendingQuad = 8;
     cCage.ComputePrepass(c_nGrowthPlaybackPass);
@@ -361,6 +369,190 @@ TEST(CageNode, RebuildWaitsForSources)
     cCage.ComputeGeometry();
     EXPECT_TRUE(cCage.m_vSources.empty());
     EXPECT_TRUE(cCage.m_bRebuildRequested);
+}
+
+// A source that answers no quad list reads none, whatever the list held from the last build (a
+// source's list keeps its buffer from build to build).
+TEST(CageNode, ASourceWithoutAQuadListReadsNoQuads)
+{
+    CCageFeedNode cNoList(true);
+    for (CNode* pSource : {static_cast<CNode*>(nullptr), static_cast<CNode*>(&cNoList)})
+    {
+        std::vector<SCageQuad> vQuads(2);
+        vQuads[0].m_pSource = &cNoList;
+        ReadCageQuads(pSource, vQuads);
+        EXPECT_TRUE(vQuads.empty()) << (pSource != nullptr);
+    }
+}
+
+// A trunk and two limbs with SubD skins at level 2, fed to the Tree node's root cage or to the node of
+// a Cage generator between the Tree generator and the trunk.
+struct SCagedLimbs : TKindModel<CBranchNode>
+{
+    explicit SCagedLimbs(bool bCageGenerator)
+    {
+        CGenerator* pParent = model.FindTreeGenerator();
+        if (bCageGenerator)
+        {
+            pCages = AddGeneratorOf<CCageNode>(pParent, "Cage");
+            SetCurve(pCages, "Generation:Frequency", 1.0f);
+            SetInt(pCages, "Subdivision:Level", 2);
+            pParent = pCages;
+        }
+        else
+            SetInt(pParent, "Subdivision:Level", 2);
+        pTrunks = AddKindGenerator(pParent, 1, "Trunk");
+        FixSeedsFrom(pTrunks, 1234);
+        SetInt(pTrunks, "Skin:Type", 1);
+        SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
+        pLimbs = AddKindGenerator(pTrunks, 2, "Limbs");
+        FixSeedsFrom(pLimbs, 1234);
+        SetInt(pLimbs, "Skin:Type", 1);
+    }
+    CCageNode* Cage() const
+    {
+        if (pCages == nullptr)
+            return dynamic_cast<CCageNode*>(model.m_pRootNode->GetCageNode());
+        return pCages->GetNodes().empty() ? nullptr : dynamic_cast<CCageNode*>(pCages->GetNodes().front());
+    }
+    // Every branch's level-0 skin: its positions and its indices.
+    using TSkins = std::vector<std::pair<std::vector<EyeVec3>, std::vector<uint32_t>>>;
+    TSkins Skins() const
+    {
+        TSkins vSkins;
+        for (CGenerator* pGenerator : {pTrunks, pLimbs})
+            for (CNode* pNode : pGenerator->GetNodes())
+            {
+                const CSkin& r = static_cast<CBranchNode*>(pNode)->m_sLod0.m_cSkin0;
+                auto& rOut = vSkins.emplace_back();
+                for (uint32_t i = 0; i < r.m_uiNumVertices; ++i)
+                    rOut.first.push_back(r.m_pVertices[i].m_vPosition);
+                rOut.second.assign(r.m_pIndices, r.m_pIndices + r.m_uiNumIndices);
+            }
+        return vSkins;
+    }
+    CGenerator* pCages = nullptr;
+    CGenerator* pTrunks = nullptr;
+    CGenerator* pLimbs = nullptr;
+};
+
+// Bit for bit: a smooth surface refined from only some of the sources differs in the last bits only.
+bool SameSkins(const SCagedLimbs::TSkins& a, const SCagedLimbs::TSkins& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].second != b[i].second || a[i].first.size() != b[i].first.size() ||
+            std::memcmp(a[i].first.data(), b[i].first.data(), a[i].first.size() * sizeof(EyeVec3)) != 0)
+            return false;
+    return true;
+}
+
+// Sources stay registered across passes. A node edit of one limb computes that limb alone again: the
+// cage still builds from all three sources, and every skin, the edited limb's too, comes out as it
+// was (built from the limb alone it would leave an open seam at the trunk). A pass in which no source
+// computes (an edit elsewhere) keeps the control mesh without building it again. The Tree node's root
+// cage and a Cage generator's node alike.
+TEST(CageNode, SourcesThatDoNotComputeAgainStayInTheCage)
+{
+    for (const bool bCageGenerator : {false, true})
+    {
+        SCagedLimbs tree(bCageGenerator);
+        ASSERT_TRUE(tree.Compute());
+        CCageNode* pCage = tree.Cage();
+        ASSERT_NE(pCage, nullptr);
+        ASSERT_EQ(tree.pLimbs->GetNodes().size(), 2u);
+        ASSERT_EQ(pCage->m_vSources.size(), 3u);
+        const float fQuads = pCage->GetCageSize();
+        ASSERT_GT(fQuads, 0.0f);
+        const SCagedLimbs::TSkins vBefore = tree.Skins();
+
+        CNode* pLimb = tree.pLimbs->GetNodes().front();
+        pLimb->Invalidate();
+        pLimb->InvalidatePlacement();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_EQ(pCage->m_vSources.size(), 3u) << bCageGenerator;
+        EXPECT_EQ(pCage->GetCageSize(), fQuads) << bCageGenerator;
+        EXPECT_FALSE(pCage->m_bRebuildRequested) << bCageGenerator;
+        EXPECT_TRUE(SameSkins(tree.Skins(), vBefore)) << bCageGenerator;
+
+        // No source computes: the last build stands (a build would restore the quad records).
+        pCage->m_vQuadRecords.clear();
+        tree.model.SetNeedsCompute();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_EQ(pCage->m_vSources.size(), 3u) << bCageGenerator;
+        EXPECT_EQ(pCage->GetCageSize(), fQuads) << bCageGenerator;
+        EXPECT_TRUE(pCage->m_vQuadRecords.empty()) << "built again with nothing changed";
+        EXPECT_FALSE(pCage->m_bRebuildRequested) << bCageGenerator;
+        EXPECT_TRUE(SameSkins(tree.Skins(), vBefore)) << bCageGenerator;
+    }
+}
+
+// What keeps a source in its cage from pass to pass: it feeds that cage (not another, not none), its
+// generator's nodes are updated, and its attachment held (a SubD branch's, a subdivision branch's).
+TEST(CageNode, ASourceStaysWhileItWouldRegister)
+{
+    SCagedLimbs tree(false);
+    ASSERT_TRUE(tree.Compute());
+    CCageNode* pRoot = tree.Cage();
+    auto* pLimb = static_cast<CBranchNode*>(tree.pLimbs->GetNodes().front());
+    ASSERT_NE(pLimb->m_pSubD, nullptr);
+    SubDivTest::SCagedSubDivs subdivs;
+    subdivs.Straighten(subdivs.pTrunks, 10.0f, 1.0f, 6);
+    ASSERT_TRUE(subdivs.Compute());
+    CSubDivNode* pSubDiv = subdivs.Node(subdivs.pTrunks);
+    ASSERT_NE(pSubDiv, nullptr);
+    CNode* pSubDivCage = subdivs.Cage();
+
+    struct SCase
+    {
+        const char* szCase;
+        std::function<void(bool)> fnBreak;
+        CNode* pSource;
+        CNode* pCage;
+    };
+    const SCase aCases[] = {
+        {"limb", [](bool) {}, pLimb, pRoot},
+        {"limb, another cage", [](bool) {}, pLimb, pSubDivCage},
+        {"limb, attachment failed", [&](bool b) { pLimb->m_pSubD->m_bAttachmentFailed = b; }, pLimb, pRoot},
+        {"limb, generator skipped", [&](bool b) { tree.pLimbs->m_bSkipNodeUpdates = b; }, pLimb, pRoot},
+        {"subdivision branch", [](bool) {}, pSubDiv, pSubDivCage},
+        {"subdivision branch, refused", [&](bool b) { pSubDiv->m_bAttachmentRefused = b; }, pSubDiv,
+         pSubDivCage},
+    };
+    for (const SCase& c : aCases)
+    {
+        c.fnBreak(true);
+        const bool bStays = StillFeedsCage(c.pSource, c.pCage);
+        c.fnBreak(false);
+        const bool bBroken = std::string(c.szCase).find(',') != std::string::npos;
+        EXPECT_EQ(bStays, !bBroken) << c.szCase;
+        EXPECT_TRUE(StillFeedsCage(c.pSource, c.pSource == pLimb ? pRoot : pSubDivCage)) << c.szCase;
+    }
+}
+
+// A source leaves when it stops feeding the cage (its skin turns to polygons) even when it computes
+// again alone: the cage builds without it at once.
+TEST(CageNode, ASourceThatStopsFeedingLeavesTheCage)
+{
+    for (const bool bCageGenerator : {false, true})
+    {
+        SCagedLimbs tree(bCageGenerator);
+        ASSERT_TRUE(tree.Compute());
+        CCageNode* pCage = tree.Cage();
+        ASSERT_NE(pCage, nullptr);
+        ASSERT_EQ(pCage->m_vSources.size(), 3u);
+        const float fAll = pCage->GetCageSize();
+        SCagedLimbs::SetInt(tree.pLimbs, "Skin:Type", 0);
+        for (CNode* pLimb : tree.pLimbs->GetNodes())
+            pLimb->Invalidate();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        ASSERT_EQ(pCage->m_vSources.size(), 1u) << bCageGenerator;
+        EXPECT_EQ(pCage->m_vSources[0].m_pNode, tree.pTrunks->GetNodes().front());
+        EXPECT_FALSE(pCage->m_bRebuildRequested) << bCageGenerator;
+        EXPECT_GT(pCage->GetCageSize(), 0.0f) << bCageGenerator;
+        EXPECT_LT(pCage->GetCageSize(), fAll) << bCageGenerator;
+    }
 }
 
 // The kind's two records and its seed, once per process; a cage of a cage generator reads its level
@@ -440,6 +632,35 @@ TEST(CageNode, ADragInADegradedPassRefinesNothing)
         EXPECT_EQ(pCage->GetSubdivisionLevel(), c.nLevel) << c.bDegraded << c.bDragging;
     }
     tree.model.m_sDegradation.m_bDegradedPass = false;
+}
+
+// While a value is dragged in a degraded pass the cage builds its control quads; the pass after the
+// drag builds the full level again although no source computes in it.
+TEST(CageNode, TheLevelComesBackWithThePassAfterADrag)
+{
+    for (const bool bCageGenerator : {false, true})
+    {
+        SCagedLimbs tree(bCageGenerator);
+        ASSERT_TRUE(tree.Compute());
+        CCageNode* pCage = tree.Cage();
+        ASSERT_NE(pCage, nullptr);
+        const SCagedLimbs::TSkins vRefined = tree.Skins();
+        tree.model.m_sDegradation.m_bEnabled = true;
+        {
+            CCageDraggingApp cApp(true);
+            tree.pLimbs->GetNodes().front()->Invalidate();
+            tree.pLimbs->GetNodes().front()->InvalidatePlacement();
+            ASSERT_TRUE(tree.model.ComputeModel());
+            EXPECT_TRUE(tree.model.m_sDegradation.m_bDegradedPass);
+            EXPECT_FALSE(SameSkins(tree.Skins(), vRefined)) << "the drag's pass refines nothing";
+        }
+        CCageDraggingApp cApp(false);
+        tree.model.SetNeedsCompute();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_FALSE(tree.model.m_sDegradation.m_bDegradedPass);
+        EXPECT_EQ(pCage->m_vSources.size(), 3u) << bCageGenerator;
+        EXPECT_TRUE(SameSkins(tree.Skins(), vRefined)) << bCageGenerator;
+    }
 }
 
 // Two control quads side by side, one from a source the build marked (red) and one from a plain
