@@ -10,9 +10,7 @@
 #include "eye/EyeProperty.h"
 #include "generators/conversion/ConversionToolsNode.h"
 #include "model/geometry/MeshInfo.h"
-#include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
-#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "samples/source/MakeThornMesh.h"
 
@@ -79,30 +77,6 @@ bool AddTrunkPieceMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
                                    const int anRings[3] = {32, 16, 8};
                                    FillPieceLevel(rLevel, anSides[L], anRings[L]);
                                });
-}
-
-// The mean distance from their centre of a skin's vertices at its highest (bTop) or lowest height.
-float EndRingRadius(const CSkin& rSkin, bool bTop)
-{
-    if (rSkin.m_uiNumVertices == 0)
-        return 0.0f;
-    float fEnd = rSkin.m_pVertices[0].m_vPosition.z;
-    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
-        fEnd = bTop ? std::max(fEnd, rSkin.m_pVertices[i].m_vPosition.z)
-                    : std::min(fEnd, rSkin.m_pVertices[i].m_vPosition.z);
-    std::vector<EyeVec3> vRing;
-    EyeVec3 vCentre(0.0f, 0.0f, 0.0f);
-    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
-        if (std::fabs(rSkin.m_pVertices[i].m_vPosition.z - fEnd) < 1e-3f)
-        {
-            vRing.push_back(rSkin.m_pVertices[i].m_vPosition);
-            vCentre = vCentre + rSkin.m_pVertices[i].m_vPosition;
-        }
-    vCentre = vCentre * (1.0f / static_cast<float>(vRing.size()));
-    float fRadius = 0.0f;
-    for (const EyeVec3& p : vRing)
-        fRadius += EyeVec2(p.x - vCentre.x, p.y - vCentre.y).Length();
-    return fRadius / static_cast<float>(vRing.size());
 }
 } // namespace
 
@@ -196,22 +170,5 @@ bool BuildConversionSample(CTreeModel& rModel, int32_t nBarkMaterial, int32_t nM
     SetSampleValue(pTop, "Segments:Radial:Absolute", 24.0f);
     rModel.RebuildGeneratorOrder();
     rModel.ComputeModel();
-    // The template's trunk is wider at its foot than its radius: it is thinned until its foot is as wide
-    // as the scan's end it stands on.
-    CNode* pScanNode = pPiece->GetNodes().size() == 1 ? pPiece->GetNodes().front() : nullptr;
-    const float fScanEnd = pScanNode != nullptr && pScanNode->GetSkin(0, 0) != nullptr
-                               ? EndRingRadius(*pScanNode->GetSkin(0, 0), true)
-                               : 0.0f;
-    CNode* pTopNode = pTop->GetNodes().size() == 1 ? pTop->GetNodes().front() : nullptr;
-    const float fFoot = pTopNode != nullptr && pTopNode->GetSkin(0, 0) != nullptr
-                            ? EndRingRadius(*pTopNode->GetSkin(0, 0), false)
-                            : 0.0f;
-    auto* pRadius = dynamic_cast<CSplineProperty*>(pTop->FindProperty("Skin:Radius:Absolute"));
-    if (fScanEnd <= 0.0f || fFoot <= 0.0f || pRadius == nullptr)
-    {
-        std::printf("<grovix error> The scanned trunk's converted trunk has no foot on the scan.\n");
-        return false;
-    }
-    SetSampleValue(pTop, "Skin:Radius:Absolute", pRadius->m_fValue * fScanEnd / fFoot);
     return bMesh && bMaterials;
 }

@@ -80,15 +80,22 @@ void ShapeSideBranches(CGenerator* pBranches, float fFrequency, float fStartAngl
 }
 
 // A branch generator of the name below pParent that stands upright with its own length and radius, as a
-// mesh converter makes it (the converter sets both); none when the kind is not there.
+// mesh converter makes it (the converter sets both); none when the kind is not there. It carries on from
+// the region it replaces, so it starts exactly as wide as its radius: no share of its parent's radius or
+// length, not even a random one, and no flares at its foot.
 CGenerator* AddConvertedBranch(CTreeModel& rModel, CGenerator* pParent, const char* szName)
 {
     CGenerator* pGenerator = Add(rModel, "Branch", pParent, szName);
     if (pGenerator == nullptr)
         return nullptr;
     SetCurve(pGenerator, "Spine:Orientation:Start angle", 0.5f);
-    SetCurve(pGenerator, "Spine:Length:+ % of parent", 0.0f);
-    SetCurve(pGenerator, "Skin:Radius:+ % of parent", 0.0f);
+    for (const char* szShare : {"Spine:Length:+ % of parent", "Skin:Radius:+ % of parent"})
+    {
+        SetCurve(pGenerator, szShare, 0.0f);
+        if (auto* pCurve = dynamic_cast<CSplineProperty*>(pGenerator->FindProperty(szShare)))
+            pCurve->SetVariance(0.0f);
+    }
+    SetCurve(pGenerator, "Displacement:Flares:Radius", 0.0f);
     return pGenerator;
 }
 
