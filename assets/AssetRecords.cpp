@@ -83,6 +83,11 @@ std::string GetMaterialMapName(int nMap)
     return c_asMapDefaults[nMap].m_szName;
 }
 
+bool IsSrgbMaterialMap(int nMap)
+{
+    return nMap >= 0 && nMap < CAssets::eMapCount && c_asMapDefaults[nMap].m_bToLinear;
+}
+
 std::string GetSuffixAfterLast(const std::string& strText, char cCharacter)
 {
     const size_t nPosition = strText.find_last_of(cCharacter);

@@ -32,6 +32,9 @@ uint32_t PackColorRGBA(float fRed, float fGreen, float fBlue, float fAlpha);
 EyeVec3 UnpackColorRGB(uint32_t uiColor);
 // Slot names of the twelve material maps ("Color" ... "Custom2"); empty outside 0 to 11.
 std::string GetMaterialMapName(int nMap);
+// Whether the slot's colour is an sRGB colour (Color, Specular, SubsurfaceColor, Custom): its files hold
+// sRGB-encoded values that drawing decodes to linear; false outside 0 to 11.
+bool IsSrgbMaterialMap(int nMap);
 // The text after the last occurrence of the character (empty when it does not occur or ends the text)
 // and the text before it (the whole text when it does not occur).
 std::string GetSuffixAfterLast(const std::string& strText, char cCharacter);

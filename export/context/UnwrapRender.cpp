@@ -143,10 +143,14 @@ bool LoadUnwrapImage(const std::string& strPath, QImage& rImage)
 
 // Reads the viewport (w x h from the lower-left corner) into a 32-bit image, top row first. The
 // pixel-store state is the caller's again afterwards: a pack row length of w left behind would make
-// every later read of a narrower image (glReadPixels, glGetTexImage) write past its buffer.
+// every later read of a narrower image (glReadPixels, glGetTexImage) write past its buffer. The
+// stored values are read as they are: the sRGB write encoding is off during the read (a driver may
+// decode an sRGB attachment on read while it is on) and as it was afterwards.
 QImage ReadBack(int w, int h)
 {
     glFinish();
+    const bool bSrgbWrites = glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_TRUE;
+    glDisable(GL_FRAMEBUFFER_SRGB);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ROW_LENGTH, w);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
@@ -156,6 +160,8 @@ QImage ReadBack(int w, int h)
     std::vector<uint8_t> vPixels(size_t(w) * size_t(h) * 4u);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, vPixels.data());
     glPopClientAttrib();
+    if (bSrgbWrites)
+        glEnable(GL_FRAMEBUFFER_SRGB);
     for (int y = 0; y < h; ++y)
     {
         uint8_t* pRow = cImage.scanLine(h - 1 - y);
@@ -399,6 +405,17 @@ void SetSwitches2(bool bStitch, bool bBlend)
     g_cConstantBuffer.m_afValues[c_nSwitches2 + 1] = bBlend ? 1.0f : 0.0f;
 }
 
+// The passes of sRGB colour slots draw in linear values and are encoded as they are stored: their
+// colour factor, the map's sRGB colour, is decoded as the view's shading decodes it.
+void DecodeSrgbColourFactor(int nPass)
+{
+    if (nPass < 0 || nPass >= c_nMapPasses || !IsSrgbMaterialMap(nPass))
+        return;
+    float* c = g_cConstantBuffer.m_afValues + c_nColorFactor;
+    for (int i = 0; i < 3; ++i)
+        c[i] = SrgbToLinear(c[i]);
+}
+
 // The blend geometry of a group, over what its triangles drew: alpha blending (source alpha for
 // colour, one and one for alpha), the batch's blend material, the blend masks on units 9 and 10 and
 // repeating textures.
@@ -428,6 +445,7 @@ void DrawGroupBlends(CExportContext& rContext, const SDrawGroup& rDraw, int nPas
         BindBlendMaskTexture(rBatch.m_nStitchBlendA, 1);
         SetupUnwrapMaterialPass(rContext, rBatch.m_nBlendMaterial, nPass, c_anPassTexture[nPass],
                                 c_abPassSecond[nPass], bDisplacement, nPass == c_nDisplacementPass);
+        DecodeSrgbColourFactor(nPass);
         SetSwitches2(bStitch, bBlendSwitch);
         for (unsigned uiUnit : {0u, 9u, 10u})
         {
@@ -456,6 +474,7 @@ void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, const SDraw
     g_cConstantBuffer.m_afValues[c_nVariation + 3] = 0.0f;
     SetupUnwrapMaterialPass(rContext, nMaterial, nPass, c_anPassTexture[nPass], c_abPassSecond[nPass],
                             bDisplacement, nPass == c_nDisplacementPass);
+    DecodeSrgbColourFactor(nPass);
     SetSwitches2(rContext.m_bBakeBranchMesh != 0, false);
     SetDefaultShaderConstants(rContext.m_pModel);
     if (rGroup.m_bFullHeight)
@@ -696,7 +715,10 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
 
     QOpenGLFramebufferObjectFormat cFormat;
     cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-    cFormat.setInternalTextureFormat(GL_RGBA8);
+    // sRGB storage: the passes of sRGB colour slots are encoded as they are written (and blended in
+    // linear), the others are stored as drawn (GL_FRAMEBUFFER_SRGB off). Encoding on write keeps the
+    // darks that eight bits of linear values would lose.
+    cFormat.setInternalTextureFormat(GL_SRGB8_ALPHA8);
     cFormat.setSamples(0);
     cFormat.setMipmap(false);
     QOpenGLFramebufferObject cTarget(w, h, cFormat);
@@ -802,6 +824,12 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         if (g_bReportStitchBake && n < c_nMapPasses && g_pSysApp != nullptr)
             EyePrintf(g_pSysApp, "  %s\n", GetUnwrapPassMapName(n));
         Bind();
+        // The colour slots' files hold sRGB values, which the materials made from them decode again.
+        const bool bSrgbPass = n < c_nMapPasses && IsSrgbMaterialMap(n);
+        if (bSrgbPass)
+            glEnable(GL_FRAMEBUFFER_SRGB);
+        else
+            glDisable(GL_FRAMEBUFFER_SRGB);
         BeginPass(n, w, h);
         const std::string strSuffix = PassSuffix(n);
         for (size_t g = 0; g < vGroups.size(); ++g)
@@ -864,6 +892,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         abKept[size_t(n)] = true;
     }
 
+    glDisable(GL_FRAMEBUFFER_SRGB);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

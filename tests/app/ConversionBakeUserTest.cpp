@@ -71,6 +71,61 @@ class ConversionBakeUserTest : public CSaplingViewFixture
         return pCombo;
     }
 
+    // The converter on the cylinder (radius 1, 0 to 8 up Z) from 1 to 5 up, its scan wearing a material
+    // of the colour map cBark (and the grey colour value fColourValue), the tiling's top and bottom
+    // blend masks both cMask, baked at 512 pixels
+    // into maps.png (and its companions) in cFolder.
+    void BakeTheCylinder(const QTemporaryDir& cFolder, const QImage& cBark, const QImage& cMask,
+                         CConversionToolsNode*& rpConverter, float fColourValue = 1.0f)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        const QString strBark = cFolder.filePath("bark.png");
+        ASSERT_TRUE(cBark.save(strBark, "PNG"));
+        CAssets* pAssets = rModel.GetAssets();
+        const unsigned nIndex = pAssets->AddMaterial("scanned", -1);
+        CAssets::SMaterialMap& rColour = pAssets->GetMaterials()[nIndex].m_aMaps[CAssets::eMapColor];
+        rColour.m_strTexFilename = strBark.toStdString();
+        rColour.m_vColor = EyeVec3(fColourValue, fColourValue, fColourValue);
+        ConversionTest::CCylinderMeshNode::s_nMaterial = pAssets->GetMaterials()[nIndex].m_nID;
+        const QString strMask = cFolder.filePath("mask.png");
+        ASSERT_TRUE(cMask.save(strMask, "PNG"));
+        m_vSavedMasks = CTreeModel::GetBlendMaskList();
+        m_bMasksSaved = true;
+        CTreeModel::GetBlendMaskList() = {strMask.toStdString()};
+
+        auto Add = [&rModel](CNode* pTemplate, CGenerator* pParent, const char* szName)
+        { return TestSupport::AddTemplateGenerator(rModel, pTemplate, pParent, szName); };
+        CGenerator* pMeshes = Add(new ConversionTest::CCylinderMeshNode, rModel.FindTreeGenerator(), "Scan");
+        CGenerator* pConverters = Add(new CConversionToolsNode, pMeshes, "Converter");
+        for (const char* szRow :
+             {"Actions:Settings:Resolution", "Region:Tiling:Top:Mask", "Region:Tiling:Bottom:Mask"})
+        {
+            EyeProperty* pRow = pConverters->FindProperty(szRow);
+            ASSERT_NE(pRow, nullptr) << szRow;
+            pRow->SetInt(0);
+        }
+        pConverters->EyePropertyContainer::Update();
+        rModel.MarkAllDirty();
+        ASSERT_TRUE(WaitForTree(rModel));
+        ASSERT_EQ(pConverters->GetNodes().size(), 1u);
+        rpConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
+        rpConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 1.0f));
+        rpConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 5.0f));
+        ASSERT_TRUE(rModel.ComputeModel());
+        ASSERT_TRUE(rpConverter->m_bValidPosition);
+
+        float* pc = g_cConstantBuffer.m_afValues;
+        pc[c_nBlendLayerFloat] = 0.0f;
+        pc[c_nConversionBakeFloat] = 0.0f;
+        float fAspect = 0.0f;
+        const std::string strPath = cFolder.filePath("maps.png").toStdString();
+        m_pWindow->MakeGLContextCurrent();
+        ASSERT_EQ(rpConverter->BakeRegionMaps(fAspect, strPath), strPath);
+        EXPECT_EQ(pc[c_nConversionBakeFloat], 0.0f);
+        EXPECT_EQ(pc[c_nBlendLayerFloat], 0.0f);
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("maps_VertexDisplacement.png")));
+    }
+
     std::vector<std::string> m_vSavedMasks;
     bool m_bMasksSaved = false;
 };
@@ -194,7 +249,6 @@ TEST_F(ConversionBakeUserTest, ThePreviewShowsTheLayersChosenInTheBar)
 TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMask)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
-    CTreeModel& rModel = m_pTree->m_cTreeModel;
     QTemporaryDir cFolder;
     ASSERT_TRUE(cFolder.isValid());
     // The material and the mask.
@@ -202,67 +256,22 @@ TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMa
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             cBark.setPixel(x, y, y < 56 ? qRgba(220, 30, 30, 255) : qRgba(30, 30, 220, 255));
-    const QString strBark = cFolder.filePath("bark.png");
-    ASSERT_TRUE(cBark.save(strBark, "PNG"));
-    CAssets* pAssets = rModel.GetAssets();
-    const unsigned nIndex = pAssets->AddMaterial("two tone", -1);
-    pAssets->GetMaterials()[nIndex].m_aMaps[CAssets::eMapColor].m_strTexFilename = strBark.toStdString();
-    ConversionTest::CCylinderMeshNode::s_nMaterial = pAssets->GetMaterials()[nIndex].m_nID;
     QImage cMask(64, 8, QImage::Format_RGB32);
     for (int x = 0; x < 64; ++x)
         for (int y = 0; y < 8; ++y)
             cMask.setPixel(x, y, x < 32 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    const QString strMask = cFolder.filePath("left_half.png");
-    ASSERT_TRUE(cMask.save(strMask, "PNG"));
-    m_vSavedMasks = CTreeModel::GetBlendMaskList();
-    m_bMasksSaved = true;
-    CTreeModel::GetBlendMaskList() = {strMask.toStdString()};
-
-    // The converter on the cylinder (radius 1, 0 to 8 up Z), at 512 pixels.
-    auto Add = [&rModel](CNode* pTemplate, CGenerator* pParent, const char* szName)
-    { return TestSupport::AddTemplateGenerator(rModel, pTemplate, pParent, szName); };
-    CGenerator* pMeshes = Add(new ConversionTest::CCylinderMeshNode, rModel.FindTreeGenerator(), "Scan");
-    CGenerator* pConverters = Add(new CConversionToolsNode, pMeshes, "Converter");
-    for (const char* szRow :
-         {"Actions:Settings:Resolution", "Region:Tiling:Top:Mask", "Region:Tiling:Bottom:Mask"})
-    {
-        EyeProperty* pRow = pConverters->FindProperty(szRow);
-        ASSERT_NE(pRow, nullptr) << szRow;
-        pRow->SetInt(0);
-    }
-    pConverters->EyePropertyContainer::Update();
-    rModel.MarkAllDirty();
-    ASSERT_TRUE(WaitForTree(rModel));
-    ASSERT_EQ(pConverters->GetNodes().size(), 1u);
-    auto* pConverter = static_cast<CConversionToolsNode*>(pConverters->GetNodes().front());
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointBottom, EyeVec3(0.0f, 0.0f, 1.0f));
-    pConverter->SetRegionPointWorld(CConversionToolsNode::ePointTop, EyeVec3(0.0f, 0.0f, 5.0f));
-    ASSERT_TRUE(rModel.ComputeModel());
-    ASSERT_TRUE(pConverter->m_bValidPosition);
+    CConversionToolsNode* pConverter = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BakeTheCylinder(cFolder, cBark, cMask, pConverter));
     const CSkin& rBlend = pConverter->m_BlendSkin;
     ASSERT_GT(rBlend.m_uiNumIndices, 0u);
-
-    float* pc = g_cConstantBuffer.m_afValues;
-    pc[c_nBlendLayerFloat] = 0.0f;
-    pc[c_nConversionBakeFloat] = 0.0f;
-    float fAspect = 0.0f;
-    const std::string strPath = cFolder.filePath("maps.png").toStdString();
-    m_pWindow->MakeGLContextCurrent();
-    ASSERT_EQ(pConverter->BakeRegionMaps(fAspect, strPath), strPath);
-    EXPECT_EQ(pc[c_nConversionBakeFloat], 0.0f);
-    EXPECT_EQ(pc[c_nBlendLayerFloat], 0.0f);
-    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("maps_VertexDisplacement.png")));
-    QImage cColour(QString::fromStdString(strPath));
+    QImage cColour(cFolder.filePath("maps.png"));
     ASSERT_FALSE(cColour.isNull());
 
     // Blend triangles wholly over one half of the mask, read at their centres (the image's top row is the
     // top of the tile): the layer's share of the colour there, from the blue over red the bake wrote
-    // (linear), by the distance from the tile's top edge in units of the blend region's length.
-    const auto Linear = [](int c)
-    {
-        const float f = static_cast<float>(c) / 255.0f;
-        return 255.0f * (f <= 0.04045f ? f / 12.92f : std::pow((f + 0.055f) / 1.055f, 2.4f));
-    };
+    // (sRGB-encoded, mixed in linear), by the distance from the tile's top edge in units of the blend
+    // region's length.
+    const auto Linear = [](int c) { return 255.0f * SrgbToLinear(static_cast<float>(c) / 255.0f); };
     const float fHigh = Linear(220), fLow = Linear(30);
     const float fRange = pConverter->m_aBlendRegions[0].m_fRelativeLength;
     ASSERT_GT(fRange, 0.05f);
@@ -304,7 +313,7 @@ TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMa
                 if (y < 0 || y >= cColour.height())
                     continue;
                 const QColor cSeen = cColour.pixelColor(x, y);
-                const float fShare = (static_cast<float>(cSeen.blue()) - fLow) / (fHigh - fLow);
+                const float fShare = (Linear(cSeen.blue()) - fLow) / (fHigh - fLow);
                 avSamples[bWhite ? 0 : 1].push_back({(1.0f - vPlace.y) / fRange, fShare});
             }
     }
@@ -369,6 +378,63 @@ TEST_F(ConversionBakeUserTest, TheBakedColourMapCarriesTheBlendLayerThroughTheMa
     ASSERT_GE(fWhiteMid, 0.0f);
     ASSERT_GE(fBlackMid, 0.0f);
     EXPECT_GT(fWhiteMid, fBlackMid + 0.1f);
+}
+
+// A region of one flat colour: the colour map holds the colour the scan's file holds (sRGB, as the
+// material made from the maps reads it), in every channel and every texel, within two levels; with a
+// grey colour value on the scan's colour map the texels are darkened as the view's linear shading
+// darkens them. The data maps are not encoded: "Height" holds the material's plain 0.5; "Gloss"
+// (0.25) and "Specular" (0.75 in sRGB) are their neutral values and left out.
+TEST_F(ConversionBakeUserTest, AFlatColouredRegionBakesToTheSameSrgbColour)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    const auto Decode = [](int c) { return SrgbToLinear(static_cast<float>(c) / 255.0f); };
+    const auto Encode = [](float f)
+    { return 255.0f * (f <= 0.0031308f ? 12.92f * f : 1.055f * std::pow(f, 1.0f / 2.4f) - 0.055f); };
+    struct SCase
+    {
+        float m_fColourValue;
+        std::array<int, 3> m_anTexel;
+    };
+    for (const SCase& t : {SCase{1.0f, {200, 150, 100}}, SCase{0.6f, {230, 180, 160}}})
+    {
+        SCOPED_TRACE(testing::Message() << "colour value " << t.m_fColourValue);
+        QTemporaryDir cFolder;
+        ASSERT_TRUE(cFolder.isValid());
+        QImage cBark(16, 16, QImage::Format_ARGB32);
+        cBark.fill(qRgba(t.m_anTexel[0], t.m_anTexel[1], t.m_anTexel[2], 255));
+        QImage cMask(16, 4, QImage::Format_RGB32);
+        cMask.fill(qRgb(255, 255, 255));
+        CConversionToolsNode* pConverter = nullptr;
+        ASSERT_NO_FATAL_FAILURE(BakeTheCylinder(cFolder, cBark, cMask, pConverter, t.m_fColourValue));
+        std::array<int, 3> anExpected;
+        for (size_t i = 0; i < 3; ++i)
+            anExpected[i] =
+                static_cast<int>(Encode(Decode(t.m_anTexel[i]) * SrgbToLinear(t.m_fColourValue)) + 0.5f);
+        const QImage cMap(cFolder.filePath("maps.png"));
+        ASSERT_FALSE(cMap.isNull());
+        int nWorst = 0;
+        QPoint cWorst;
+        for (int y = 0; y < cMap.height(); ++y)
+            for (int x = 0; x < cMap.width(); ++x)
+            {
+                const QRgb c = cMap.pixel(x, y);
+                const int nOff =
+                    std::max({std::abs(qRed(c) - anExpected[0]), std::abs(qGreen(c) - anExpected[1]),
+                              std::abs(qBlue(c) - anExpected[2])});
+                if (nOff > nWorst)
+                    nWorst = nOff, cWorst = QPoint(x, y);
+            }
+        const QRgb c = cMap.pixel(cWorst);
+        EXPECT_LE(nWorst, 2) << "at (" << cWorst.x() << ", " << cWorst.y() << "): (" << qRed(c) << ", "
+                             << qGreen(c) << ", " << qBlue(c) << ") for (" << anExpected[0] << ", "
+                             << anExpected[1] << ", " << anExpected[2] << ")";
+        for (const char* szLeftOut : {"maps_Gloss.png", "maps_Specular.png"})
+            EXPECT_FALSE(QFileInfo::exists(cFolder.filePath(szLeftOut))) << szLeftOut;
+        const QImage cHeight(cFolder.filePath("maps_Height.png"));
+        ASSERT_FALSE(cHeight.isNull());
+        EXPECT_LE(std::abs(qGreen(cHeight.pixel(cHeight.width() / 2, cHeight.height() / 2)) - 128), 2);
+    }
 }
 
 // The shipped scanned trunk's region baked: the displacement map runs smoothly down the tile, the

@@ -454,8 +454,9 @@ TEST_F(UnwrapRenderAtlasTest, BlendSkinsCoverTheirOwnRegionWithTheBlendMaterialB
         bool bBlend;
         float fAlpha;
         int nOpacity; // opacity at the blend's texels
-        int nGreen;   // green of the colour there before streaking fills it
-    } asCases[] = {{false, 1.0f, 0, 0}, {true, 1.0f, 255, 255}, {true, 0.5f, 128, 128}};
+        int nGreen;   // green of the colour there before streaking fills it (sRGB-encoded: half of the
+                      // linear green over black is 188)
+    } asCases[] = {{false, 1.0f, 0, 0}, {true, 1.0f, 255, 255}, {true, 0.5f, 128, 188}};
     for (const auto& c : asCases)
     {
         CSkin cBlend;
@@ -491,7 +492,7 @@ TEST_F(UnwrapRenderAtlasTest, BlendSkinsCoverTheirOwnRegionWithTheBlendMaterialB
             const QRgb uiColor = cColor.pixel(x, 16);
             if (c.bBlend)
             {
-                // Green over the black clear colour by the blend alpha.
+                // Green over the black clear colour by the blend alpha, mixed in linear.
                 EXPECT_NEAR(UnwrapChannel(uiColor, 8), c.nGreen, 3) << c.fAlpha;
                 EXPECT_EQ(UnwrapChannel(uiColor, 16), 0) << c.fAlpha;
             }
