@@ -199,14 +199,22 @@ bool CConversionToolsNode::GetBakeSize(int32_t& rnWidth, int32_t& rnHeight, floa
         rfAspect = a;
         if (a > 0.0f)
         {
-            const int32_t n = static_cast<int32_t>(static_cast<float>(R) / a + 0.5f);
-            // A region much wider round than long still gets a map one pixel high.
-            bRaised = n < 1;
-            if (n <= R)
-                rnHeight = std::max(n, 1);
+            // Rows as a float: a region millions of radii long has more than an int holds.
+            const float n = std::floor(static_cast<float>(R) / a + 0.5f);
+            const float fR = static_cast<float>(R);
+            if (n <= fR)
+            {
+                // A region much wider round than long still gets a map one pixel high.
+                bRaised = n < 1.0f;
+                rnHeight = std::max(static_cast<int32_t>(n), 1);
+            }
             else
-                rnWidth = static_cast<int32_t>(static_cast<float>(R) / static_cast<float>(n) *
-                                               static_cast<float>(R));
+            {
+                // A region thousands of radii long likewise gets a map one pixel wide.
+                const float w = fR / n * fR;
+                bRaised = w < 1.0f;
+                rnWidth = std::max(static_cast<int32_t>(w), 1);
+            }
         }
     }
     return bRaised;
@@ -230,11 +238,21 @@ std::string CConversionToolsNode::BakeRegionMaps(float& rfAspect, const std::str
     int32_t nWidth = 0;
     int32_t nHeight = 0;
     if (GetBakeSize(nWidth, nHeight, rfAspect))
-        EyePrintf(g_pSysApp,
-                  "<alert>The tiling region is far wider than it is long (its circumference is %g times its "
-                  "length): its maps are only %d x %d pixels. Move its top and bottom points further apart "
-                  "for a usable texture.\n",
-                  static_cast<double>(rfAspect), static_cast<int>(nWidth), static_cast<int>(nHeight));
+    {
+        if (rfAspect >= 1.0f)
+            EyePrintf(g_pSysApp,
+                      "<alert>The tiling region is far wider than it is long (its circumference is %g times "
+                      "its length): its maps are only %d x %d pixels. Move its top and bottom points further "
+                      "apart for a usable texture.\n",
+                      static_cast<double>(rfAspect), static_cast<int>(nWidth), static_cast<int>(nHeight));
+        else
+            EyePrintf(
+                g_pSysApp,
+                "<alert>The tiling region is far longer than it is wide (its length is %g times its "
+                "circumference): its maps are only %d x %d pixels. Move its top and bottom points closer "
+                "together for a usable texture.\n",
+                1.0 / static_cast<double>(rfAspect), static_cast<int>(nWidth), static_cast<int>(nHeight));
+    }
     if (g_pfnBakeConversionTextures == nullptr)
     {
         EyePrintf(g_pSysApp, "<error>Texture baking is not available; nothing was baked.\n");

@@ -18,8 +18,9 @@
 
 namespace
 {
-const uint8_t c_aTopoHelperClassGuid[16] = {0x3a, 0x91, 0x5e, 0x07, 0xc4, 0x2d, 0x4b, 0x8f,
-                                            0x96, 0x1c, 0x7e, 0x52, 0xa8, 0x0d, 0x33, 0xe6};
+// The little-endian bytes of 0x4B95F6AD73C44E79 followed by those of 0xA60884D17856C8BE.
+const uint8_t c_aTopoHelperClassGuid[16] = {0x79, 0x4E, 0xC4, 0x73, 0xAD, 0xF6, 0x95, 0x4B,
+                                            0xBE, 0xC8, 0x56, 0x78, 0xD1, 0x84, 0x08, 0xA6};
 
 // The edge of the icon in pixels at a size of 1, and the dot drawn in its place when its picture is missing.
 constexpr float c_fIconPixels = 40.0f;
@@ -47,7 +48,7 @@ CTopoHelper::CTopoHelper(CNode* pNode, int32_t nIndex, float fScale, const float
     m_bMoving = true;
     CreateTransformProperties(true, true, false);
     m_bMoving = false;
-    SetBoundingBox(EyeBounds(EyeVec3(-0.05f, -0.05f, -0.05f), EyeVec3(0.05f, 0.05f, 0.05f)));
+    SetBoundingBox(EyeBounds(EyeVec3(-1.0f, -1.0f, -1.0f), EyeVec3(1.0f, 1.0f, 1.0f)));
     m_cMessages.Add(3, static_cast<CGrovixBaseObject*>(this));
 }
 

@@ -554,6 +554,9 @@ class CStitchNode : public CNode
     // Runs a cut of pSkin (the level's skin of side nSide) and remembers what it took from it. Nothing is
     // remembered for a missing skin or an invalid stitch (whose cut does nothing).
     void CutRemembering(CSkin* pSkin, int32_t nLod, int32_t nSide, const std::function<void()>& fnCut);
+    // Has the parent's batches made again when a cut or a give-back changed its skin since the last
+    // call: the parent need not have computed itself (an undo, a move of the stitch alone).
+    void RedrawParentIfCutChanged();
     // The Bake patch of one level and its loop round the stitch, ordered; false when no closed loop was
     // found (the stitch is invalid then).
     bool CutBakePatchAndLoop(SStitchLodData& rData, int32_t nLod, CNode& rParentGeometry);
@@ -618,6 +621,8 @@ class CStitchNode : public CNode
     float m_afChildTexRange[6] = {};
     float m_fGizmoOffset = 0.0f;
     bool m_bRebuildPending = false;
+    // The parent's skin lost or got back triangles and its batches have not been asked for again.
+    bool m_bParentCutChanged = false;
     bool m_bBaking = false;
     EyeVec3 m_vCenter;
     EyeMatrix3 m_mFrame;

@@ -90,13 +90,33 @@ void CStitchNode::CutRemembering(CSkin* pSkin, int32_t nLod, int32_t nSide,
         vBefore.assign(pSkin->m_pIndices, pSkin->m_pIndices + pSkin->m_uiNumIndices);
     fnCut();
     if (pSkin != nullptr && !vBefore.empty())
-        RememberTakenTriangles(TakenTriangles(nLod, nSide), *pSkin, vBefore);
+    {
+        STakenTriangles& rTaken = TakenTriangles(nLod, nSide);
+        RememberTakenTriangles(rTaken, *pSkin, vBefore);
+        if (nSide == 0 && !rTaken.m_vTriangles.empty())
+            m_bParentCutChanged = true;
+    }
+}
+
+void CStitchNode::RedrawParentIfCutChanged()
+{
+    if (!m_bParentCutChanged)
+        return;
+    m_bParentCutChanged = false;
+    if (CNode* pParent = GetParentGeometry())
+    {
+        pParent->m_bGeometryUploaded = false;
+        if (pParent->m_pGenerator != nullptr)
+            pParent->m_pGenerator->m_bBatchesDirty = true;
+    }
 }
 
 void CStitchNode::GiveBackSkins(int32_t nLod)
 {
     CNode* pParent = GetParentGeometry();
-    GiveBackTriangles(TakenTriangles(nLod, 0), pParent != nullptr ? pParent->GetSkin(nLod, 0) : nullptr);
+    if (GiveBackTriangles(TakenTriangles(nLod, 0), pParent != nullptr ? pParent->GetSkin(nLod, 0) : nullptr) >
+        0)
+        m_bParentCutChanged = true;
     CNode* pChild = GetFirstChildNode();
     GiveBackTriangles(TakenTriangles(nLod, 1), pChild != nullptr ? pChild->GetSkin(nLod, 0) : nullptr);
 }
@@ -284,6 +304,9 @@ bool CStitchNode::AddsBones()
 
 void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
 {
+    // The compute (which gives back the last cut's triangles and may cut again) ran without the parent
+    // perhaps: whatever it changed of the parent's skin is drawn from the next frame.
+    RedrawParentIfCutChanged();
     if (m_pGenerator != nullptr && m_pGenerator->IsHidden())
         return;
     // An invalid stitch neither rebuilds nor passes the walk on: its children keep their last state.
@@ -308,12 +331,7 @@ void CStitchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
                 BuildLevel(m_LodData, 0);
             ReportCutTriangles();
             m_bGeometryUploaded = false;
-            if (CNode* pParent = GetParentGeometry(); pParent != nullptr && bChildEndMoved)
-            {
-                pParent->m_bGeometryUploaded = false;
-                if (pParent->m_pGenerator != nullptr)
-                    pParent->m_pGenerator->m_bBatchesDirty = true;
-            }
+            RedrawParentIfCutChanged();
         }
         RemapBandToUvArea(m_LodData);
     }

@@ -634,6 +634,44 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
                     n += IsLive(*p, t) ? 1 : 0;
         return n;
     };
+    // The triangles of the mesh's skins that the view's batches draw other than the skins hold them now
+    // (each skin's range of the full-detail batch it sits in, taken index by index), or -1 when a skin
+    // sits in none of them.
+    auto StaleDrawnTriangles = [&]() -> int64_t
+    {
+        int64_t nStale = 0;
+        for (int32_t nSkin : {0, 1})
+        {
+            const CSkin* pSkin = pMeshNode->GetSkin(0, nSkin);
+            if (pSkin == nullptr || pSkin->m_uiNumIndices == 0)
+                continue;
+            int64_t nBest = -1;
+            if (!pMesh->m_vGeometryBatches.empty())
+                for (const TGeometryBatchBucket& rBucket : pMesh->m_vGeometryBatches[0])
+                    for (const auto& [sKey, pBatch] : rBucket)
+                    {
+                        const uint32_t uiStart = pSkin->m_uiBatchIndexStart;
+                        if (pSkin->m_uiBatchIndexEnd - uiStart != pSkin->m_uiNumIndices ||
+                            pSkin->m_uiBatchIndexEnd > pBatch->m_aIndices.size())
+                            continue;
+                        int64_t nDiffer = 0;
+                        for (uint32_t t = 0; t + 2 < pSkin->m_uiNumIndices; t += 3)
+                        {
+                            bool bSame = true;
+                            for (uint32_t k = 0; k < 3; ++k)
+                                bSame = bSame && pBatch->m_aIndices[uiStart + t + k] ==
+                                                     pSkin->m_pIndices[t + k] + pSkin->m_uiBatchVertexStart;
+                            nDiffer += bSame ? 0 : 1;
+                        }
+                        if (nBest < 0 || nDiffer < nBest)
+                            nBest = nDiffer;
+                    }
+            if (nBest < 0)
+                return -1;
+            nStale += nBest;
+        }
+        return nStale;
+    };
     ASSERT_NE(pMeshNode->GetSkin(0, 0), nullptr);
     const std::vector<uint32_t> vOutside = OutsideTheRegion(*pMeshNode->GetSkin(0, 0));
     ASSERT_GT(vOutside.size(), 100u);
@@ -752,6 +790,93 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     EXPECT_EQ(static_cast<size_t>(pMesh->m_nPrimitiveTotal), LiveTriangles());
     EXPECT_GE(LiveTriangles(), vOutside.size());
     Shot("convert_in_place_after");
+    EXPECT_EQ(StaleDrawnTriangles(), 0);
+
+    // The stitch edited as a node: its placement copied with its bar button, moved a part of the region up
+    // its axis (as an anchor drag leaves it), the copied placement pasted back with the bar button, then
+    // Ctrl+Z and Ctrl+Shift+Z. Each time the stitch alone computes again and cuts the mesh anew, and the
+    // next frame draws the mesh's triangles as they are cut now.
+    Model().SetAllSelected(false, true);
+    pStitches->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    QTest::keyClick(m_pView, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(m_pTree->GetEditMode(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pWindow->OnIdle();
+            return m_pWindow->GetPropertyBar()->GetRows().count("Settings:Tools:Paste placement") != 0;
+        },
+        10000));
+    // Which of the mesh's triangles the stitch cuts away.
+    auto CutTriangles = [&]()
+    {
+        std::vector<uint32_t> v;
+        const CSkin& r = *pMeshNode->GetSkin(0, 0);
+        for (uint32_t t = 0; t + 2 < r.m_uiNumIndices; t += 3)
+            if (!IsLive(r, t))
+                v.push_back(t);
+        return v;
+    };
+    const EyeVec3 vPlaced = pStitch->GetStartPosition();
+    const std::vector<uint32_t> vCutPlaced = CutTriangles();
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Settings:Tools:Copy placement"));
+    ASSERT_TRUE(CStitchNode::HasCopiedPlacement());
+    pStitch->MoveAnchorTo(vPlaced + pStitch->m_matStartFrame.GetRow(2) * (0.2f * L),
+                          pStitch->GetAnchorBaseFrame());
+    pStitch->FinishPlacementEdit(true);
+    ASSERT_TRUE(WaitForTree(Model()));
+    const EyeVec3 vMoved = pStitch->GetStartPosition();
+    ASSERT_GT((vMoved - vPlaced).Length(), 0.1f * L);
+    const std::vector<uint32_t> vCutMoved = CutTriangles();
+    ASSERT_NE(vCutMoved, vCutPlaced) << "the moved stitch cuts other triangles";
+    m_pTree->FlushPendingUndo();
+    const size_t nStepsMoved = m_pTree->m_vUndo.size();
+    ASSERT_NO_FATAL_FAILURE(ClickRow("Settings:Tools:Paste placement"));
+    ASSERT_TRUE(WaitForTree(Model()));
+    CStitchNode::ForgetCopiedPlacement();
+    m_pTree->FlushPendingUndo();
+    ASSERT_EQ(m_pTree->m_vUndo.size(), nStepsMoved + 1);
+    EXPECT_LT((pStitch->GetStartPosition() - vPlaced).Length(), 1e-3f);
+    EXPECT_EQ(CutTriangles(), vCutPlaced);
+    struct SStep
+    {
+        const char* szName;
+        Qt::KeyboardModifiers eModifiers;
+        const EyeVec3* pvAt;
+        const std::vector<uint32_t>* pvCut;
+    };
+    const SStep aSteps[] = {
+        {"undo of the paste", Qt::ControlModifier, &vMoved, &vCutMoved},
+        {"redo of the paste", Qt::ControlModifier | Qt::ShiftModifier, &vPlaced, &vCutPlaced},
+        {"undo again", Qt::ControlModifier, &vMoved, &vCutMoved}};
+    for (const SStep& c : aSteps)
+    {
+        SCOPED_TRACE(c.szName);
+        QTest::keyClick(m_pView, Qt::Key_Z, c.eModifiers);
+        ASSERT_TRUE(WaitForTree(Model()));
+        ASSERT_EQ(pStitches->GetNodes().size(), 1u);
+        pStitch = static_cast<CStitchNode*>(pStitches->GetNodes().front());
+        EXPECT_LT((pStitch->GetStartPosition() - *c.pvAt).Length(), 1e-3f);
+        EXPECT_EQ(CutTriangles(), *c.pvCut);
+        m_pView->grabFramebuffer();
+        EXPECT_EQ(StaleDrawnTriangles(), 0);
+        EXPECT_EQ(static_cast<size_t>(pMesh->m_nPrimitiveTotal), LiveTriangles());
+    }
+    // Back where the conversion put it.
+    pStitch->MoveAnchorTo(vPlaced, pStitch->GetAnchorBaseFrame());
+    pStitch->FinishPlacementEdit(true);
+    ASSERT_TRUE(WaitForTree(Model()));
+    // Tab goes on through the editing modes back to generator editing.
+    for (int i = 0; i < 3 && m_pTree->GetEditMode() != 0; ++i)
+    {
+        QTest::keyClick(m_pView, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(m_pTree->GetEditMode(), 0);
+    m_pTree->FlushPendingUndo();
+    ASSERT_EQ(m_pTree->m_vUndo.size(), nStepsMoved);
 
     // One Ctrl+Z: no stitch, no branch, no new material, the converter shown again.
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
@@ -763,6 +888,26 @@ TEST_F(ConversionInPlaceUserTest, ConvertInPlacePutsAStitchedBranchOnTheRegionAn
     CGenerator* pRestored = Named("Converter");
     ASSERT_NE(pRestored, nullptr);
     EXPECT_FALSE(pRestored->IsHidden());
+
+    // Ctrl+Shift+Z: the stitch back at the region's start and turned along it, the converter hidden, the
+    // baked material once, and the mesh drawn as it is cut.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(WaitForTree(Model()));
+    pStitches = OfKind("Stitch");
+    ASSERT_NE(pStitches, nullptr);
+    ASSERT_EQ(pStitches->GetNodes().size(), 1u);
+    pStitch = static_cast<CStitchNode*>(pStitches->GetNodes().front());
+    EXPECT_TRUE(pStitch->m_bValidPosition);
+    EXPECT_LT((pStitch->GetStartPosition() - sStart.m_vPosition).Length(), 0.01f);
+    EXPECT_GT(pStitch->m_matStartFrame.GetRow(2).Dot(sStart.m_mFrame.GetRow(2)), 0.999f);
+    EXPECT_EQ(Model().GetAssets()->GetMaterials().size(), nMaterials + 1);
+    CGenerator* pHidden = Named("Converter");
+    ASSERT_NE(pHidden, nullptr);
+    EXPECT_TRUE(pHidden->IsHidden());
+    ASSERT_EQ(pMesh->GetNodes().size(), 1u);
+    pMeshNode = pMesh->GetNodes().front();
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(StaleDrawnTriangles(), 0);
 }
 
 // The custom blend point's helper turned as the gizmo's ring turns it aims the blend fits along its new

@@ -596,6 +596,29 @@ TEST(ConversionHelpers, HelpersMoveTheirPointsAndTurnToTheCurve)
     EXPECT_EQ(p->m_apHelpers[CConversionToolsNode::ePointTop], nullptr);
 }
 
+// The helper names its kind by the 16 little-endian bytes of two 64-bit values (not the converter's
+// identifier) and spans the cube from -1 to 1 round its point.
+TEST(ConversionHelpers, AHelperCarriesItsKindsIdentifierAndTheUnitCube)
+{
+    SConverterModel tree;
+    ASSERT_TRUE(tree.ComputeWithPoints(c_vB, c_vT));
+    CConversionToolsNode* p = tree.Converter();
+    AddConversionHelpers(*p);
+    const uint64_t auValues[2] = {0x4B95F6AD73C44E79ull, 0xA60884D17856C8BEull};
+    unsigned char aExpected[16];
+    for (size_t i = 0; i < 16; ++i)
+        aExpected[i] = static_cast<unsigned char>(auValues[i / 8] >> (8 * (i % 8)));
+    for (CTopoHelper* pHelper : p->m_apHelpers)
+    {
+        ASSERT_NE(pHelper, nullptr);
+        const EyeGuid guid = pHelper->GetClassGuid();
+        EXPECT_EQ(std::memcmp(guid.Bytes(), aExpected, 16), 0);
+        EXPECT_NE(guid, p->GetClassGuid());
+        EXPECT_EQ(pHelper->GetBoundingBox(),
+                  EyeBounds(EyeVec3(-1.0f, -1.0f, -1.0f), EyeVec3(1.0f, 1.0f, 1.0f)));
+    }
+}
+
 // Selecting the converter's generator puts a helper that was moved without telling its node back at the
 // node's point; deselecting leaves it where it is.
 TEST(ConversionHelpers, SelectingTheGeneratorPutsTheHelpersAtTheirPoints)

@@ -287,17 +287,26 @@ TEST(ConversionActions, BakeSizeFollowsResolutionAndAspect)
 }
 
 // A region far wider round than it is long (half a unit up a tube of radius 100: 1,257 times) still bakes
-// maps one pixel high, after an alert to the user; a region of ordinary shape bakes without one.
-TEST(ConversionActions, AFarWiderRegionBakesMapsOnePixelHighAfterAnAlert)
+// maps one pixel high, after an alert to the user; so does one far longer than round bake maps one pixel
+// wide (a tiling radius of 1/1000 over four units: 637 times; of 1e-9: more rows than an int holds); a
+// region of ordinary shape bakes without one.
+TEST(ConversionActions, AFarWiderOrLongerRegionBakesMapsOnePixelAcrossAfterAnAlert)
 {
     struct SCase
     {
         float m_fRadius;
         float m_fLength;
+        float m_fTilingRadius; // 0: as captured
+        int32_t m_nWidth;
         int32_t m_nHeight;
-        bool m_bAlert;
+        const char* m_szAlert; // nullptr: none
     };
-    const SCase aCases[] = {{100.0f, 0.5f, 1, true}, {1.0f, 4.0f, 326, false}};
+    const SCase aCases[] = {
+        {100.0f, 0.5f, 0.0f, 512, 1, "<alert>The tiling region is far wider"},
+        {1.0f, 4.0f, 0.0f, 512, 326, nullptr},
+        {1.0f, 4.0f, 1e-3f, 1, 512, "<alert>The tiling region is far longer"},
+        {1.0f, 4.0f, 1e-9f, 1, 512, "<alert>The tiling region is far longer"},
+    };
     auto& rCylinder = ConversionTest::CCylinderMeshNode::s_cCylinder;
     const float fRadius = rCylinder.m_fRadius;
     static int32_t s_anBaked[2] = {};
@@ -311,7 +320,8 @@ TEST(ConversionActions, AFarWiderRegionBakesMapsOnePixelHighAfterAnAlert)
     };
     for (const SCase& c : aCases)
     {
-        SCOPED_TRACE(::testing::Message() << "radius " << c.m_fRadius);
+        SCOPED_TRACE(::testing::Message()
+                     << "radius " << c.m_fRadius << " tiling radius " << c.m_fTilingRadius);
         rCylinder.m_fRadius = c.m_fRadius;
         SConverterModel tree;
         SConverterModel::SetInt(tree.pConverters, "Actions:Settings:Resolution", 0);
@@ -320,16 +330,21 @@ TEST(ConversionActions, AFarWiderRegionBakesMapsOnePixelHighAfterAnAlert)
         CConversionToolsNode* p = tree.Converter();
         ASSERT_TRUE(p->m_bValidPosition);
         ASSERT_GT(p->m_TilingSkin.m_uiNumVertices, 0u);
+        if (c.m_fTilingRadius > 0.0f)
+            p->m_fTilingRadius = c.m_fTilingRadius;
         s_anBaked[0] = s_anBaked[1] = 0;
         CCapturedOutput cOutput(false);
         float fAspect = 0.0f;
         EXPECT_EQ(p->BakeRegionMaps(fAspect, "/tmp/never_written.png"), "/tmp/never_written.png");
-        EXPECT_EQ(s_anBaked[0], 512);
         // The faceted tube is a little under its radius.
+        EXPECT_NEAR(s_anBaked[0], c.m_nWidth, 0.01f * static_cast<float>(c.m_nWidth));
         EXPECT_NEAR(s_anBaked[1], c.m_nHeight, 0.01f * static_cast<float>(c.m_nHeight));
         const std::string strSaid = cOutput.Text();
-        EXPECT_EQ(strSaid.find("<alert>The tiling region is far wider") != std::string::npos, c.m_bAlert)
+        EXPECT_EQ(strSaid.find("<alert>The tiling region is far") != std::string::npos,
+                  c.m_szAlert != nullptr)
             << strSaid;
+        if (c.m_szAlert != nullptr)
+            EXPECT_NE(strSaid.find(c.m_szAlert), std::string::npos) << strSaid;
     }
     rCylinder.m_fRadius = fRadius;
     g_pfnBakeConversionTextures = pfnBefore;

@@ -97,17 +97,30 @@ TEST(StitchRebuild, TrianglesComeBackWhenTheBandGoes)
 }
 
 // A stitch computed again while its trunk and child keep their skins (the trunk is not computed again)
-// gives their triangles back at once and takes them again in the next bone walk, no more than before.
+// gives their triangles back at once and takes them again in the next bone walk, no more than before; the
+// trunk, cut anew, is drawn again from the next frame, and a walk that cut nothing leaves its batches be.
 TEST(StitchRebuild, StitchAloneComputedAgainGivesBackAndTakesAgain)
 {
     SStitchedChildModel tree;
     ASSERT_TRUE(tree.Compute());
     CStitchNode& r = *tree.Stitch();
-    CSkin& rTrunk = *tree.Trunk()->GetSkin(0, 0);
+    CNode& rTrunkNode = *tree.Trunk();
+    ASSERT_NE(rTrunkNode.m_pGenerator, nullptr);
+    CSkin& rTrunk = *rTrunkNode.GetSkin(0, 0);
     CSkin& rChild = *tree.Child()->GetSkin(0, 0);
     const uint32_t nTrunk = DegenerateTriangles(rTrunk);
     const uint32_t nChild = DegenerateTriangles(rChild);
     ASSERT_GT(nTrunk, 0u);
+    // As a drawn frame leaves the trunk: uploaded, its batches made.
+    auto Drawn = [&]
+    {
+        rTrunkNode.m_bGeometryUploaded = true;
+        rTrunkNode.m_pGenerator->m_bBatchesDirty = false;
+    };
+    auto ToBeDrawnAgain = [&]
+    { return !rTrunkNode.m_bGeometryUploaded && rTrunkNode.m_pGenerator->m_bBatchesDirty; };
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    Drawn();
     r.ComputeNode();
     EXPECT_EQ(DegenerateTriangles(rTrunk), 0u);
     EXPECT_EQ(DegenerateTriangles(rChild), 0u);
@@ -117,12 +130,25 @@ TEST(StitchRebuild, StitchAloneComputedAgainGivesBackAndTakesAgain)
     EXPECT_GT(r.GetLodData(0)->m_cBandSkin.m_uiNumIndices, 0u);
     EXPECT_EQ(DegenerateTriangles(rTrunk), nTrunk);
     EXPECT_EQ(DegenerateTriangles(rChild), nChild);
+    EXPECT_TRUE(ToBeDrawnAgain());
     // A walk with nothing computed since builds nothing.
     const uint32_t nBand = r.GetLodData(0)->m_cBandSkin.m_uiNumVertices;
     r.GetLodData(0)->m_cBandSkin.Reset();
+    Drawn();
     r.PropagateGrowthStep(nullptr, 0.0f, false);
     EXPECT_EQ(r.GetLodData(0)->m_cBandSkin.m_uiNumVertices, 0u);
     EXPECT_GT(nBand, 0u);
+    EXPECT_FALSE(ToBeDrawnAgain());
+    // Nor does a stitch turned invalid keep the triangles it gave back from the view.
+    r.ComputeNode();
+    r.m_bValidPosition = false;
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    EXPECT_EQ(DegenerateTriangles(rTrunk), 0u);
+    EXPECT_TRUE(ToBeDrawnAgain());
+    r.m_bValidPosition = true;
+    r.ComputeNode();
+    r.PropagateGrowthStep(nullptr, 0.0f, false);
+    ASSERT_EQ(DegenerateTriangles(rTrunk), nTrunk);
     // A rebuild on skins it already cut takes nothing twice.
     r.m_bRebuildPending = true;
     r.PropagateGrowthStep(nullptr, 0.0f, false);
