@@ -380,23 +380,9 @@ TEST_F(ConversionRegionUserTest, ConvertInPlaceKeepsTheMeshBeyondTheBranchOnReop
     ASSERT_NO_FATAL_FAILURE(ClickRow("Actions:Convert in place..."));
     ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
     ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
-    const std::string strSaved = cDir.filePath("converted.gxm").toStdString();
-    ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
-
-    // A new document of a copy (the saved file itself is open already).
-    const QString strCopy = cDir.filePath("converted copy.gxm");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strCopy));
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
-    }
-    CTreeWindow* pSaver = m_pTree;
-    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
-    ASSERT_TRUE(m_pTree != nullptr && m_pTree != pSaver);
+    // Saved, and a copy opened as a new document (the saved file itself is open already).
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenACopy(cDir, "converted"));
     CTreeModel& rModel = m_pTree->m_cTreeModel;
-    ASSERT_TRUE(WaitForTree(rModel));
-    m_pView = TreeView();
-    ASSERT_NE(m_pView, nullptr);
     pMeshes = Named("Scanned trunk");
     ASSERT_TRUE(pMeshes != nullptr && pMeshes->GetNodes().size() == 1u);
     CGenerator* pStitches = nullptr;

@@ -983,20 +983,7 @@ TEST_F(ConversionInPlaceUserTest, ATurnedCustomPointKeepsItsBlendDirectionThroug
     // Saved, and a copy opened as a new document.
     QTemporaryDir cDir;
     ASSERT_TRUE(cDir.isValid());
-    const std::string strSaved = cDir.filePath("turned.gxm").toStdString();
-    ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
-    const QString strCopy = cDir.filePath("turned copy.gxm");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strCopy));
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
-    }
-    CTreeWindow* pSaver = m_pTree;
-    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
-    ASSERT_TRUE(m_pTree != nullptr && m_pTree != pSaver);
-    ASSERT_TRUE(WaitForTree(Model()));
-    m_pView = TreeView();
-    ASSERT_NE(m_pView, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenACopy(cDir, "turned"));
     CConversionToolsNode* pOpened = Converter();
     ASSERT_NE(pOpened, nullptr);
     EXPECT_LT((pOpened->m_vCustomAxis - vTurned).Length(), 1e-5f);

@@ -21,6 +21,7 @@
 #include <GL/glu.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -58,6 +59,26 @@ class CSaplingViewFixture : public MainWindowFixture
                 (pBest == nullptr || p->width() * p->height() > pBest->width() * pBest->height()))
                 pBest = p;
         return pBest;
+    }
+
+    // Saves the current tree into the folder, opens a copy of the file as a new document (the saved file
+    // itself stays open) and makes it the current tree and view, computed and settled.
+    void SaveAndOpenACopy(const QTemporaryDir& rDir, const QString& strName)
+    {
+        const std::string strSaved = rDir.filePath(strName + ".gxm").toStdString();
+        ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
+        const QString strCopy = rDir.filePath(strName + " copy.gxm");
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strCopy));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
+        }
+        CTreeWindow* pSaver = m_pTree;
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_TRUE(m_pTree != nullptr && m_pTree != pSaver);
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView = TreeView();
+        ASSERT_NE(m_pView, nullptr);
     }
 
     // A world point in the view's widget pixels (top left origin), through the active view.
