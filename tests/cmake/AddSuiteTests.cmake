@@ -67,15 +67,15 @@ endif()
 math(EXPR processor_cap "${online} / 2")
 
 # ctest starts the costliest tests first, so that the long ones do not end the run alone. The cost is
-# a test's measured seconds from SuiteCosts.txt, in tenths, or else its number of cases (about 0.4 s a
-# case).
+# a test's measured seconds from SuiteCosts.txt, or else about 0.4 s a case. ctest keeps averaging it
+# with the measured times in its cost data, so it stays in seconds.
 set(cost_file "${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.txt")
 if(EXISTS "${cost_file}")
   file(STRINGS "${cost_file}" cost_lines REGEX "^[^#]")
   foreach(cost_line IN LISTS cost_lines)
     if(cost_line MATCHES "^([^ ]+) +([0-9]+)$")
       string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" cost_id)
-      math(EXPR cost_of_${cost_id} "${CMAKE_MATCH_2} * 10")
+      set(cost_of_${cost_id} "${CMAKE_MATCH_2}")
     endif()
   endforeach()
 endif()
@@ -104,7 +104,10 @@ macro(add_one test_name filter suite_name count single)
   if(DEFINED cost_of_${cost_id})
     set(cost ${cost_of_${cost_id}})
   else()
-    math(EXPR cost "${count} * 4")
+    math(EXPR tenths "${count} * 4")
+    math(EXPR whole "${tenths} / 10")
+    math(EXPR tenth "${tenths} % 10")
+    set(cost "${whole}.${tenth}")
   endif()
   set(test_properties ${properties} TIMEOUT ${timeout} COST ${cost} LABELS "${GROVIX_TEST_TARGET}")
   if(${single})
