@@ -7,6 +7,7 @@
 #include "bench/BenchApp.h"
 #include "generators/cage/CageNode.h"
 #include "generators/cap/CapNode.h"
+#include "tests/support/RefinerPoint.h"
 #include "tests/support/SkinChecksum.h"
 
 #include <opensubdiv/far/primvarRefiner.h>
@@ -100,16 +101,7 @@ BENCHMARK(BM_CagePass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-struct SPoint
-{
-    float m_af[3];
-    void Clear(void* = nullptr) { m_af[0] = m_af[1] = m_af[2] = 0.0f; }
-    void AddWithWeight(const SPoint& r, float w)
-    {
-        for (int k = 0; k < 3; ++k)
-            m_af[k] += w * r.m_af[k];
-    }
-};
+using SPoint = SRefinerPoint;
 
 void BM_BareOpenSubdivRefinement(benchmark::State& state)
 {

@@ -204,7 +204,13 @@ void CCageNode::DropSource(const CNode* pSource)
     std::erase_if(m_vSpareSources, [pSource](const SCageSource& r) { return r.m_pNode == pSource; });
     if (std::erase_if(m_vSources, [pSource](const SCageSource& r) { return r.m_pNode == pSource; }) == 0)
         return;
-    // The control mesh numbers its quads' sources and points into their quad lists: it is built anew.
+    ForgetControlMesh();
+}
+
+void CCageNode::ForgetControlMesh()
+{
+    // The control mesh numbers its quads' sources, and its quad records point into their quad lists:
+    // it is built anew.
     m_vControlPoints.clear();
     m_vQuadCorners.clear();
     m_vQuadSources.clear();
@@ -221,13 +227,8 @@ void CCageNode::ResetCage()
         m_vSpareSources.swap(m_vSources);
         m_vSources.clear();
     }
-    m_vControlPoints.clear();
-    m_vQuadCorners.clear();
-    m_vQuadSources.clear();
-    // The quad records point into the sources' quad lists, which went with the sources.
-    m_vQuadRecords.clear();
+    ForgetControlMesh();
     m_bHasSkin = false;
-    m_bRebuildRequested = true;
     m_bSourcesRestarted = true;
 }
 
@@ -267,14 +268,7 @@ void CCageNode::RebuildCage()
     }
     else if (std::erase_if(m_vSources,
                            [this](const SCageSource& r) { return !StillFeedsCage(r.m_pNode, this); }) > 0)
-    {
-        // The control mesh numbers its quads' sources and points into their quad lists.
-        m_vControlPoints.clear();
-        m_vQuadCorners.clear();
-        m_vQuadSources.clear();
-        m_vQuadRecords.clear();
-        m_bRebuildRequested = true;
-    }
+        ForgetControlMesh();
     m_bSourcesRestarted = false;
     // A level that changed with no source computing again (the pass after a drag that held it at 0)
     // is built all the same.

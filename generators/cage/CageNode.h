@@ -106,6 +106,8 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // pSource is being destroyed: it leaves the sources and the spare sources, and a control mesh
     // built with it is dropped for a rebuild. Called under the intake's lock.
     void DropSource(const CNode* pSource);
+    // Drops the control mesh built from the sources and asks for a rebuild.
+    void ForgetControlMesh();
     // Empties the sources, the control mesh and the quad records (they point into the sources' quad
     // lists), clears the has-skin flag and asks for a rebuild. The error point and the offending quad
     // stay until the next build.

@@ -3,6 +3,7 @@
 // through OpenSubdiv and cut back into the sources' skins.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/support/RefinerPoint.h"
 #include "tests/support/SkinChecksum.h"
 
 #include "export/ExportManager.h"
@@ -1133,16 +1134,7 @@ TEST(CageBuild, RefinedPositionsAndValuesAreThePrimvarRefinersToTheBit)
             }
     };
     using namespace OpenSubdiv;
-    struct SPoint
-    {
-        float m_af[3];
-        void Clear(void* = nullptr) { m_af[0] = m_af[1] = m_af[2] = 0.0f; }
-        void AddWithWeight(const SPoint& r, float w)
-        {
-            for (int k = 0; k < 3; ++k)
-                m_af[k] += w * r.m_af[k];
-        }
-    };
+    using SPoint = SRefinerPoint;
     const int nThreads = omp_get_max_threads();
     for (const int nRunThreads : {1, 8})
     {
